@@ -1,0 +1,17 @@
+#include "apps/hotboot/commands.hpp"
+
+#include <CLI/CLI.hpp>
+
+namespace Hotboot {
+namespace {
+int exitCode = 0;
+}
+
+void SetExitCode(int code) { exitCode = code; }
+int ExitCode() { return exitCode; }
+
+void RegisterCommands(CLI::App& app) {
+    AddEngineSmokeCommand(app);
+}
+
+}  // namespace Hotboot

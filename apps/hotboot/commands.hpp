@@ -1,0 +1,16 @@
+#pragma once
+
+namespace CLI {
+class App;
+}
+
+namespace Hotboot {
+
+// Each subcommand lives in its own file and adds itself here; its callback stores the exit code.
+void RegisterCommands(CLI::App& app);
+void SetExitCode(int code);
+int ExitCode();
+
+void AddEngineSmokeCommand(CLI::App& app);
+
+}  // namespace Hotboot
