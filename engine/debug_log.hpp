@@ -1,0 +1,42 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "engine/delegate.hpp"
+
+namespace Engine {
+
+// Message kinds of the platform log, in the engine's order.
+enum class LogType { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 };
+
+// The platform log: every message goes to the log sink (standard error through spdlog by default)
+// and to every log-message listener with its stack-trace text and type.
+class Debug {
+public:
+    using LogListener = Delegate<void(const std::string& message, const std::string& stackTrace, LogType type)>;
+
+    static void Log(std::string_view message);
+    static void LogWarning(std::string_view message);
+    static void LogError(std::string_view message);
+    static void LogAssertion(std::string_view message);
+    static void LogException(const std::exception& exception);
+    static void LogException(std::exception_ptr exception);
+    static void LogMessage(LogType type, std::string_view message, std::string stackTrace = CaptureStackTrace());
+
+    // Log-message listeners (the engine's "log message received" event).
+    static void AddLogListener(const LogListener& listener);
+    static void RemoveLogListener(const LogListener& listener);
+
+    // Sink control: the minimum level written to the sink (listeners always receive everything),
+    // and an optional log file beside the console.
+    static void SetSinkLevel(LogType lowest);
+    static void SetLogFile(const std::string& path);
+    static void SetConsoleEnabled(bool enabled);
+
+    // The current call stack as text, one frame a line.
+    static std::string CaptureStackTrace(int skipFrames = 1);
+};
+
+}  // namespace Engine

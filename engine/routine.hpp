@@ -1,0 +1,136 @@
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "engine/async_operation.hpp"
+#include "engine/object_id.hpp"
+
+namespace Engine {
+
+class Component;
+struct RoutineState;
+
+// Waits a routine can co_await.
+struct NextFrame {};                    // resume in the next frame's routine pass
+struct EndOfFrame {};                   // resume at the end of this frame
+struct WaitForSeconds {                 // game time: never ends while the time scale is 0
+    double seconds;
+};
+struct WaitForSecondsRealtime {         // real time
+    double seconds;
+};
+struct WaitUntil {                      // checked once a frame
+    std::function<bool()> predicate;
+};
+struct WaitWhile {
+    std::function<bool()> predicate;
+};
+
+class RoutineHandle;
+
+// A stepwise routine: a C++20 coroutine started on a host component (Component::StartCoroutine).
+// Move-only; owns its frame. A routine may co_await another Routine, which runs inline as a
+// sub-routine; an exception escaping a sub-routine is rethrown in its caller, one escaping the
+// routine reaches the frame loop.
+class [[nodiscard]] Routine {
+public:
+    struct promise_type;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    Routine(Routine&& other) noexcept : _handle(std::exchange(other._handle, {})) {}
+    Routine& operator=(Routine&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            _handle = std::exchange(other._handle, {});
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine() { Reset(); }
+
+    explicit operator bool() const { return static_cast<bool>(_handle); }
+
+    // co_await Routine: run as a sub-routine of the awaiting routine.
+    struct SubRoutineAwaiter {
+        Handle child;
+        bool await_ready() const noexcept { return !child || child.done(); }
+        std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+        void await_resume() const;
+    };
+    SubRoutineAwaiter operator co_await() && noexcept { return SubRoutineAwaiter{_handle}; }
+
+private:
+    friend class RoutineScheduler;
+    explicit Routine(Handle handle) : _handle(handle) {}
+    void Reset() {
+        if (_handle) _handle.destroy();
+        _handle = {};
+    }
+    Handle Release() { return std::exchange(_handle, {}); }
+    Handle _handle;
+};
+
+// Weak reference to a started routine.
+class RoutineHandle {
+public:
+    RoutineHandle() = default;
+    explicit RoutineHandle(std::weak_ptr<RoutineState> state) : _state(std::move(state)) {}
+    bool IsRunning() const;
+    void Stop() const;
+    std::uint64_t Id() const;
+    explicit operator bool() const { return !_state.expired(); }
+    friend bool operator==(const RoutineHandle& a, const RoutineHandle& b) { return a.Id() == b.Id(); }
+
+private:
+    friend class RoutineScheduler;
+    std::weak_ptr<RoutineState> _state;
+};
+
+struct Routine::promise_type {
+    RoutineState* state = nullptr;         // the started routine this frame belongs to
+    std::coroutine_handle<> continuation;  // the awaiting routine, for sub-routines
+    std::exception_ptr exception;
+
+    Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    struct FinalAwaiter {
+        bool await_ready() const noexcept { return false; }
+        std::coroutine_handle<> await_suspend(Handle self) noexcept;
+        void await_resume() const noexcept {}
+    };
+    FinalAwaiter final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { exception = std::current_exception(); }
+
+    // Only the engine's waits can be awaited.
+    struct WaitAwaiter {
+        bool ready;
+        bool await_ready() const noexcept { return ready; }
+        void await_suspend(Handle) const noexcept {}
+        void await_resume() const noexcept {}
+    };
+    WaitAwaiter await_transform(NextFrame);
+    WaitAwaiter await_transform(EndOfFrame);
+    WaitAwaiter await_transform(WaitForSeconds wait);
+    WaitAwaiter await_transform(WaitForSecondsRealtime wait);
+    WaitAwaiter await_transform(WaitUntil wait);
+    WaitAwaiter await_transform(WaitWhile wait);
+    WaitAwaiter await_transform(AsyncOperation& operation);
+    WaitAwaiter await_transform(const std::shared_ptr<AsyncOperation>& operation);
+    template <class Op>
+        requires std::is_base_of_v<AsyncOperation, Op>
+    WaitAwaiter await_transform(const std::shared_ptr<Op>& operation) {
+        return await_transform(std::static_pointer_cast<AsyncOperation>(operation));
+    }
+    WaitAwaiter await_transform(const RoutineHandle& other);
+    SubRoutineAwaiter await_transform(Routine&& child) noexcept { return std::move(child).operator co_await(); }
+};
+
+}  // namespace Engine
