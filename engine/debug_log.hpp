@@ -23,7 +23,9 @@ public:
     static void LogAssertion(std::string_view message);
     static void LogException(const std::exception& exception);
     static void LogException(std::exception_ptr exception);
-    static void LogMessage(LogType type, std::string_view message, std::string stackTrace = CaptureStackTrace());
+    // The stack trace is captured only when a listener will receive it.
+    static void LogMessage(LogType type, std::string_view message);
+    static void LogMessage(LogType type, std::string_view message, const std::string& stackTrace);
 
     // Log-message listeners (the engine's "log message received" event).
     static void AddLogListener(const LogListener& listener);

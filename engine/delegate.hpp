@@ -32,7 +32,7 @@ public:
 
     // A callable object (lambda); gets a fresh identity.
     template <class F>
-        requires(std::is_invocable_r_v<R, F&, Args...> && !std::is_convertible_v<F, R (*)(Args...)> &&
+        requires(std::is_invocable_r_v<R, F&, Args...> && !std::is_pointer_v<std::decay_t<F>> &&
                  !std::is_same_v<std::remove_cvref_t<F>, Delegate>)
     Delegate(F&& callable)  // NOLINT: implicit like std::function
         : Delegate(NoReceiver{}, std::forward<F>(callable)) {}

@@ -38,6 +38,7 @@ private:
     friend class ObjectRegistry;
     friend class GameObject;
     friend class Component;
+    friend class World;
     ObjectId _id;
     int _instanceId = 0;
     bool _destroyed = false;
@@ -57,6 +58,7 @@ public:
 
 private:
     friend class Object;
+    friend class World;
     struct Slot {
         Object* object = nullptr;
         std::uint32_t generation = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -90,7 +91,8 @@ public:
 
 private:
     double SecondsUntilNextFrame() const;
-    void WaitForNextFrame();
+    void WaitBetweenFrames(double maxSeconds);
+    void RunFrameHooks();
 
     PlayerOptions _options;
     std::unique_ptr<World> _world;
@@ -104,7 +106,7 @@ private:
     long long _frameCount = 0;
     bool _quitRequested = false;
     int _exitCode = 0;
-    bool _frameRequested = false;
+    std::atomic<bool> _frameRequested{false};
     bool _inFrame = false;
     struct Timer {
         int id;
@@ -114,6 +116,7 @@ private:
     struct Hook {
         int id;
         std::function<void()> hook;
+        bool removed = false;
     };
     std::vector<Hook> _frameHooks;
     int _nextHookId = 1;

@@ -90,6 +90,7 @@ public:
 
 private:
     friend class RoutineScheduler;
+    friend struct Routine::promise_type;
     std::weak_ptr<RoutineState> _state;
 };
 

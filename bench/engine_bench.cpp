@@ -1,0 +1,48 @@
+#include <benchmark/benchmark.h>
+
+#include "engine/game_object.hpp"
+#include "engine/player.hpp"
+
+using namespace Engine;
+
+namespace {
+class Idle : public Component {
+protected:
+    void Update() override { benchmark::ClobberMemory(); }
+};
+
+// One frame of a player holding N enabled components that do nothing in Update.
+void BM_IdleFrame(benchmark::State& state) {
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    const int count = static_cast<int>(state.range(0));
+    for (int i = 0; i < count / 10; ++i) {
+        auto* go = GameObject::Create("object");
+        for (int j = 0; j < 10; ++j) go->AddComponent<Idle>();
+    }
+    player.RunFrame();
+    for (auto _ : state) player.RunFrame();
+    state.counters["ns_per_component"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_IdleFrame)->Arg(10000);
+
+class Host : public Component {};
+
+// Resuming routines that wait for the next frame: N routines, one resume each per frame.
+void BM_RoutineResume(benchmark::State& state) {
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    auto* host = GameObject::Create("host")->AddComponent<Host>();
+    const int count = static_cast<int>(state.range(0));
+    for (int i = 0; i < count; ++i) {
+        host->StartCoroutine([]() -> Routine {
+            while (true) co_await NextFrame{};
+        }());
+    }
+    for (auto _ : state) player.RunFrame();
+    state.counters["ns_per_resume"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RoutineResume)->Arg(10000);
+}  // namespace
+
+BENCHMARK_MAIN();

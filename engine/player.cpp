@@ -1,0 +1,205 @@
+#include "engine/player.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "engine/condition_wake_source.hpp"
+#include "engine/debug_log.hpp"
+#include "engine/scene.hpp"
+#include "engine/world.hpp"
+
+namespace Engine {
+namespace {
+Player*& CurrentSlot() {
+    static Player* current = nullptr;
+    return current;
+}
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// On the manual clock, how long the loop may wait for I/O when nothing else is due.
+constexpr double kManualIoWaitSeconds = 0.005;
+}  // namespace
+
+Player::Player(PlayerOptions options)
+    : _options(options),
+      _defaultWake(std::make_unique<ConditionWakeSource>()),
+      _wake(_defaultWake.get()),
+      _start(std::chrono::steady_clock::now()),
+      _previous(CurrentSlot()) {
+    if (_options.clock == ClockKind::Manual && !(_options.manualFrameSeconds > 0))
+        throw std::invalid_argument("the manual clock needs a frame length above zero");
+    CurrentSlot() = this;
+    _world = std::make_unique<World>();
+    // A player starts with one empty scene so that objects always have a home.
+    _world->ReplaceScenes(std::make_unique<Scene>("Untitled", "", -1));
+}
+
+Player::~Player() {
+    _world->Shutdown();
+    _world.reset();
+    CurrentSlot() = _previous;
+}
+
+Player* Player::Current() { return CurrentSlot(); }
+
+double Player::RealtimeNow() const {
+    if (_options.clock == ClockKind::Manual) return _manualRealtime;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
+}
+
+void Player::SetTimeScale(double scale) {
+    if (!(scale >= 0) || !std::isfinite(scale)) throw std::invalid_argument("time scale must be a finite number >= 0");
+    _timeScale = scale;
+}
+
+void Player::RunFrameHooks() {
+    // Hooks added during the pass wait for the next frame; removed ones are only marked, so a hook
+    // may remove itself while it runs.
+    const std::size_t count = _frameHooks.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (_frameHooks[i].removed) continue;
+        try {
+            auto& hook = _frameHooks[i].hook;
+            hook();
+        } catch (...) {
+            Debug::LogException(std::current_exception());
+        }
+    }
+    std::erase_if(_frameHooks, [](const Hook& h) { return h.removed; });
+}
+
+void Player::RunFrame() {
+    if (_inFrame) throw std::logic_error("RunFrame called from inside a frame");
+    _inFrame = true;
+    _frameRequested.store(false, std::memory_order_relaxed);
+
+    if (_options.clock == ClockKind::Manual) _manualRealtime = (_frameCount + 1) * _options.manualFrameSeconds;
+    const double now = RealtimeNow();
+    _unscaledDeltaTime = _frameCount == 0 && _options.clock == ClockKind::Real ? 0.0 : now - _lastFrameRealtime;
+    _lastFrameRealtime = now;
+    _unscaledTime += _unscaledDeltaTime;
+    _deltaTime = _unscaledDeltaTime * _timeScale;
+    _time += _deltaTime;
+    ++_frameCount;
+
+    try {
+        _wake->Process();
+    } catch (...) {
+        Debug::LogException(std::current_exception());
+    }
+    RunFrameHooks();
+    _world->StartAndUpdate();
+    _world->LateUpdate();
+    _world->routines().ResumeFramePass();
+    _world->routines().ResumeEndOfFramePass();
+    _world->ProcessDestroyed();
+    _inFrame = false;
+}
+
+double Player::SecondsUntilNextFrame() const {
+    if (_quitRequested || _frameRequested.load(std::memory_order_relaxed)) return 0.0;
+    auto& routines = _world->routines();
+    if (routines.NeedsNextFrame() || _world->HasPendingStarts()) return 0.0;
+    double wait = kInfinity;
+    const double now = RealtimeNow();
+    auto consider = [&](double seconds, bool gameClock) {
+        if (gameClock) {
+            if (_timeScale <= 0) return;  // game time stands still
+            wait = std::min(wait, std::max(0.0, (seconds - _time) / _timeScale));
+        } else {
+            wait = std::min(wait, std::max(0.0, seconds - now));
+        }
+    };
+    if (auto due = routines.NextGameDeadline()) consider(*due, true);
+    if (auto due = routines.NextRealDeadline()) consider(*due, false);
+    for (auto& timer : _timerSources)
+        if (auto due = timer.source()) consider(due->seconds, due->gameClock);
+    return wait;
+}
+
+void Player::WaitBetweenFrames(double maxSeconds) {
+    double wait = SecondsUntilNextFrame();
+    if (_options.clock == ClockKind::Manual) {
+        // Clock time only moves with frames: wait for I/O only when nothing at all is due.
+        if (std::isinf(wait)) _wake->Wait(std::min(kManualIoWaitSeconds, maxSeconds));
+        return;
+    }
+    if (_options.frameRateCap > 0) {
+        const double earliest = _lastFrameRealtime + 1.0 / _options.frameRateCap - RealtimeNow();
+        wait = std::max(wait, earliest);
+    }
+    wait = std::min(wait, maxSeconds);
+    if (wait > 0) _wake->Wait(std::isinf(wait) ? -1.0 : wait);
+}
+
+int Player::Run() {
+    while (!_quitRequested) {
+        RunFrame();
+        if (_quitRequested) break;
+        WaitBetweenFrames(kInfinity);
+    }
+    return _exitCode;
+}
+
+bool Player::RunUntil(const std::function<bool()>& predicate, double realTimeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realTimeoutSeconds);
+    while (!_quitRequested) {
+        if (predicate()) return true;
+        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        RunFrame();
+        if (predicate()) return true;
+        WaitBetweenFrames(std::max(0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()));
+    }
+    return predicate();
+}
+
+void Player::Advance(double seconds) {
+    if (_options.clock != ClockKind::Manual) throw std::logic_error("Advance needs the manual clock");
+    const long long frames = std::llround(seconds / _options.manualFrameSeconds);
+    for (long long i = 0; i < frames && !_quitRequested; ++i) RunFrame();
+}
+
+void Player::RunFrames(int count) {
+    for (int i = 0; i < count && !_quitRequested; ++i) RunFrame();
+}
+
+void Player::Quit(int exitCode) {
+    _quitRequested = true;
+    _exitCode = exitCode;
+    _wake->Wakeup();
+}
+
+void Player::RequestFrame() {
+    _frameRequested.store(true, std::memory_order_relaxed);
+    _wake->Wakeup();
+}
+
+int Player::AddTimerSource(TimerSource source) {
+    const int id = _nextHookId++;
+    _timerSources.push_back(Timer{id, std::move(source)});
+    return id;
+}
+
+void Player::RemoveTimerSource(int id) {
+    std::erase_if(_timerSources, [id](const Timer& t) { return t.id == id; });
+}
+
+int Player::AddFrameHook(std::function<void()> hook) {
+    const int id = _nextHookId++;
+    _frameHooks.push_back(Hook{id, std::move(hook)});
+    return id;
+}
+
+void Player::RemoveFrameHook(int id) {
+    for (auto& hook : _frameHooks)
+        if (hook.id == id) hook.removed = true;
+    if (!_inFrame) std::erase_if(_frameHooks, [](const Hook& h) { return h.removed; });
+}
+
+void Player::SetWakeSource(WakeSource* source) { _wake = source ? source : _defaultWake.get(); }
+
+WakeSource& Player::wakeSource() { return *_wake; }
+
+}  // namespace Engine

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/debug_log.hpp"
+#include "engine/game_object.hpp"
+#include "engine/player.hpp"
+#include "engine/scene.hpp"
+#include "engine/world.hpp"
+
+using namespace Engine;
+
+namespace {
+std::vector<std::string> events;
+
+class Recorder : public Component {
+public:
+    std::string tagName = "r";
+    std::function<void(Recorder&)> onUpdate;
+
+protected:
+    void Awake() override { events.push_back(tagName + ".Awake"); }
+    void OnEnable() override { events.push_back(tagName + ".OnEnable"); }
+    void Start() override { events.push_back(tagName + ".Start"); }
+    void Update() override {
+        events.push_back(tagName + ".Update");
+        if (onUpdate) onUpdate(*this);
+    }
+    void LateUpdate() override { events.push_back(tagName + ".LateUpdate"); }
+    void OnDisable() override { events.push_back(tagName + ".OnDisable"); }
+    void OnDestroy() override { events.push_back(tagName + ".OnDestroy"); }
+};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override { events.clear(); }
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+};
+}  // namespace
+
+TEST_F(LifecycleTest, CallsRunInEngineOrder) {
+    auto* go = GameObject::Create("a");
+    auto* r = go->AddComponent<Recorder>();
+    player.RunFrames(2);
+    go->SetActive(false);
+    go->SetActive(true);
+    Object::Destroy(r);
+    EXPECT_EQ(r->IsDestroyed(), true);
+    player.RunFrame();
+    EXPECT_EQ(events, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate",
+                                                "r.Update", "r.LateUpdate", "r.OnDisable", "r.OnEnable",
+                                                "r.OnDisable", "r.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectWakesOnlyWhenActivated) {
+    auto* go = GameObject::Create("a");
+    go->SetActive(false);
+    go->AddComponent<Recorder>();
+    player.RunFrame();
+    EXPECT_TRUE(events.empty());
+    go->SetActive(true);
+    player.RunFrame();
+    EXPECT_EQ(events, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
+    auto* go = GameObject::Create("a");
+    auto* first = go->AddComponent<Recorder>();
+    first->onUpdate = [](Recorder& self) {
+        if (!self.gameObject()->GetComponents<Recorder>().size() || self.gameObject()->GetComponents<Recorder>().size() == 1) {
+            auto* added = self.gameObject()->AddComponent<Recorder>();
+            added->tagName = "b";
+        }
+    };
+    player.RunFrame();
+    events.clear();
+    player.RunFrame();
+    EXPECT_EQ(events, (std::vector<std::string>{"b.Start", "r.Update", "b.Update", "r.LateUpdate", "b.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, ObjectDestroyedDuringUpdateIsNotUpdatedAndFreedAtFrameEnd) {
+    auto* killer = GameObject::Create("killer")->AddComponent<Recorder>();
+    auto* victimObject = GameObject::Create("victim");
+    auto* victim = victimObject->AddComponent<Recorder>();
+    victim->tagName = "v";
+    Handle<GameObject> victimHandle(victimObject);
+    Handle<Recorder> componentHandle(victim);
+    player.RunFrame();
+    events.clear();
+    killer->onUpdate = [&](Recorder&) {
+        Object::Destroy(victimObject);
+        EXPECT_FALSE(victimHandle);
+        EXPECT_FALSE(componentHandle);
+    };
+    player.RunFrame();
+    EXPECT_EQ(events, (std::vector<std::string>{"r.Update", "r.LateUpdate", "v.OnDisable", "v.OnDestroy"}));
+    EXPECT_EQ(victimHandle.Get(), nullptr);
+    EXPECT_EQ(GameObject::FindByName("victim"), nullptr);
+}
+
+TEST_F(LifecycleTest, DestroyImmediateRunsCallbacksAndFreesNow) {
+    auto* parent = GameObject::Create("p");
+    auto* child = GameObject::Create("c", parent);
+    auto* r = child->AddComponent<Recorder>();
+    Handle<Recorder> handle(r);
+    Object::DestroyImmediate(parent);
+    EXPECT_EQ(events, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.OnDisable", "r.OnDestroy"}));
+    EXPECT_FALSE(handle);
+    EXPECT_TRUE(player.world().activeScene()->GetAllGameObjects().empty());
+}
+
+TEST_F(LifecycleTest, HierarchyActiveStateAndSearchIncludingInactive) {
+    auto* root = GameObject::Create("root");
+    auto* a = GameObject::Create("a", root);
+    auto* b = GameObject::Create("b", a);
+    b->AddComponent<Recorder>();
+    a->SetActive(false);
+    EXPECT_TRUE(b->activeSelf());
+    EXPECT_FALSE(b->activeInHierarchy());
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(), nullptr);
+    EXPECT_NE(root->GetComponentInChildren<Recorder>(true), nullptr);
+    EXPECT_EQ(root->Find("a/b"), b);
+    b->SetParent(root);
+    EXPECT_TRUE(b->activeInHierarchy());
+    EXPECT_EQ(root->childCount(), 2);
+}
+
+TEST_F(LifecycleTest, ExceptionInUpdateIsLoggedAndNextFrameRuns) {
+    std::vector<std::string> logged;
+    Debug::LogListener listener = [&](const std::string& message, const std::string&, LogType type) {
+        if (type == LogType::Exception) logged.push_back(message);
+    };
+    Debug::AddLogListener(listener);
+    Debug::SetConsoleEnabled(false);
+    auto* r = GameObject::Create("a")->AddComponent<Recorder>();
+    r->onUpdate = [](Recorder&) { throw std::runtime_error("boom"); };
+    player.RunFrames(2);
+    Debug::RemoveLogListener(listener);
+    Debug::SetConsoleEnabled(true);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged[0].find("boom"), std::string::npos);
+}

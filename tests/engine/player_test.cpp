@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/game_object.hpp"
+#include "engine/player.hpp"
+
+using namespace Engine;
+
+namespace {
+class Host : public Component {};
+}  // namespace
+
+// The loop sleeps in its wake source while nothing is due: a real-clock wait of a few tens of
+// milliseconds takes a handful of frames, not thousands.
+TEST(PlayerTest, IdleLoopBlocksInsteadOfSpinning) {
+    Player player;
+    auto* host = GameObject::Create("host")->AddComponent<Host>();
+    bool done = false;
+    host->StartCoroutine([](bool& done) -> Routine {
+        co_await WaitForSecondsRealtime{0.05};
+        done = true;
+    }(done));
+    const long long before = player.frameCount();
+    EXPECT_TRUE(player.RunUntil([&] { return done; }, 5.0));
+    EXPECT_LE(player.frameCount() - before, 5);
+}
+
+TEST(PlayerTest, WakeupFromAnotherThreadEndsTheWait) {
+    Player player;
+    player.RunFrame();
+    std::atomic<bool> flag{false};
+    std::thread producer([&] {
+        flag = true;
+        player.RequestFrame();
+    });
+    EXPECT_TRUE(player.RunUntil([&] { return flag.load(); }, 5.0));
+    producer.join();
+}
+
+TEST(PlayerTest, QuitEndsRunWithItsCode) {
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    int frames = 0;
+    player.AddFrameHook([&] {
+        if (++frames == 3) player.Quit(7);
+    });
+    EXPECT_EQ(player.Run(), 7);
+    EXPECT_EQ(frames, 3);
+}
+
+TEST(PlayerTest, TimerSourcesWakeTheLoopOnTime) {
+    Player player{PlayerOptions{.clock = ClockKind::Manual, .manualFrameSeconds = 0.25}};
+    player.SetTimeScale(2.0);
+    player.RunFrames(4);
+    EXPECT_DOUBLE_EQ(player.time(), 2.0);
+    EXPECT_DOUBLE_EQ(player.unscaledTime(), 1.0);
+    EXPECT_DOUBLE_EQ(player.deltaTime(), 0.5);
+    EXPECT_EQ(player.frameCount(), 4);
+    EXPECT_THROW(player.SetTimeScale(-1), std::invalid_argument);
+}

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "engine/game_object.hpp"
+#include "engine/player.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_manager.hpp"
+
+using namespace Engine;
+
+namespace {
+int destroyedCount = 0;
+class Counted : public Component {
+protected:
+    void OnDestroy() override { ++destroyedCount; }
+};
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        destroyedCount = 0;
+        SceneManager::ClearBuiltInScenes();
+        SceneManager::RegisterBuiltInScene(0, "Assets/Scenes/Splash.unity", [](Scene& scene) {
+            GameObject::CreateIn(scene, "splash")->AddComponent<Counted>();
+            GameObject::CreateIn(scene, "keeper")->AddComponent<Counted>();
+        });
+        SceneManager::RegisterBuiltInScene(1, "Assets/Scenes/Launcher.unity", [](Scene& scene) {
+            GameObject::CreateIn(scene, "launcher");
+        });
+    }
+    void TearDown() override { SceneManager::ClearBuiltInScenes(); }
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+};
+}  // namespace
+
+TEST_F(SceneTest, LoadByIndexDestroysExactlyTheObjectsThatDoNotSurvive) {
+    SceneManager::LoadScene(0);
+    auto* keeper = GameObject::FindByName("keeper");
+    ASSERT_NE(keeper, nullptr);
+    Object::DontDestroyOnLoad(keeper);
+    Handle<GameObject> splash(GameObject::FindByName("splash"));
+    SceneManager::LoadScene(1);
+    EXPECT_FALSE(splash);
+    EXPECT_EQ(destroyedCount, 1);
+    EXPECT_EQ(GameObject::FindByName("keeper"), keeper);
+    EXPECT_EQ(keeper->scene(), SceneManager::GetPersistentScene());
+    EXPECT_EQ(SceneManager::GetActiveScene()->buildIndex(), 1);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Launcher");
+    player.RunFrame();
+    EXPECT_EQ(SceneManager::GetLoadedScenes().size(), 1u);
+}
+
+TEST_F(SceneTest, AsyncLoadCompletesOnALaterFrameAndUnknownPathHasNoOperation) {
+    auto operation = SceneManager::LoadSceneAsync("Assets/Scenes/Launcher.unity");
+    ASSERT_NE(operation, nullptr);
+    EXPECT_FALSE(operation->isDone());
+    EXPECT_EQ(GameObject::FindByName("launcher"), nullptr);
+    player.RunFrames(2);
+    EXPECT_TRUE(operation->isDone());
+    EXPECT_NE(GameObject::FindByName("launcher"), nullptr);
+    EXPECT_EQ(SceneManager::LoadSceneAsync("Assets/Scenes/Nowhere.unity"), nullptr);
+}
+
+TEST_F(SceneTest, SceneSourcesAnswerForTheirPaths) {
+    int id = SceneManager::AddSceneSource([](const std::string& path) -> std::optional<SceneBuilder> {
+        if (path != "Assets/Bundled/Ready.unity") return std::nullopt;
+        return [](Scene& scene) { GameObject::CreateIn(scene, "ready"); };
+    });
+    SceneManager::LoadScene("Assets/Bundled/Ready.unity");
+    EXPECT_NE(GameObject::FindByName("ready"), nullptr);
+    EXPECT_EQ(SceneManager::GetActiveScene()->GetAllGameObjects().size(), 1u);
+    SceneManager::RemoveSceneSource(id);
+    EXPECT_FALSE(SceneManager::HasScenePath("Assets/Bundled/Ready.unity"));
+    EXPECT_THROW(SceneManager::LoadScene(7), std::invalid_argument);
+}
+
+TEST_F(SceneTest, UnloadUnusedAssetsReachesTheHook) {
+    int calls = 0;
+    Resources::SetUnloadUnusedAssetsHook([&] { ++calls; });
+    EXPECT_TRUE(Resources::UnloadUnusedAssets()->isDone());
+    Resources::SetUnloadUnusedAssetsHook(nullptr);
+    EXPECT_EQ(calls, 1);
+}
