@@ -1,0 +1,100 @@
+#include "engine/web/certificate_validation.hpp"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace Engine {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<std::pair<int, CertificateValidation::Check>> checks;
+    int nextId = 1;
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+std::string NameText(X509_NAME* name) {
+    if (!name) return {};
+    char buffer[512];
+    X509_NAME_oneline(name, buffer, sizeof buffer);
+    return buffer;
+}
+
+int VerifyCallback(int preverifyOk, X509_STORE_CTX* context) {
+    ServerCertificate certificate;
+    certificate.depth = X509_STORE_CTX_get_error_depth(context);
+    if (X509* x509 = X509_STORE_CTX_get_current_cert(context)) {
+        certificate.subject = NameText(X509_get_subject_name(x509));
+        certificate.issuer = NameText(X509_get_issuer_name(x509));
+        int length = i2d_X509(x509, nullptr);
+        if (length > 0) {
+            certificate.der.resize(static_cast<std::size_t>(length));
+            auto* out = reinterpret_cast<unsigned char*>(certificate.der.data());
+            i2d_X509(x509, &out);
+        }
+    }
+    bool accepted = CertificateValidation::Verdict(preverifyOk == 1, certificate);
+    if (!accepted && preverifyOk == 1) X509_STORE_CTX_set_error(context, X509_V_ERR_APPLICATION_VERIFICATION);
+    return accepted ? 1 : 0;
+}
+
+CURLcode SslContextFunction(CURL*, void* sslContext, void*) {
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    // Keep libcurl's verify mode (peer verification on) and add the checks after OpenSSL's own.
+    SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context) | SSL_VERIFY_PEER, VerifyCallback);
+    return CURLE_OK;
+}
+
+}  // namespace
+
+int CertificateValidation::Add(Check check) {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    int id = registry.nextId++;
+    registry.checks.emplace_back(id, std::move(check));
+    return id;
+}
+
+void CertificateValidation::Remove(int id) {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    std::erase_if(registry.checks, [id](const auto& entry) { return entry.first == id; });
+}
+
+std::size_t CertificateValidation::Count() {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    return registry.checks.size();
+}
+
+bool CertificateValidation::Verdict(bool standardVerificationPassed, const ServerCertificate& certificate) {
+    if (!standardVerificationPassed) return false;
+    std::vector<Check> checks;
+    {
+        // Copied so that a check may add or remove checks without deadlocking.
+        auto& registry = TheRegistry();
+        std::lock_guard lock(registry.mutex);
+        for (auto& entry : registry.checks) checks.push_back(entry.second);
+    }
+    for (auto& check : checks)
+        if (check && !check(certificate)) return false;
+    return true;
+}
+
+void CertificateValidation::ApplyTo(void* curlEasyHandle) {
+    auto* easy = static_cast<CURL*>(curlEasyHandle);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &SslContextFunction);
+}
+
+}  // namespace Engine

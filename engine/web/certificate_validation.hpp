@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace Engine {
+
+enum class SslPolicyErrors { None = 0, RemoteCertificateNotAvailable = 1, RemoteCertificateNameMismatch = 2,
+                             RemoteCertificateChainErrors = 4 };
+
+// One certificate of the server's chain as the extra checks see it (depth 0 is the server's own).
+struct ServerCertificate {
+    int depth = 0;
+    std::string subject;
+    std::string issuer;
+    std::string der;  // the certificate's DER bytes
+    // Always None when a check runs: a certificate that the standard verification refused never
+    // reaches the checks.
+    SslPolicyErrors errors = SslPolicyErrors::None;
+};
+
+// The process-wide server-certificate validation hook: a list of extra checks that run after
+// libcurl's standard verification of every certificate of the chain. A check can only refuse: the
+// standard verification's refusal stands whatever the checks answer, and TLS peer verification is
+// never switched off.
+class CertificateValidation {
+public:
+    using Check = std::function<bool(const ServerCertificate&)>;
+
+    // Adds a check beside the ones installed already; the id removes it again.
+    static int Add(Check check);
+    static void Remove(int id);
+    static std::size_t Count();
+
+    // The verdict for one certificate: false when the standard verification refused it, otherwise
+    // true exactly when every check accepts it.
+    static bool Verdict(bool standardVerificationPassed, const ServerCertificate& certificate);
+
+    // Installs the hook on a libcurl easy handle (CURL*): peer and host verification on, and the
+    // checks run from OpenSSL's verify callback.
+    static void ApplyTo(void* curlEasyHandle);
+};
+
+}  // namespace Engine

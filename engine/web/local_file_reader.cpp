@@ -1,0 +1,122 @@
+#include "engine/web/local_file_reader.hpp"
+
+#include <zip.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace Engine {
+namespace {
+
+constexpr std::string_view kFile = "file://";
+constexpr std::string_view kJar = "jar:file://";
+
+std::string PercentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+LocalFileReader::Result ReadPlainFile(const std::string& path) {
+    LocalFileReader::Result result;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        result.error = "Cannot connect to destination host: cannot open " + path;
+        return result;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) {
+        result.error = "Cannot read " + path;
+        return result;
+    }
+    result.ok = true;
+    result.body = std::move(content).str();
+    return result;
+}
+
+LocalFileReader::Result ReadZipEntry(const std::string& package, std::string entry) {
+    LocalFileReader::Result result;
+    while (!entry.empty() && entry.front() == '/') entry.erase(entry.begin());
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(package.c_str(), ZIP_RDONLY, &error),
+                                                            &zip_discard);
+    if (!archive) {
+        result.error = "Cannot connect to destination host: cannot open package " + package;
+        return result;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive.get(), entry.c_str(), 0, &stat) != 0) {
+        result.error = "Cannot connect to destination host: no entry " + entry + " in " + package;
+        return result;
+    }
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive.get(), entry.c_str(), 0), &zip_fclose);
+    if (!file) {
+        result.error = "Cannot read entry " + entry + " of " + package;
+        return result;
+    }
+    std::string body;
+    char buffer[64 * 1024];
+    for (;;) {
+        zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            result.error = "Cannot read entry " + entry + " of " + package;
+            return result;
+        }
+        if (n == 0) break;
+        body.append(buffer, static_cast<std::size_t>(n));
+    }
+    result.ok = true;
+    result.body = std::move(body);
+    return result;
+}
+
+}  // namespace
+
+bool LocalFileReader::IsLocalAddress(const std::string& url) {
+    return url.starts_with(kFile) || url.starts_with(kJar);
+}
+
+LocalFileReader::Result LocalFileReader::Read(const std::string& url) {
+    if (url.starts_with(kJar)) {
+        std::string rest = url.substr(kJar.size());
+        auto bang = rest.find('!');
+        if (bang == std::string::npos) {
+            Result result;
+            result.error = "Malformed package address " + url;
+            return result;
+        }
+        return ReadZipEntry(PercentDecode(rest.substr(0, bang)), PercentDecode(rest.substr(bang + 1)));
+    }
+    if (url.starts_with(kFile)) {
+        std::string path = url.substr(kFile.size());
+        // "file://localhost/x" names the same file as "file:///x".
+        if (path.starts_with("localhost/")) path = path.substr(9);
+        return ReadPlainFile(PercentDecode(path));
+    }
+    Result result;
+    result.error = "Not a local address: " + url;
+    return result;
+}
+
+}  // namespace Engine

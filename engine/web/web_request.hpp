@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/async_operation.hpp"
+#include "engine/web/web_form.hpp"
+
+namespace Engine {
+
+class WebRequest;
+class WebTransport;
+
+enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
+
+// What SendWebRequest answers: completes on the main thread when the request has finished (with any
+// result). A routine can co_await it.
+class WebRequestAsyncOperation final : public AsyncOperation {
+public:
+    std::shared_ptr<WebRequest> webRequest() const { return _request.lock(); }
+
+private:
+    friend class WebRequest;
+    std::weak_ptr<WebRequest> _request;
+};
+
+// One HTTP request on the current player's transfer engine (a libcurl multi handle driven by the
+// frame loop), or a read of a "file://" or "jar:file://PACKAGE!/PATH" address. Create it with one of
+// the factories, set headers, send it, await the operation, read the response. Redirects are
+// followed; status codes of 400 and above are protocol errors.
+class WebRequest : public std::enable_shared_from_this<WebRequest> {
+public:
+    enum class Body { Buffer, File, None };
+
+    static std::shared_ptr<WebRequest> Get(std::string url);
+    // A form POST (urlencoded; an empty form sends an empty body).
+    static std::shared_ptr<WebRequest> Post(std::string url, const WWWForm& form);
+    // A POST of a raw body.
+    static std::shared_ptr<WebRequest> PostRaw(std::string url, std::string body,
+                                               std::string contentType = "application/octet-stream");
+    static std::shared_ptr<WebRequest> Put(std::string url, std::string body);
+    static std::shared_ptr<WebRequest> Head(std::string url);
+    // A GET whose body goes straight to a file: written under a temporary name beside `path` and
+    // renamed into place when the request succeeds, so a failed download never leaves a torn file.
+    static std::shared_ptr<WebRequest> Download(std::string url, std::string path);
+
+    WebRequest(std::string method, std::string url);
+    ~WebRequest();
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    // Request side; change before sending.
+    void SetRequestHeader(const std::string& name, const std::string& value);
+    std::optional<std::string> GetRequestHeader(const std::string& name) const;
+    void SetUploadBody(std::string body, std::string contentType);
+    void SetDownloadFile(std::string path);
+    void SetNoBody();
+    // Seconds until the transfer is given up (0: no limit).
+    int timeout = 0;
+    int redirectLimit = 32;
+
+    // Starts the request on the current player. Sending twice is an error.
+    std::shared_ptr<WebRequestAsyncOperation> SendWebRequest();
+    // Ends a request in flight at once: ConnectionError "Request aborted"; the operation completes.
+    void Abort();
+    // Releases the request's resources (aborting it when in flight).
+    void Dispose() { Abort(); }
+
+    const std::string& url() const { return _url; }
+    const std::string& method() const { return _method; }
+    bool isDone() const { return _result != WebRequestResult::InProgress; }
+    bool isSent() const { return _sent; }
+    WebRequestResult result() const { return _result; }
+    bool isNetworkError() const { return _result == WebRequestResult::ConnectionError; }
+    bool isHttpError() const { return _result == WebRequestResult::ProtocolError; }
+    // Empty on success.
+    const std::string& error() const { return _error; }
+    long responseCode() const { return _responseCode; }
+    std::optional<std::string> GetResponseHeader(const std::string& name) const;  // case-insensitive
+    const std::vector<std::pair<std::string, std::string>>& GetResponseHeaders() const { return _responseHeaders; }
+    // Body bytes received so far (also for file downloads).
+    std::uint64_t downloadedBytes() const { return _downloadedBytes; }
+    // 0..1 from Content-Length while running (0 when unknown); 1 when done.
+    float downloadProgress() const;
+
+    Body bodyKind() const { return _bodyKind; }
+    // Whether the body is buffered in memory (false for HEAD and file downloads).
+    bool hasBodyBuffer() const { return _bodyKind == Body::Buffer; }
+    const std::string& text() const { return _body; }
+    std::span<const std::uint8_t> data() const {
+        return {reinterpret_cast<const std::uint8_t*>(_body.data()), _body.size()};
+    }
+    const std::string& downloadPath() const { return _downloadPath; }
+
+private:
+    friend class WebTransport;
+    friend struct WebRequestCallbacks;
+    void* PrepareEasyHandle();  // CURL*
+    void* easyHandle() const;   // CURL* of the transfer in flight, or null
+    void ReleaseTransfer();
+    // The player went while the request was in flight: it ends aborted without callbacks.
+    void Abandon();
+    void OnStatusLine(long code, std::string line);
+    void OnHeaderLine(std::string name, std::string value);
+    bool OnBody(const char* data, std::size_t size);
+    void Finish(int curlCode);
+    void FinishLocal();
+    void FinishWith(WebRequestResult result, std::string error);
+    void CompleteOperation();
+    bool CloseDownloadFile(bool keep);  // false when the file could not be stored
+
+    std::string _method;
+    std::string _url;
+    std::vector<std::pair<std::string, std::string>> _requestHeaders;
+    std::optional<std::string> _uploadBody;
+    Body _bodyKind = Body::Buffer;
+    std::string _downloadPath;
+
+    bool _sent = false;
+    WebRequestResult _result = WebRequestResult::InProgress;
+    std::string _error;
+    long _responseCode = 0;
+    std::string _statusLine;
+    std::vector<std::pair<std::string, std::string>> _responseHeaders;
+    std::string _body;
+    std::uint64_t _downloadedBytes = 0;
+    std::optional<std::uint64_t> _expectedLength;
+
+    struct Transfer;
+    std::unique_ptr<Transfer> _transfer;
+    WebTransport* _transport = nullptr;
+    std::shared_ptr<WebRequestAsyncOperation> _operation;
+};
+
+}  // namespace Engine

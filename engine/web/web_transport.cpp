@@ -1,0 +1,158 @@
+#include "engine/web/web_transport.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/component.hpp"
+#include "engine/game_object.hpp"
+#include "engine/player.hpp"
+#include "engine/scene.hpp"
+#include "engine/web/local_file_reader.hpp"
+#include "engine/web/web_request.hpp"
+#include "engine/world.hpp"
+
+namespace Engine {
+namespace {
+
+// Owns a player's transport; sits on a hidden object of the persistent scene, so the transport goes
+// with the player's world.
+class WebTransportHost final : public Component {
+public:
+    std::unique_ptr<WebTransport> transport;
+};
+
+struct HostEntry {
+    const Player* player;
+    Handle<WebTransportHost> host;
+};
+
+std::vector<HostEntry>& Hosts() {
+    static std::vector<HostEntry> hosts;
+    return hosts;
+}
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("curl_global_init failed");
+    });
+}
+
+CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
+
+}  // namespace
+
+WebTransport::WebTransport(Player& player) : _player(player) {
+    GlobalInit();
+    _multi = curl_multi_init();
+    if (!_multi) throw std::runtime_error("curl_multi_init failed");
+}
+
+WebTransport::~WebTransport() {
+    // The player is going: requests still in flight end as aborted without running callbacks, since
+    // whatever they would call is being torn down too.
+    for (auto& [easy, request] : _active) {
+        curl_multi_remove_handle(Multi(_multi), static_cast<CURL*>(easy));
+        request->Abandon();
+    }
+    _active.clear();
+    for (auto& request : _local) request->Abandon();
+    _local.clear();
+    curl_multi_cleanup(Multi(_multi));
+    if (&_player.wakeSource() == this) _player.SetWakeSource(nullptr);
+    std::erase_if(Hosts(), [this](const HostEntry& entry) { return entry.player == &_player; });
+}
+
+WebTransport* WebTransport::Find(const Player& player) {
+    for (auto& entry : Hosts())
+        if (entry.player == &player)
+            if (auto* host = entry.host.Get()) return host->transport.get();
+    return nullptr;
+}
+
+WebTransport& WebTransport::For(Player& player) {
+    if (auto* transport = Find(player)) return *transport;
+    std::erase_if(Hosts(), [&player](const HostEntry& entry) { return entry.player == &player; });
+    auto* object = GameObject::CreateIn(player.world().persistentScene(), "[WebRequests]");
+    auto* host = object->AddComponent<WebTransportHost>();
+    host->transport = std::make_unique<WebTransport>(player);
+    Hosts().push_back({&player, host});
+    player.SetWakeSource(host->transport.get());
+    return *host->transport;
+}
+
+void WebTransport::Start(std::shared_ptr<WebRequest> request) {
+    request->_transport = this;
+    if (LocalFileReader::IsLocalAddress(request->url())) {
+        _local.push_back(std::move(request));
+        return;
+    }
+    auto* easy = static_cast<CURL*>(request->PrepareEasyHandle());
+    if (CURLMcode code = curl_multi_add_handle(Multi(_multi), easy); code != CURLM_OK) {
+        request->_transport = nullptr;
+        request->ReleaseTransfer();
+        request->FinishWith(WebRequestResult::ConnectionError, curl_multi_strerror(code));
+        return;
+    }
+    _active.emplace(easy, std::move(request));
+}
+
+void WebTransport::Cancel(WebRequest& request) {
+    request._transport = nullptr;
+    std::erase_if(_local, [&request](const std::shared_ptr<WebRequest>& r) { return r.get() == &request; });
+    void* easy = request.easyHandle();
+    if (!easy) return;
+    auto it = _active.find(easy);
+    if (it == _active.end()) return;
+    auto keep = std::move(it->second);  // released after the handle is gone
+    _active.erase(it);
+    curl_multi_remove_handle(Multi(_multi), static_cast<CURL*>(easy));
+    request.ReleaseTransfer();
+}
+
+void WebTransport::Process() {
+    int running = 0;
+    curl_multi_perform(Multi(_multi), &running);
+
+    std::vector<std::pair<void*, CURLcode>> finished;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(Multi(_multi), &left))
+        if (message->msg == CURLMSG_DONE) finished.emplace_back(message->easy_handle, message->data.result);
+
+    // Completion callbacks may start, abort or drop other requests: each finished handle is looked
+    // up again before it is completed.
+    for (auto& [easy, code] : finished) {
+        auto it = _active.find(easy);
+        if (it == _active.end()) continue;
+        auto request = std::move(it->second);
+        _active.erase(it);
+        curl_multi_remove_handle(Multi(_multi), static_cast<CURL*>(easy));
+        request->Finish(code);
+    }
+
+    auto local = std::move(_local);
+    _local.clear();
+    for (auto& request : local)
+        if (request->_transport == this) request->FinishLocal();
+}
+
+void WebTransport::Wait(double timeoutSeconds) {
+    int milliseconds = INT_MAX;
+    if (!_local.empty()) {
+        milliseconds = 0;
+    } else if (timeoutSeconds >= 0) {
+        double ms = std::ceil(timeoutSeconds * 1000.0);
+        milliseconds = ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
+    }
+    curl_multi_poll(Multi(_multi), nullptr, 0, milliseconds, nullptr);
+}
+
+void WebTransport::Wakeup() { curl_multi_wakeup(Multi(_multi)); }
+
+}  // namespace Engine

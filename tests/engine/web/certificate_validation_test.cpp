@@ -1,0 +1,66 @@
+#include "engine/web/certificate_validation.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "engine/player.hpp"
+#include "engine/web/web_request.hpp"
+#include "tests/support/temp_dir.hpp"
+
+using namespace Engine;
+
+namespace {
+
+TEST(CertificateValidation, ChecksCanOnlyRefuse) {
+    ServerCertificate certificate;
+    certificate.subject = "/CN=example";
+    EXPECT_FALSE(CertificateValidation::Verdict(false, certificate));
+
+    int accepting = CertificateValidation::Add([](const ServerCertificate&) { return true; });
+    EXPECT_FALSE(CertificateValidation::Verdict(false, certificate)) << "a check accepted a refused certificate";
+    EXPECT_TRUE(CertificateValidation::Verdict(true, certificate));
+
+    int refusing = CertificateValidation::Add([](const ServerCertificate& c) { return c.subject != "/CN=example"; });
+    EXPECT_FALSE(CertificateValidation::Verdict(true, certificate));
+    EXPECT_EQ(CertificateValidation::Count(), 2u);
+
+    CertificateValidation::Remove(refusing);
+    EXPECT_TRUE(CertificateValidation::Verdict(true, certificate));
+    CertificateValidation::Remove(accepting);
+    EXPECT_EQ(CertificateValidation::Count(), 0u);
+}
+
+TEST(CertificateValidation, SelfSignedServerIsRefusedWhateverTheChecksSay) {
+    TestSupport::TempDir dir;
+    std::string key = dir / "key.pem", cert = dir / "cert.pem";
+    std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
+                          " -out " + cert + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    httplib::SSLServer server(cert.c_str(), key.c_str());
+    server.Get("/x", [](const httplib::Request&, httplib::Response& response) { response.set_content("x", "text/plain"); });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+
+    int seen = 0;
+    int id = CertificateValidation::Add([&](const ServerCertificate&) {
+        ++seen;
+        return true;
+    });
+    {
+        Player player{PlayerOptions{.clock = ClockKind::Manual}};
+        auto request = WebRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/x");
+        request->SendWebRequest();
+        ASSERT_TRUE(player.RunUntil([&] { return request->isDone(); }, 20));
+        EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
+        EXPECT_NE(request->error().find("SSL"), std::string::npos) << request->error();
+    }
+    EXPECT_EQ(seen, 0) << "a check saw a certificate the standard verification refused";
+    CertificateValidation::Remove(id);
+    server.stop();
+    thread.join();
+}
+
+}  // namespace
