@@ -1,0 +1,183 @@
+#include "engine/platform/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+namespace Engine {
+
+namespace {
+
+void SetError(std::string* error, std::string_view operation, const Files::Path& path, const std::string& reason) {
+    if (error) *error = std::string(operation) + " " + path.string() + ": " + reason;
+}
+
+void SetErrno(std::string* error, std::string_view operation, const Files::Path& path, int code) {
+    SetError(error, operation, path, std::strerror(code));
+}
+
+// Unique within the process (counter) and across processes (pid and a random seed).
+std::string UniqueSuffix() {
+    static std::atomic<unsigned long long> counter{0};
+    static const unsigned long long seed = std::random_device{}();
+    return std::to_string(::getpid()) + "-" + std::to_string(seed % 1000000) + "-" + std::to_string(++counter);
+}
+
+bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Makes the rename itself durable: the directory entry is flushed too.
+void SyncDirectory(const Files::Path& directory) {
+    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+bool Files::Exists(const Path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+bool Files::IsDirectory(const Path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+std::optional<std::vector<std::uint8_t>> Files::ReadAllBytes(const Path& path, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetErrno(error, "read", path, errno);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        SetError(error, "read", path, "is a directory");
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[64 * 1024];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(fd);
+            SetErrno(error, "read", path, code);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<std::string> Files::ReadAllText(const Path& path, std::string* error) {
+    auto bytes = ReadAllBytes(path, error);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+bool Files::WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error,
+                          unsigned permissions) {
+    if (path.filename().empty()) {
+        SetError(error, "write", path, "no file name");
+        return false;
+    }
+    Path temp = path;
+    temp += std::string(TempMarker()) + UniqueSuffix();
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions));
+    if (fd < 0) {
+        SetErrno(error, "write", path, errno);
+        return false;
+    }
+    auto fail = [&](int code) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        SetErrno(error, "write", path, code);
+        return false;
+    };
+    if (!WriteFully(fd, bytes.data(), bytes.size())) return fail(errno);
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        SetErrno(error, "write", path, code);
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        SetErrno(error, "write", path, code);
+        return false;
+    }
+    SyncDirectory(path.parent_path());
+    return true;
+}
+
+bool Files::WriteAllText(const Path& path, std::string_view text, std::string* error, unsigned permissions) {
+    return WriteAllBytes(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, error, permissions);
+}
+
+bool Files::CreateDirectories(const Path& path, std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (std::filesystem::is_directory(path)) return true;
+    SetError(error, "create directory", path, ec ? ec.message() : "a file is in the way");
+    return false;
+}
+
+std::vector<Files::Path> Files::ListFiles(const Path& directory, bool recursive) {
+    std::vector<Path> files;
+    std::error_code ec;
+    auto collect = [&](auto iterator) {
+        for (auto end = decltype(iterator){}; iterator != end; iterator.increment(ec)) {
+            if (ec) break;
+            std::error_code typeError;
+            if (iterator->is_regular_file(typeError)) files.push_back(iterator->path());
+        }
+    };
+    if (recursive) {
+        collect(std::filesystem::recursive_directory_iterator(
+            directory, std::filesystem::directory_options::skip_permission_denied, ec));
+    } else {
+        collect(std::filesystem::directory_iterator(directory, ec));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool Files::Delete(const Path& path, std::string* error) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (ec) {
+        SetError(error, "delete", path, ec.message());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Engine

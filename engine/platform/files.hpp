@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+// File-system helper. Failures answer false or nullopt; when `error` is given it receives a
+// one-line reason (the operation, the path and the system's message).
+class Files {
+public:
+    using Path = std::filesystem::path;
+
+    static bool Exists(const Path& path);
+    static bool IsDirectory(const Path& path);
+    static std::optional<std::vector<std::uint8_t>> ReadAllBytes(const Path& path, std::string* error = nullptr);
+    static std::optional<std::string> ReadAllText(const Path& path, std::string* error = nullptr);
+
+    // Replaces the file at `path` as one step: the bytes go to a temporary file in the same
+    // directory, are flushed to the disk, and the temporary is renamed over `path`. A reader (or a
+    // crash at any point) sees the old content or the new one, never a mix. The temporary is
+    // removed when anything fails. `permissions` is the mode of the new file (before the umask).
+    static bool WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr,
+                              unsigned permissions = 0666);
+    static bool WriteAllText(const Path& path, std::string_view text, std::string* error = nullptr,
+                             unsigned permissions = 0666);
+
+    // Creates the directory and any missing parents; true when it exists afterwards.
+    static bool CreateDirectories(const Path& path, std::string* error = nullptr);
+
+    // The regular files of a directory (of its whole tree when `recursive`), sorted by path.
+    // A missing directory has no files.
+    static std::vector<Path> ListFiles(const Path& directory, bool recursive = false);
+
+    // Removes a file, or a directory with everything in it. True when nothing is left at `path`
+    // (also when there was nothing to begin with).
+    static bool Delete(const Path& path, std::string* error = nullptr);
+
+    // Temporary files of WriteAllBytes are named "<name>" + TempMarker() + "<unique suffix>".
+    static constexpr std::string_view TempMarker() { return ".tmp-"; }
+};
+
+}  // namespace Engine

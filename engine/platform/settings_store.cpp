@@ -1,0 +1,150 @@
+#include "engine/platform/settings_store.hpp"
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <stdexcept>
+
+#include "engine/debug_log.hpp"
+
+namespace Engine {
+
+namespace {
+
+// Resets the statement when the reading scope ends, so the read lock is never held between calls.
+class StatementScope {
+public:
+    explicit StatementScope(sqlite3_stmt* statement) : _statement(statement) {}
+    ~StatementScope() {
+        sqlite3_reset(_statement);
+        sqlite3_clear_bindings(_statement);
+    }
+    StatementScope(const StatementScope&) = delete;
+    StatementScope& operator=(const StatementScope&) = delete;
+
+private:
+    sqlite3_stmt* _statement;
+};
+
+void BindKey(sqlite3_stmt* statement, std::string_view key) {
+    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
+// Steps the select statement for `key`; true with the value column ready when the key exists.
+bool Find(sqlite3_stmt* select, std::string_view key) {
+    BindKey(select, key);
+    return sqlite3_step(select) == SQLITE_ROW;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(const std::filesystem::path& file) : _file(file) {
+    int rc = sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](std::string_view what) {
+        int code = _db ? sqlite3_errcode(_db) : rc;
+        std::string message = "settings store " + file.string() + ": " + std::string(what) + ": " +
+                              (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc));
+        Close();
+        throw OpenError(message, code == SQLITE_NOTADB || code == SQLITE_CORRUPT);
+    };
+    if (rc != SQLITE_OK) fail("cannot open");
+    sqlite3_busy_timeout(_db, 2000);
+    // The write-ahead log keeps every committed write across a crash of the process; NORMAL
+    // syncing leaves only a power loss able to drop the latest commits, which Save() closes.
+    if (sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail("not a settings store");
+    if (sqlite3_exec(_db, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail("cannot create the settings table");
+    auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
+        if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
+            fail("not a settings store");
+    };
+    prepare("SELECT value FROM settings WHERE key = ?1", &_select);
+    prepare("INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+            &_upsert);
+    prepare("DELETE FROM settings WHERE key = ?1", &_delete);
+    prepare("DELETE FROM settings", &_deleteAll);
+}
+
+SettingsStore::~SettingsStore() { Close(); }
+
+void SettingsStore::Close() {
+    for (sqlite3_stmt* statement : {_select, _upsert, _delete, _deleteAll}) sqlite3_finalize(statement);
+    _select = _upsert = _delete = _deleteAll = nullptr;
+    if (_db) sqlite3_close_v2(_db);
+    _db = nullptr;
+}
+
+int SettingsStore::GetInt(std::string_view key, int defaultValue) const {
+    StatementScope scope(_select);
+    if (!Find(_select, key) || sqlite3_column_type(_select, 0) != SQLITE_INTEGER) return defaultValue;
+    return sqlite3_column_int(_select, 0);
+}
+
+float SettingsStore::GetFloat(std::string_view key, float defaultValue) const {
+    StatementScope scope(_select);
+    if (!Find(_select, key) || sqlite3_column_type(_select, 0) != SQLITE_FLOAT) return defaultValue;
+    return static_cast<float>(sqlite3_column_double(_select, 0));
+}
+
+std::string SettingsStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    StatementScope scope(_select);
+    if (!Find(_select, key) || sqlite3_column_type(_select, 0) != SQLITE_TEXT) return std::string(defaultValue);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_select, 0));
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(_select, 0)));
+}
+
+bool SettingsStore::HasKey(std::string_view key) const {
+    StatementScope scope(_select);
+    return Find(_select, key);
+}
+
+template <class Bind>
+bool SettingsStore::Write(std::string_view key, Bind bind) {
+    BindKey(_upsert, key);
+    bind(_upsert);
+    return Execute(_upsert, "set");
+}
+
+bool SettingsStore::SetInt(std::string_view key, int value) {
+    return Write(key, [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, value); });
+}
+
+bool SettingsStore::SetFloat(std::string_view key, float value) {
+    return Write(key, [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, static_cast<double>(value)); });
+}
+
+bool SettingsStore::SetString(std::string_view key, std::string_view value) {
+    if (value.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        Debug::LogError("settings store " + _file.string() + ": set: value of " + std::string(key) + " is too long");
+        return false;
+    }
+    return Write(key, [&](sqlite3_stmt* s) {
+        sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    });
+}
+
+bool SettingsStore::DeleteKey(std::string_view key) {
+    BindKey(_delete, key);
+    return Execute(_delete, "delete");
+}
+
+bool SettingsStore::DeleteAll() { return Execute(_deleteAll, "delete all"); }
+
+bool SettingsStore::Save() {
+    int logFrames = 0, checkpointed = 0;
+    int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &checkpointed);
+    if (rc == SQLITE_OK) return true;
+    Debug::LogError("settings store " + _file.string() + ": save: " + sqlite3_errmsg(_db));
+    return false;
+}
+
+bool SettingsStore::Execute(sqlite3_stmt* statement, std::string_view what) {
+    StatementScope scope(statement);
+    if (sqlite3_step(statement) == SQLITE_DONE) return true;
+    Debug::LogError("settings store " + _file.string() + ": " + std::string(what) + ": " + sqlite3_errmsg(_db));
+    return false;
+}
+
+}  // namespace Engine
