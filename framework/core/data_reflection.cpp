@@ -1,0 +1,70 @@
+#include "framework/core/data_reflection.hpp"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace Framework::Data {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json ToJson(const DataNode& node) {
+    return std::visit(
+        [](const auto& value) -> Json {
+            using V = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<V, DataNode::Array>) {
+                Json array = Json::array();
+                for (const auto& item : value) array.push_back(ToJson(item));
+                return array;
+            } else if constexpr (std::is_same_v<V, DataNode::Object>) {
+                Json object = Json::object();
+                for (const auto& [name, item] : value) object[name] = ToJson(item);
+                return object;
+            } else {
+                return Json(value);
+            }
+        },
+        node.value);
+}
+
+DataNode FromJson(const Json& json) {
+    switch (json.type()) {
+        case Json::value_t::boolean: return {json.get<bool>()};
+        case Json::value_t::number_integer: return {json.get<std::int64_t>()};
+        case Json::value_t::number_unsigned: return {json.get<std::uint64_t>()};
+        case Json::value_t::number_float: return {json.get<double>()};
+        case Json::value_t::string: return {json.get<std::string>()};
+        case Json::value_t::array: {
+            DataNode::Array array;
+            array.reserve(json.size());
+            for (const auto& item : json) array.push_back(FromJson(item));
+            return {std::move(array)};
+        }
+        case Json::value_t::object: {
+            DataNode::Object object;
+            object.reserve(json.size());
+            for (const auto& [key, item] : json.items()) object.emplace_back(key, FromJson(item));
+            return {std::move(object)};
+        }
+        default: return {nullptr};
+    }
+}
+
+}  // namespace
+
+std::string WriteJson(const DataNode& node) {
+    // Invalid UTF-8 in a string is replaced rather than thrown: a text the user typed must not make
+    // a request body impossible to write.
+    return ToJson(node).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+DataNode ParseJson(std::string_view text) {
+    try {
+        return FromJson(Json::parse(text));
+    } catch (const Json::parse_error& error) {
+        throw std::invalid_argument(std::string("malformed JSON text: ") + error.what());
+    }
+}
+
+}  // namespace Framework::Data
