@@ -1,5 +1,9 @@
 #include "sdk/common_utility.hpp"
 
+#include "engine/debug_log.hpp"
+#include "engine/platform/credential_store.hpp"
+#include "engine/platform/player_prefs.hpp"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -49,6 +53,45 @@ std::string CommonUtility::GetByte2String(std::span<const std::uint8_t> actual) 
 }
 
 Bytes CommonUtility::GetString2Byte(std::string_view actual) { return Bytes(actual.begin(), actual.end()); }
+
+std::string CommonUtility::GetAccount() { return Engine::PlayerPrefs::GetString(AccountKey, ""); }
+
+void CommonUtility::SetAccount(std::string_view account) { Engine::PlayerPrefs::SetString(AccountKey, account); }
+
+void CommonUtility::DeleateAccount() { Engine::PlayerPrefs::DeleteKey(AccountKey); }
+
+std::string CommonUtility::GetPassWord() {
+    std::optional<std::string> stored = Engine::Credentials::Get(PasswordKey);
+    if (Engine::PlayerPrefs::HasKey(PasswordKey)) {
+        if (stored) {
+            // This installation has set a password since: the plain one is older.
+            Engine::PlayerPrefs::DeleteKey(PasswordKey);
+            Engine::PlayerPrefs::Save();
+        } else {
+            std::string legacy = Engine::PlayerPrefs::GetString(PasswordKey, "");
+            if (!Engine::Credentials::Set(PasswordKey, legacy)) {
+                // Keep it where it is rather than lose it; the move is tried again on the next read.
+                Engine::Debug::LogWarning("sdkPassword: credential store unavailable, stored password not moved");
+                return legacy;
+            }
+            Engine::PlayerPrefs::DeleteKey(PasswordKey);
+            Engine::PlayerPrefs::Save();
+            return legacy;
+        }
+    }
+    return stored.value_or(std::string());
+}
+
+void CommonUtility::SetPassWord(std::string_view password) {
+    if (!Engine::Credentials::Set(PasswordKey, password)) {
+        Engine::Debug::LogError("sdkPassword: credential store unavailable, password not stored");
+        return;
+    }
+    if (Engine::PlayerPrefs::HasKey(PasswordKey)) {
+        Engine::PlayerPrefs::DeleteKey(PasswordKey);
+        Engine::PlayerPrefs::Save();
+    }
+}
 
 bool CommonUtility::CheckIdentifire(std::string_view identifire) {
     static const WholeTextPattern pattern(

@@ -31,6 +31,19 @@ public:
     static std::string GetByte2String(std::span<const std::uint8_t> actual);
     static Bytes GetString2Byte(std::string_view actual);
 
+    // The last account name, in the settings store ("" when there is none).
+    static std::string GetAccount();
+    static void SetAccount(std::string_view account);
+    // The last password, kept only in the engine's credential store. A password that an earlier
+    // installation left in the plain settings store is moved there on the first read.
+    static std::string GetPassWord();
+    static void SetPassWord(std::string_view password);
+    // Forgets the account name; the stored password stays.
+    static void DeleateAccount();
+
+    static constexpr std::string_view AccountKey = "sdkAccount";
+    static constexpr std::string_view PasswordKey = "sdkPassword";
+
     // An 18-character resident identity number (the check character is not verified).
     static bool CheckIdentifire(std::string_view identifire);
     // 2 to 16 characters, each a CJK ideograph U+4E00..U+9FA5 or the middle dot.
