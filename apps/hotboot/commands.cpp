@@ -12,6 +12,7 @@ int ExitCode() { return exitCode; }
 
 void RegisterCommands(CLI::App& app) {
     AddEngineSmokeCommand(app);
+    AddServeCommand(app);
 }
 
 }  // namespace Hotboot

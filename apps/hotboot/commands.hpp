@@ -12,5 +12,6 @@ void SetExitCode(int code);
 int ExitCode();
 
 void AddEngineSmokeCommand(CLI::App& app);
+void AddServeCommand(CLI::App&);
 
 }  // namespace Hotboot
