@@ -32,14 +32,14 @@ enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwor
 // folders under the user's data and cache directories. HOTBOOT_PLATFORM and HOTBOOT_VERSION
 // override the platform and version when the host leaves them unset.
 struct ApplicationConfig {
-    std::string persistentDataPath;
-    std::string streamingAssetsPath;
-    std::string dataPath;
-    std::string temporaryCachePath;
-    std::string version;
-    std::string productName;
-    std::string identifier;
-    std::optional<RuntimePlatform> platform;
+    std::string persistentDataPath{};
+    std::string streamingAssetsPath{};
+    std::string dataPath{};
+    std::string temporaryCachePath{};
+    std::string version{};
+    std::string productName{};
+    std::string identifier{};
+    std::optional<RuntimePlatform> platform{};
     NetworkReachability internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
 };
 
