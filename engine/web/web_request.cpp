@@ -179,7 +179,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     if (!player) throw std::logic_error("SendWebRequest needs a running player");
     _sent = true;
     _operation = std::make_shared<WebRequestAsyncOperation>();
-    _operation->_request = weak_from_this();
+    _operation->_request = shared_from_this();
     auto operation = _operation;
     WebTransport::For(*player).Start(shared_from_this());
     return operation;

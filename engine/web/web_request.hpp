@@ -19,14 +19,15 @@ class WebTransport;
 enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
 // What SendWebRequest answers: completes on the main thread when the request has finished (with any
-// result). A routine can co_await it.
+// result). A routine can co_await it. It keeps its request alive; the request holds the operation
+// only until it completes, so the two never keep each other.
 class WebRequestAsyncOperation final : public AsyncOperation {
 public:
-    std::shared_ptr<WebRequest> webRequest() const { return _request.lock(); }
+    const std::shared_ptr<WebRequest>& webRequest() const { return _request; }
 
 private:
     friend class WebRequest;
-    std::weak_ptr<WebRequest> _request;
+    std::shared_ptr<WebRequest> _request;
 };
 
 // One HTTP request on the current player's transfer engine (a libcurl multi handle driven by the

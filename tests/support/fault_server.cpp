@@ -251,6 +251,13 @@ bool FaultServer::Answer(int socket, const ReceivedRequest& request) {
         body = body.substr(first, last - first + 1);
         status = 206;
     }
+    if (rule.fault == Fault::NoLength) {
+        std::string answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        if (!head) answer += body;
+        SendAll(socket, answer);
+        ::shutdown(socket, SHUT_RDWR);
+        return false;
+    }
     if (rule.fault == Fault::CorruptBody)
         for (char& c : body) c = static_cast<char>(~static_cast<unsigned char>(c));
 

@@ -20,6 +20,7 @@ enum class Fault {
     ShortBody,      // announces the full Content-Length, sends half and closes
     CorruptBody,    // flips the bytes of the body (same length)
     IgnoreRange,    // answers a Range request with 200 and the whole body
+    NoLength,       // answers without Content-Length and closes the connection after the body
 };
 
 struct FaultRule {
