@@ -30,10 +30,10 @@ void GUIUtility::SetSystemCopyBuffer(std::string text) {
     {
         auto& state = State();
         std::lock_guard lock(state.mutex);
-        state.text = std::move(text);
+        state.text = text;
         handler = state.handler;
     }
-    if (handler) handler(systemCopyBuffer());
+    if (handler) handler(text);
 }
 
 void GUIUtility::SetCopyHandler(std::function<void(const std::string& text)> handler) {
