@@ -7,6 +7,7 @@
 
 #include "engine/condition_wake_source.hpp"
 #include "engine/debug_log.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/scene.hpp"
 #include "engine/world.hpp"
 
@@ -82,6 +83,7 @@ void Player::RunFrame() {
     _deltaTime = _unscaledDeltaTime * _timeScale;
     _time += _deltaTime;
     ++_frameCount;
+    Input::BeginFrame();
 
     try {
         _wake->Process();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+// An RGBA image of the screen, rows from the top.
+struct Framebuffer {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    Framebuffer(int width, int height, std::uint32_t background = 0x202020FF);
+    // Colour as 0xRRGGBBAA; alpha blends over what is there. Coordinates from the lower left, as
+    // screen coordinates are; clipped to the image.
+    void FillRect(float x, float y, float width, float height, std::uint32_t rgba);
+    std::uint32_t Pixel(int x, int yFromTop) const;
+};
+
+// The engine's screenshot: a framebuffer of the screen's size on which every registered painter
+// draws (the UI layer draws its elements), written as a PNG.
+class ScreenCapture {
+public:
+    using Painter = std::function<void(Framebuffer&)>;
+    static int AddPainter(Painter painter);
+    static void RemovePainter(int id);
+
+    static Framebuffer Render();
+    // Writes the PNG atomically; false with a warning on the platform log when it cannot.
+    static bool CaptureScreenshot(const std::string& path);
+    static std::vector<std::uint8_t> EncodePng(const Framebuffer& image);
+};
+
+}  // namespace Engine

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "engine/platform/files.hpp"
+#include "engine/platform/screen.hpp"
+#include "engine/screen_capture.hpp"
+
+using namespace Engine;
+
+namespace {
+std::uint32_t ReadU32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+
+// Walks the PNG's chunks checking every CRC, and inflates the image data with zlib.
+std::vector<std::uint8_t> DecodeRows(const std::vector<std::uint8_t>& png, std::uint32_t& width, std::uint32_t& height) {
+    EXPECT_EQ(std::vector<std::uint8_t>(png.begin(), png.begin() + 8),
+              (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+    std::vector<std::uint8_t> idat;
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = ReadU32(png, at);
+        const std::string type(png.begin() + at + 4, png.begin() + at + 8);
+        const uLong crc = crc32(0L, png.data() + at + 4, length + 4);
+        EXPECT_EQ(ReadU32(png, at + 8 + length), crc) << type;
+        if (type == "IHDR") {
+            width = ReadU32(png, at + 8);
+            height = ReadU32(png, at + 12);
+        }
+        if (type == "IDAT") idat.insert(idat.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        at += 12 + length;
+    }
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(width * 4 + 1) * height);
+    uLongf size = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &size, idat.data(), idat.size()), Z_OK);
+    EXPECT_EQ(size, raw.size());
+    return raw;
+}
+}  // namespace
+
+TEST(ScreenCaptureTest, WritesAPngOfTheScreenSizeShowingWhatPaintersDrew) {
+    const int id = ScreenCapture::AddPainter([](Framebuffer& image) { image.FillRect(0, 0, 10, 5, 0xFF0000FF); });
+    const auto path = std::filesystem::temp_directory_path() / ("capture-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(ScreenCapture::CaptureScreenshot(path.string()));
+    ScreenCapture::RemovePainter(id);
+    auto png = Files::ReadAllBytes(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(png);
+    std::uint32_t width = 0, height = 0;
+    auto raw = DecodeRows(*png, width, height);
+    EXPECT_EQ(width, static_cast<std::uint32_t>(Screen::width()));
+    EXPECT_EQ(height, static_cast<std::uint32_t>(Screen::height()));
+    // The rectangle sits at the lower left: the last row's first pixel is red, the first row's is not.
+    const std::size_t stride = width * 4 + 1;
+    const std::uint8_t* bottomLeft = raw.data() + (height - 1) * stride + 1;
+    EXPECT_EQ(bottomLeft[0], 0xFF);
+    EXPECT_EQ(bottomLeft[1], 0x00);
+    EXPECT_NE(raw[1], 0xFF);
+}
+
+TEST(ScreenCaptureTest, UnwritablePathIsAFailureNotACrash) {
+    EXPECT_FALSE(ScreenCapture::CaptureScreenshot("/proc/no/such/dir/shot.png"));
+}
