@@ -24,7 +24,8 @@ struct Touch {
 // in phase Began / Ended); a touch that did not move since the last frame is Stationary. When one
 // frame's events would press and release the same button or finger, the later ones wait for the
 // next frame, so a quick click is seen as down in one frame and up in the next. Moves in one frame
-// are merged. Reading is for the main thread.
+// are merged. Reading is for the main thread; a host injecting from another thread also calls
+// Player::RequestFrame so that a loop waiting for I/O picks the events up at once.
 class Input {
 public:
     static void BeginFrame();
