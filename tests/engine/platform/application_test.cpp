@@ -47,10 +47,21 @@ TEST(Application, EnvironmentGivesTheDefaults) {
     EXPECT_EQ(Application::streamingAssetsPath(), (dir / "env-assets").string());
     EXPECT_EQ(Application::platform(), RuntimePlatform::LinuxEditor);
     EXPECT_TRUE(Application::isEditor());
+
+    // Without them: the user's data directory, and Android.
     for (const char* name : {"HOTBOOT_DATA_DIR", "HOTBOOT_ASSETS_DIR", "HOTBOOT_PLATFORM"}) ::unsetenv(name);
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    std::string saved = previous ? previous : "";
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     Application::ResetConfiguration();
-    EXPECT_NE(Application::persistentDataPath(), (dir / "env-data").string());
+    EXPECT_EQ(Application::persistentDataPath(), (dir / "xdg/hotboot" / Application::identifier()).string());
     EXPECT_EQ(Application::platform(), RuntimePlatform::Android);
+    if (previous) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    Application::ResetConfiguration();
 }
 
 TEST(Application, StoresFollowTheDataDirectory) {
