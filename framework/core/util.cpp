@@ -1,0 +1,187 @@
+#include "framework/core/util.hpp"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <openssl/evp.h>
+#include <pcre2.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/platform/application.hpp"
+
+namespace Framework {
+
+float Util::ThresHold = 0.0001f;
+
+bool Util::Equal(float a, float b) { return std::fabs(a - b) < ThresHold; }
+bool Util::GreatThan(float a, float b) { return a - b > ThresHold; }
+bool Util::LessThan(float a, float b) { return b - a > ThresHold; }
+bool Util::GreatEqual(float a, float b) { return GreatThan(a, b) || Equal(a, b); }
+bool Util::LessEqual(float a, float b) { return LessThan(a, b) || Equal(a, b); }
+
+namespace {
+
+void Append(std::string& path, std::string_view element) {
+    if (element.empty()) return;
+    if (element.front() == '/') {
+        path.assign(element);
+        return;
+    }
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    path.append(element);
+}
+
+}  // namespace
+
+std::optional<std::string> Util::Combine(std::span<const std::string> args) {
+    if (args.empty()) return std::nullopt;
+    std::string path = args.front();
+    for (std::size_t i = 1; i < args.size(); ++i) Append(path, args[i]);
+    return path;
+}
+
+std::optional<std::string> Util::Combine(std::initializer_list<std::string_view> args) {
+    if (args.size() == 0) return std::nullopt;
+    std::string path(*args.begin());
+    for (auto it = args.begin() + 1; it != args.end(); ++it) Append(path, *it);
+    return path;
+}
+
+std::string Util::GetBuiltInPath(RuntimeConfiguration::Platform platform) {
+    if (platform == RuntimeConfiguration::Platform::Android)
+        return "jar:file://" + Engine::Application::dataPath() + "!/assets";
+    return Engine::Application::streamingAssetsPath();
+}
+
+std::string Util::ToBuiltInPath(std::string_view name, RuntimeConfiguration::Platform platform) {
+    std::string path = GetBuiltInPath(platform);
+    Append(path, name);
+    return path;
+}
+
+std::string Util::GetPlatformName() { return "17f1c6a51ecb95fa3a89778a48eb51c6"; }
+std::string Util::GetManifestFileName() { return "17f1c6a51ecb95fa3a89778a48eb51c6"; }
+
+std::optional<std::string> Util::GetMd5Hash(std::string_view text) {
+    return GetMd5Hash(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::optional<std::string> Util::GetMd5Hash(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return std::nullopt;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("MD5 digest failed");
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex(size * 2, '0');
+    for (unsigned int i = 0; i < size; ++i) {
+        hex[2 * i] = digits[digest[i] >> 4];
+        hex[2 * i + 1] = digits[digest[i] & 0x0f];
+    }
+    return hex;
+}
+
+namespace {
+
+// One character of UTF-8 text: its byte length and the code point it stands for. An invalid
+// sequence counts as one byte standing for U+FFFD, as a decoder would replace it.
+struct Utf8Char {
+    std::size_t bytes;
+    char32_t codePoint;
+};
+
+Utf8Char NextChar(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return {1, lead};
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) length = 2, cp = lead & 0x1F, minimum = 0x80;
+    else if ((lead & 0xF0) == 0xE0) length = 3, cp = lead & 0x0F, minimum = 0x800;
+    else if ((lead & 0xF8) == 0xF0) length = 4, cp = lead & 0x07, minimum = 0x10000;
+    else return {1, 0xFFFD};
+    if (at + length > text.size()) return {1, 0xFFFD};
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {1, 0xFFFD};
+        cp = (cp << 6) | (byte(at + i) & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {1, 0xFFFD};
+    return {length, cp};
+}
+
+std::uint64_t Weight(char32_t codePoint, std::uint32_t nonAsciiCounting, std::uint32_t asciiCounting) {
+    if (codePoint < 256) return asciiCounting;
+    // Outside the basic plane a character is a surrogate pair: two units.
+    return codePoint >= 0x10000 ? 2ull * nonAsciiCounting : nonAsciiCounting;
+}
+
+}  // namespace
+
+bool Util::IsLenthLegal(std::string_view text, std::uint32_t maxLen, std::uint32_t nonAsciiCounting,
+                        std::uint32_t asciiCounting) {
+    std::uint64_t total = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Char c = NextChar(text, at);
+        total += Weight(c.codePoint, nonAsciiCounting, asciiCounting);
+        if (total > maxLen) return false;
+        at += c.bytes;
+    }
+    return true;
+}
+
+std::string Util::Trim(std::string_view text, std::uint32_t maxLen, std::uint32_t nonAsciiCounting,
+                       std::uint32_t asciiCounting) {
+    std::uint64_t total = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const Utf8Char c = NextChar(text, at);
+        total += Weight(c.codePoint, nonAsciiCounting, asciiCounting);
+        if (total > maxLen) break;
+        at += c.bytes;
+    }
+    return std::string(text.substr(0, at));
+}
+
+namespace {
+
+struct CodeFree {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct MatchDataFree {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+
+std::string Pcre2Message(int code) {
+    PCRE2_UCHAR buffer[256];
+    pcre2_get_error_message(code, buffer, sizeof buffer);
+    return reinterpret_cast<const char*>(buffer);
+}
+
+}  // namespace
+
+bool Util::ContainsSensitive(std::string_view text, std::span<const std::string> sensitiveWords) {
+    for (const std::string& word : sensitiveWords) {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        std::unique_ptr<pcre2_code, CodeFree> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(word.data()),
+                                                                 word.size(), PCRE2_UTF | PCRE2_CASELESS, &error,
+                                                                 &offset, nullptr));
+        if (!code)
+            throw std::invalid_argument("sensitive word is not a valid pattern at offset " + std::to_string(offset) +
+                                        ": " + Pcre2Message(error));
+        std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+        // NOTEMPTY: a word such as "x*" matches the empty text everywhere; only real hits count.
+        const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                                   PCRE2_NOTEMPTY, data.get(), nullptr);
+        if (rc > 0) return true;
+        if (rc == PCRE2_ERROR_NOMATCH) continue;
+        if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21)
+            throw std::invalid_argument("text is not valid UTF-8: " + Pcre2Message(rc));
+        throw std::invalid_argument("sensitive word could not be matched: " + Pcre2Message(rc));
+    }
+    return false;
+}
+
+}  // namespace Framework
