@@ -1,0 +1,129 @@
+#include "launcher/update/download_utility.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+using Framework::Vcs::Asset;
+using Framework::Vcs::AssetFullInfo;
+using Framework::Vcs::Package;
+using Framework::Vcs::Packages;
+
+namespace {
+
+// The local entry matches when it exists with the same md5 (case-sensitive).
+bool IsUpToDate(const Package* localPackage, const std::string& name, const Asset& remote) {
+    if (!localPackage) return false;
+    const Asset* local = localPackage->assets.Find(name);
+    return local && local->md5 == remote.md5;
+}
+
+}  // namespace
+
+float DownloadUtility::ToKb(std::uint64_t bytes) { return std::max(1.0f, static_cast<float>(bytes) / Kb); }
+
+float DownloadUtility::ToMb(std::uint64_t bytes) { return static_cast<float>(bytes) / Mb; }
+
+std::uint64_t DownloadUtility::GetNewestMinSize(const Packages& localDB, const Packages& remoteDB) {
+    std::uint64_t total = 0;
+    for (const auto& [pkgName, remotePackage] : remoteDB.pkgs) {
+        const Package* localPackage = localDB.pkgs.Find(pkgName);
+        for (const auto& [name, asset] : remotePackage.assets) {
+            if (!IsSet(asset.options, AssetInformation::IsRequired)) continue;
+            if (!IsUpToDate(localPackage, name, asset)) total += asset.size;
+        }
+    }
+    return total;
+}
+
+std::uint64_t DownloadUtility::GetNewestMaxSize(const Packages* localDB, const Packages& remoteDB) {
+    std::uint64_t total = 0;
+    for (const auto& [pkgName, remotePackage] : remoteDB.pkgs) {
+        const Package* localPackage = localDB ? localDB->pkgs.Find(pkgName) : nullptr;
+        for (const auto& [name, asset] : remotePackage.assets) {
+            if (!IsUpToDate(localPackage, name, asset)) total += asset.size;
+        }
+    }
+    return total;
+}
+
+std::optional<std::vector<AssetFullInfo>> DownloadUtility::GetNewestAssetFullInfo(const Packages* local,
+                                                                                  const Packages* remote,
+                                                                                  std::span<const std::string> bundles) {
+    if (!remote || bundles.empty()) return std::nullopt;
+    std::vector<AssetFullInfo> infos;
+    infos.reserve(bundles.size());
+    for (const std::string& name : bundles) {
+        for (const auto& [pkgName, remotePackage] : remote->pkgs) {
+            const Asset* asset = remotePackage.assets.Find(name);
+            if (!asset) continue;
+            const Package* localPackage = local ? local->pkgs.Find(pkgName) : nullptr;
+            if (IsUpToDate(localPackage, name, *asset)) continue;
+            infos.push_back(AssetFullInfo{pkgName, name, *asset});
+        }
+    }
+    return infos;
+}
+
+void DownloadUtility::GetObsoletePackageAssets(const Packages* local, const Packages* remote, std::string_view pkgName,
+                                               std::vector<AssetFullInfo>& assetInfos) {
+    if (!remote) return;
+    const Package* remotePackage = remote->pkgs.Find(pkgName);
+    if (!remotePackage) return;
+    const Package* localPackage = local ? local->pkgs.Find(pkgName) : nullptr;
+    for (const auto& [name, asset] : remotePackage->assets) {
+        if (!IsUpToDate(localPackage, name, asset)) assetInfos.push_back(AssetFullInfo{std::string(pkgName), name, asset});
+    }
+}
+
+std::vector<DownloadUtility::SelectedAsset> DownloadUtility::SelectDownloadAssets(const Packages* localDB,
+                                                                                  const Packages& remoteDB) {
+    std::vector<SelectedAsset> selected;
+    for (const auto& [pkgName, remotePackage] : remoteDB.pkgs) {
+        // A package the local manifest lacks is fetched whole; so is everything without one.
+        const Package* localPackage = localDB ? localDB->pkgs.Find(pkgName) : nullptr;
+        for (const auto& [name, asset] : remotePackage.assets) {
+            if (!IsUpToDate(localPackage, name, asset)) selected.push_back(SelectedAsset{pkgName, name, &asset});
+        }
+    }
+    return selected;
+}
+
+std::vector<std::string> DownloadUtility::GetAllDownloadAssetsFiles(const std::filesystem::path& path) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
+std::string DownloadUtility::GetFileMd5Hash(const std::filesystem::path& file) {
+    std::ifstream input(file, std::ios::binary);
+    if (!input) throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
+        throw std::runtime_error("MD5 is not available");
+    }
+    char buffer[64 * 1024];
+    while (input.read(buffer, sizeof buffer) || input.gcount() > 0) {
+        EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(input.gcount()));
+    }
+    if (input.bad()) throw std::runtime_error("cannot read " + file.string());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text(length * 2, '0');
+    for (unsigned int i = 0; i < length; ++i) {
+        text[2 * i] = hex[digest[i] >> 4];
+        text[2 * i + 1] = hex[digest[i] & 0xF];
+    }
+    return text;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/update/asset_package.hpp"
+
+// How the player chose what to download. Declared for the game code; the update does not read it.
+enum class SelectType {
+    None = 0,
+    Min = 1,
+    Max = 2,
+    Custom = 3,
+};
+
+// Constants and functions around the package manifests: download size estimates, selections of the
+// files that need fetching, file digests and unit conversions.
+class DownloadUtility {
+public:
+    static constexpr std::int32_t Kb = 1024;
+    static constexpr std::int32_t Mb = 1048576;
+    static constexpr std::int32_t Gb = 1073741824;
+
+    static constexpr std::string_view BasePkgName = "base";
+    static constexpr std::string_view RawPkgName = "rawdata";
+    static constexpr std::string_view ZipPkgName = "underline";
+    static constexpr std::string_view TyranoPkgName = "ot";
+    static constexpr std::string_view GalleryPkgName = "og";
+    static constexpr std::string_view HyBirdHotfixPkgName = "dll";
+
+    static constexpr std::string_view AppVersionFile = "./v";
+    static constexpr std::string_view Ratio = "%";
+    static constexpr std::string_view AddStr = "+";
+    static constexpr std::string_view slash = "/";
+    static constexpr std::string_view semicolon = ":";
+    static constexpr std::string_view comma = ",";
+    static constexpr std::string_view underline = "_";
+
+    // The bits of Asset::options.
+    enum class AssetInformation : std::uint32_t {
+        IsRequired = 1,
+        Optional = 2,
+    };
+
+    // A file of the remote manifest that the update would fetch. The views point into that manifest
+    // and stay valid while it is unchanged.
+    struct SelectedAsset {
+        std::string_view pkg;
+        std::string_view name;
+        const Framework::Vcs::Asset* asset = nullptr;
+    };
+
+    // max(1, bytes / 1024).
+    static float ToKb(std::uint64_t bytes);
+    // bytes / 1048576.
+    static float ToMb(std::uint64_t bytes);
+    static bool IsSet(std::uint32_t val, AssetInformation information) {
+        return (val & static_cast<std::uint32_t>(information)) != 0;
+    }
+
+    // Bytes still needed for the required files: remote files with the IsRequired bit that the local
+    // package lacks, or lists with a different md5 (a missing local package lacks them all).
+    static std::uint64_t GetNewestMinSize(const Framework::Vcs::Packages& localDB,
+                                          const Framework::Vcs::Packages& remoteDB);
+    // Bytes still needed for all files, option bits aside. A null `localDB` needs everything.
+    static std::uint64_t GetNewestMaxSize(const Framework::Vcs::Packages* localDB,
+                                          const Framework::Vcs::Packages& remoteDB);
+
+    // The named files that need fetching, one entry for each remote package (in map order) that
+    // lists the name and whose local copy is missing or has another md5. nullopt when `remote` is
+    // null or `bundles` is empty.
+    static std::optional<std::vector<Framework::Vcs::AssetFullInfo>> GetNewestAssetFullInfo(
+        const Framework::Vcs::Packages* local, const Framework::Vcs::Packages* remote,
+        std::span<const std::string> bundles);
+    // Appends to `assetInfos` the files of package `pkgName` of `remote` that `local` does not list
+    // with an equal md5 (all of them when `local` or its package is missing).
+    static void GetObsoletePackageAssets(const Framework::Vcs::Packages* local, const Framework::Vcs::Packages* remote,
+                                         std::string_view pkgName,
+                                         std::vector<Framework::Vcs::AssetFullInfo>& assetInfos);
+
+    // The update's selection: with no local manifest every remote file; otherwise every file of the
+    // packages the local manifest lacks, and the files that a local package lacks or lists with a
+    // different md5 (ordinal comparison). Remote map order.
+    static std::vector<SelectedAsset> SelectDownloadAssets(const Framework::Vcs::Packages* localDB,
+                                                           const Framework::Vcs::Packages& remoteDB);
+
+    // The names of the regular files directly inside `path`, in the order the platform lists them;
+    // none when `path` is not a directory.
+    static std::vector<std::string> GetAllDownloadAssetsFiles(const std::filesystem::path& path);
+    // MD5 of the file's bytes as 32 lowercase hex digits. Throws std::runtime_error when the file
+    // cannot be read.
+    static std::string GetFileMd5Hash(const std::filesystem::path& file);
+};
