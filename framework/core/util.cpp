@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "engine/platform/application.hpp"
 
@@ -161,8 +162,14 @@ std::string Pcre2Message(int code) {
 
 }  // namespace
 
-bool Util::ContainsSensitive(std::string_view text, std::span<const std::string> sensitiveWords) {
-    for (const std::string& word : sensitiveWords) {
+namespace {
+
+// Compiled sensitive words, kept per thread: word lists are fixed game data checked again and
+// again, and compiling dominates the cost of a check. Cleared whole if a list grows past the bound.
+class PatternCache {
+public:
+    const pcre2_code* Get(const std::string& word) {
+        if (auto found = _patterns.find(word); found != _patterns.end()) return found->second.get();
         int error = 0;
         PCRE2_SIZE offset = 0;
         std::unique_ptr<pcre2_code, CodeFree> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(word.data()),
@@ -171,12 +178,36 @@ bool Util::ContainsSensitive(std::string_view text, std::span<const std::string>
         if (!code)
             throw std::invalid_argument("sensitive word is not a valid pattern at offset " + std::to_string(offset) +
                                         ": " + Pcre2Message(error));
-        std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
-        // NOTEMPTY: a word such as "x*" matches the empty text everywhere; only real hits count.
-        const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
-                                   PCRE2_NOTEMPTY, data.get(), nullptr);
-        if (rc > 0) return true;
-        if (rc == PCRE2_ERROR_NOMATCH) continue;
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);  // without JIT support the interpreter runs
+        if (_patterns.size() >= MaxPatterns) _patterns.clear();
+        return _patterns.emplace(word, std::move(code)).first->second.get();
+    }
+
+    pcre2_match_data* MatchData() { return _matchData.get(); }
+
+private:
+    static constexpr std::size_t MaxPatterns = 16384;
+    std::unordered_map<std::string, std::unique_ptr<pcre2_code, CodeFree>> _patterns;
+    // Only whether a word matches is asked, so one pair of offsets suffices for every pattern.
+    std::unique_ptr<pcre2_match_data, MatchDataFree> _matchData{pcre2_match_data_create(1, nullptr)};
+};
+
+}  // namespace
+
+bool Util::ContainsSensitive(std::string_view text, std::span<const std::string> sensitiveWords) {
+    thread_local PatternCache cache;
+    // NOTEMPTY: a word such as "x*" matches the empty text everywhere; only real hits count.
+    std::uint32_t options = PCRE2_NOTEMPTY;
+    for (const std::string& word : sensitiveWords) {
+        const pcre2_code* code = cache.Get(word);
+        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, options,
+                                   cache.MatchData(), nullptr);
+        if (rc >= 0) return true;
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            // The first match checked the whole text as UTF-8; later words need not check it again.
+            options |= PCRE2_NO_UTF_CHECK;
+            continue;
+        }
         if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21)
             throw std::invalid_argument("text is not valid UTF-8: " + Pcre2Message(rc));
         throw std::invalid_argument("sensitive word could not be matched: " + Pcre2Message(rc));
