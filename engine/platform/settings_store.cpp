@@ -11,7 +11,7 @@ namespace Engine {
 
 namespace {
 
-// Resets the statement when the reading scope ends, so the read lock is never held between calls.
+// Resets the statement when the scope ends, so no lock is held between calls.
 class StatementScope {
 public:
     explicit StatementScope(sqlite3_stmt* statement) : _statement(statement) {}
@@ -28,12 +28,6 @@ private:
 
 void BindKey(sqlite3_stmt* statement, std::string_view key) {
     sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-}
-
-// Steps the select statement for `key`; true with the value column ready when the key exists.
-bool Find(sqlite3_stmt* select, std::string_view key) {
-    BindKey(select, key);
-    return sqlite3_step(select) == SQLITE_ROW;
 }
 
 }  // namespace
@@ -60,45 +54,79 @@ SettingsStore::SettingsStore(const std::filesystem::path& file) : _file(file) {
         if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
             fail("not a settings store");
     };
-    prepare("SELECT value FROM settings WHERE key = ?1", &_select);
     prepare("INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
             &_upsert);
     prepare("DELETE FROM settings WHERE key = ?1", &_delete);
     prepare("DELETE FROM settings", &_deleteAll);
+    LoadAll();
+}
+
+void SettingsStore::LoadAll() {
+    sqlite3_stmt* all = nullptr;
+    if (sqlite3_prepare_v2(_db, "SELECT key, value FROM settings", -1, &all, nullptr) != SQLITE_OK) {
+        std::string message = "settings store " + _file.string() + ": cannot read: " + sqlite3_errmsg(_db);
+        Close();
+        throw OpenError(message, true);
+    }
+    int rc;
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(all, 0)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(all, 0)));
+        switch (sqlite3_column_type(all, 1)) {
+            case SQLITE_INTEGER:
+                _values.insert_or_assign(std::move(key), Value(sqlite3_column_int(all, 1)));
+                break;
+            case SQLITE_FLOAT:
+                _values.insert_or_assign(std::move(key), Value(static_cast<float>(sqlite3_column_double(all, 1))));
+                break;
+            case SQLITE_TEXT:
+                _values.insert_or_assign(std::move(key),
+                                         Value(std::string(reinterpret_cast<const char*>(sqlite3_column_text(all, 1)),
+                                                           static_cast<std::size_t>(sqlite3_column_bytes(all, 1)))));
+                break;
+            default:
+                break;  // not written by this store; left alone
+        }
+    }
+    sqlite3_finalize(all);
+    if (rc != SQLITE_DONE) {
+        std::string message = "settings store " + _file.string() + ": cannot read: " + sqlite3_errmsg(_db);
+        Close();
+        throw OpenError(message, rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB);
+    }
 }
 
 SettingsStore::~SettingsStore() { Close(); }
 
 void SettingsStore::Close() {
-    for (sqlite3_stmt* statement : {_select, _upsert, _delete, _deleteAll}) sqlite3_finalize(statement);
-    _select = _upsert = _delete = _deleteAll = nullptr;
+    for (sqlite3_stmt* statement : {_upsert, _delete, _deleteAll}) sqlite3_finalize(statement);
+    _upsert = _delete = _deleteAll = nullptr;
     if (_db) sqlite3_close_v2(_db);
     _db = nullptr;
 }
 
+const SettingsStore::Value* SettingsStore::Find(std::string_view key) const {
+    auto found = _values.find(key);
+    return found == _values.end() ? nullptr : &found->second;
+}
+
 int SettingsStore::GetInt(std::string_view key, int defaultValue) const {
-    StatementScope scope(_select);
-    if (!Find(_select, key) || sqlite3_column_type(_select, 0) != SQLITE_INTEGER) return defaultValue;
-    return sqlite3_column_int(_select, 0);
+    const auto* value = Find(key);
+    return value && std::holds_alternative<int>(*value) ? std::get<int>(*value) : defaultValue;
 }
 
 float SettingsStore::GetFloat(std::string_view key, float defaultValue) const {
-    StatementScope scope(_select);
-    if (!Find(_select, key) || sqlite3_column_type(_select, 0) != SQLITE_FLOAT) return defaultValue;
-    return static_cast<float>(sqlite3_column_double(_select, 0));
+    const auto* value = Find(key);
+    return value && std::holds_alternative<float>(*value) ? std::get<float>(*value) : defaultValue;
 }
 
 std::string SettingsStore::GetString(std::string_view key, std::string_view defaultValue) const {
-    StatementScope scope(_select);
-    if (!Find(_select, key) || sqlite3_column_type(_select, 0) != SQLITE_TEXT) return std::string(defaultValue);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_select, 0));
-    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(_select, 0)));
+    const auto* value = Find(key);
+    return value && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value)
+                                                                 : std::string(defaultValue);
 }
 
-bool SettingsStore::HasKey(std::string_view key) const {
-    StatementScope scope(_select);
-    return Find(_select, key);
-}
+bool SettingsStore::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
 template <class Bind>
 bool SettingsStore::Write(std::string_view key, Bind bind) {
@@ -108,11 +136,15 @@ bool SettingsStore::Write(std::string_view key, Bind bind) {
 }
 
 bool SettingsStore::SetInt(std::string_view key, int value) {
-    return Write(key, [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, value); });
+    if (!Write(key, [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, value); })) return false;
+    _values.insert_or_assign(std::string(key), Value(value));
+    return true;
 }
 
 bool SettingsStore::SetFloat(std::string_view key, float value) {
-    return Write(key, [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, static_cast<double>(value)); });
+    if (!Write(key, [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, static_cast<double>(value)); })) return false;
+    _values.insert_or_assign(std::string(key), Value(value));
+    return true;
 }
 
 bool SettingsStore::SetString(std::string_view key, std::string_view value) {
@@ -120,17 +152,26 @@ bool SettingsStore::SetString(std::string_view key, std::string_view value) {
         Debug::LogError("settings store " + _file.string() + ": set: value of " + std::string(key) + " is too long");
         return false;
     }
-    return Write(key, [&](sqlite3_stmt* s) {
+    bool written = Write(key, [&](sqlite3_stmt* s) {
         sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     });
+    if (!written) return false;
+    _values.insert_or_assign(std::string(key), Value(std::string(value)));
+    return true;
 }
 
 bool SettingsStore::DeleteKey(std::string_view key) {
     BindKey(_delete, key);
-    return Execute(_delete, "delete");
+    if (!Execute(_delete, "delete")) return false;
+    if (auto found = _values.find(key); found != _values.end()) _values.erase(found);
+    return true;
 }
 
-bool SettingsStore::DeleteAll() { return Execute(_deleteAll, "delete all"); }
+bool SettingsStore::DeleteAll() {
+    if (!Execute(_deleteAll, "delete all")) return false;
+    _values.clear();
+    return true;
+}
 
 bool SettingsStore::Save() {
     int logFrames = 0, checkpointed = 0;

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <variant>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -50,14 +52,21 @@ public:
     const std::filesystem::path& file() const { return _file; }
 
 private:
+    using Value = std::variant<int, float, std::string>;
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    const Value* Find(std::string_view key) const;
     template <class Bind>
     bool Write(std::string_view key, Bind bind);
     bool Execute(sqlite3_stmt* statement, std::string_view what);
+    void LoadAll();
     void Close();
 
     std::filesystem::path _file;
+    std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> _values;
     sqlite3* _db = nullptr;
-    sqlite3_stmt* _select = nullptr;
     sqlite3_stmt* _upsert = nullptr;
     sqlite3_stmt* _delete = nullptr;
     sqlite3_stmt* _deleteAll = nullptr;
