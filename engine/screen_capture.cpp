@@ -7,6 +7,12 @@
 #include <stdexcept>
 
 #include "engine/debug_log.hpp"
+#include "engine/game_object.hpp"
+#include "engine/player.hpp"
+#include "engine/scene.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/graphic.hpp"
+#include "engine/world.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/screen.hpp"
 
@@ -77,8 +83,39 @@ void ScreenCapture::RemovePainter(int id) {
     std::erase_if(Painters(), [id](const PainterEntry& e) { return e.id == id; });
 }
 
+namespace {
+std::uint32_t Packed(const Color& c) {
+    auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return (channel(c.r) << 24) | (channel(c.g) << 16) | (channel(c.b) << 8) | channel(c.a);
+}
+
+// The UI as boxes: every visible graphic's rectangle in its colour, canvases in drawing order and
+// elements in hierarchy order within a canvas.
+void DrawUi(Framebuffer& image) {
+    auto* player = Player::Current();
+    if (!player) return;
+    std::vector<std::pair<int, Graphic*>> graphics;
+    auto collect = [&](const Scene& scene) {
+        for (auto* object : scene.GetAllGameObjects()) {
+            if (!object->activeInHierarchy()) continue;
+            for (auto* graphic : object->GetComponents<Graphic>()) {
+                if (!graphic->enabled() || !graphic->drawsMesh()) continue;
+                const Canvas* canvas = graphic->canvas();
+                graphics.emplace_back(canvas ? canvas->sortingOrder : 0, graphic);
+            }
+        }
+    };
+    collect(player->world().persistentScene());
+    for (auto& scene : player->world().scenes()) collect(*scene);
+    std::stable_sort(graphics.begin(), graphics.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [order, graphic] : graphics)
+        image.FillRect(graphic->rect.x, graphic->rect.y, graphic->rect.width, graphic->rect.height, Packed(graphic->color));
+}
+}  // namespace
+
 Framebuffer ScreenCapture::Render() {
     Framebuffer image(std::max(1, Screen::width()), std::max(1, Screen::height()));
+    DrawUi(image);
     auto painters = Painters();
     for (auto& entry : painters) entry.painter(image);
     return image;

@@ -20,8 +20,8 @@ struct Framebuffer {
     std::uint32_t Pixel(int x, int yFromTop) const;
 };
 
-// The engine's screenshot: a framebuffer of the screen's size on which every registered painter
-// draws (the UI layer draws its elements), written as a PNG.
+// The engine's screenshot: a framebuffer of the screen's size showing the UI elements (each visible
+// graphic as a box of its colour), then whatever registered painters draw, written as a PNG.
 class ScreenCapture {
 public:
     using Painter = std::function<void(Framebuffer&)>;

@@ -3,7 +3,11 @@
 
 #include <filesystem>
 
+#include "engine/game_object.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/player.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/graphic.hpp"
 #include "engine/platform/screen.hpp"
 #include "engine/screen_capture.hpp"
 
@@ -58,6 +62,32 @@ TEST(ScreenCaptureTest, WritesAPngOfTheScreenSizeShowingWhatPaintersDrew) {
     EXPECT_EQ(bottomLeft[0], 0xFF);
     EXPECT_EQ(bottomLeft[1], 0x00);
     EXPECT_NE(raw[1], 0xFF);
+}
+
+TEST(ScreenCaptureTest, DrawsVisibleGraphicsAsBoxesInCanvasOrder) {
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    auto* top = GameObject::Create("top");
+    top->AddComponent<Canvas>()->sortingOrder = 5;
+    auto* topImage = GameObject::Create("image", top)->AddComponent<Graphic>();
+    topImage->rect = Rect{0, 0, 4, 4};
+    topImage->color = Color{0, 0, 1, 1};
+    auto* bottom = GameObject::Create("bottom");
+    bottom->AddComponent<Canvas>()->sortingOrder = 1;
+    auto* bottomImage = GameObject::Create("image", bottom)->AddComponent<Graphic>();
+    bottomImage->rect = Rect{0, 0, 8, 8};
+    bottomImage->color = Color{0, 1, 0, 1};
+    auto* hidden = GameObject::Create("hidden", top)->AddComponent<Graphic>();
+    hidden->rect = Rect{10, 0, 4, 4};
+    hidden->gameObject()->SetActive(false);
+    auto* blocker = GameObject::Create("blocker", top)->AddComponent<EmptyRaycast>();
+    blocker->rect = Rect{0, 0, 100, 100};
+
+    Framebuffer image = ScreenCapture::Render();
+    const int bottomRow = image.height - 1;
+    EXPECT_EQ(image.Pixel(0, bottomRow), 0x0000FFFFu);  // the later canvas on top
+    EXPECT_EQ(image.Pixel(6, bottomRow), 0x00FF00FFu);
+    EXPECT_EQ(image.Pixel(11, bottomRow), Framebuffer(1, 1).Pixel(0, 0));  // inactive: not drawn
+    EXPECT_EQ(image.Pixel(50, bottomRow), Framebuffer(1, 1).Pixel(0, 0));  // input catcher: not drawn
 }
 
 TEST(ScreenCaptureTest, UnwritablePathIsAFailureNotACrash) {
