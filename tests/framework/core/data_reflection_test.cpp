@@ -1,0 +1,89 @@
+#include "framework/core/data_reflection.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Framework::Data;
+
+enum class Kind : std::int32_t { A = 1, B = 2 };
+
+struct Item {
+    std::string id;
+    std::uint32_t count = 0;
+    static constexpr auto Fields() { return FieldList(Field("id", &Item::id), Field("count", &Item::count)); }
+};
+
+struct Header {
+    std::string sign;
+    std::int64_t time = 0;
+    static constexpr auto Fields() { return FieldList(Field("sign", &Header::sign), Field("time", &Header::time)); }
+};
+
+// Declared out of alphabetical order on purpose: the list order is what is written.
+struct Order : Header {
+    std::optional<std::string> zeta;
+    bool paid = false;
+    Kind kind = Kind::A;
+    double amount = 0;
+    std::int32_t small = 7;
+    std::vector<Item> items;
+    std::vector<std::string> tags;
+    static constexpr auto Fields() {
+        return std::tuple_cat(Header::Fields(),
+                              FieldList(Field("zeta", &Order::zeta), Field("paid", &Order::paid),
+                                        Field("kind", &Order::kind), Field("amount", &Order::amount),
+                                        Field("small", &Order::small), Field("items", &Order::items),
+                                        Field("tags", &Order::tags)));
+    }
+};
+
+TEST(DataReflectionTest, WritesBaseFieldsFirstThenDeclarationOrderCompactly) {
+    Order order;
+    order.sign = "s";
+    order.time = -5;
+    order.paid = true;
+    order.kind = Kind::B;
+    order.amount = 6.5;
+    order.items = {{"x", 2}};
+    order.tags = {"a", "引号\""};
+    EXPECT_EQ(ToJsonText(order), R"({"sign":"s","time":-5,"zeta":"","paid":true,"kind":2,"amount":6.5,"small":7,)"
+                                 R"("items":[{"id":"x","count":2}],"tags":["a","引号\""]})");
+}
+
+TEST(DataReflectionTest, ReadsByNameAndLeavesWhatDoesNotFit) {
+    const Order order = FromJsonText<Order>(R"({
+        "tags": ["t"], "unknown": {"deep": [1]}, "time": 1700000000123, "kind": 2,
+        "small": 4294967296, "paid": "yes", "zeta": null, "amount": 3,
+        "items": [{"id": "i1", "count": 5}, {"count": -1}], "sign": 12
+    })");
+    EXPECT_EQ(order.time, 1700000000123);
+    EXPECT_EQ(order.kind, Kind::B);
+    EXPECT_EQ(order.small, 7);      // out of 32-bit range: left as it was
+    EXPECT_FALSE(order.paid);       // a string is not a bool
+    EXPECT_EQ(order.zeta, std::nullopt);
+    EXPECT_DOUBLE_EQ(order.amount, 3);
+    EXPECT_EQ(order.sign, "");      // a number is not a string
+    ASSERT_EQ(order.items.size(), 2u);
+    EXPECT_EQ(order.items[0].id, "i1");
+    EXPECT_EQ(order.items[0].count, 5u);
+    EXPECT_EQ(order.items[1].count, 0u);  // negative count does not fit an unsigned field
+    EXPECT_EQ(order.tags, (std::vector<std::string>{"t"}));
+}
+
+TEST(DataReflectionTest, RoundTripsAndRejectsMalformedText) {
+    Order order;
+    order.zeta = "z";
+    order.items = {{"a", 1}, {"b", 2}};
+    const std::string text = ToJsonText(order);
+    EXPECT_EQ(ToJsonText(FromJsonText<Order>(text)), text);
+    for (const char* bad : {"", "{", "[1]", "\"text\"", "{\"a\":1}}"})
+        EXPECT_THROW(FromJsonText<Order>(bad), std::invalid_argument) << bad;
+}
+
+TEST(DataReflectionTest, InvalidUtf8IsReplacedNotThrown) {
+    Item item{"\xFF", 1};
+    EXPECT_EQ(ToJsonText(item), "{\"id\":\"\xEF\xBF\xBD\",\"count\":1}");
+}
+
+}  // namespace
