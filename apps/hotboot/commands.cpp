@@ -13,6 +13,7 @@ int ExitCode() { return exitCode; }
 void RegisterCommands(CLI::App& app) {
     AddEngineSmokeCommand(app);
     AddServeCommand(app);
+    AddManifestCommand(app);
 }
 
 }  // namespace Hotboot

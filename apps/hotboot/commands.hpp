@@ -13,5 +13,6 @@ int ExitCode();
 
 void AddEngineSmokeCommand(CLI::App& app);
 void AddServeCommand(CLI::App&);
+void AddManifestCommand(CLI::App&);
 
 }  // namespace Hotboot
