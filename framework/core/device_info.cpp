@@ -1,9 +1,10 @@
 #include "framework/core/device_info.hpp"
 
-#include <sstream>
 
 #include "engine/platform/screen.hpp"
 #include "engine/platform/system_info.hpp"
+#include "framework/core/shared_variable.hpp"
+#include "framework/core/strings.hpp"
 
 namespace Framework {
 
@@ -20,21 +21,28 @@ void DeviceInfo::Init() {
 
 std::string DeviceInfo::GetInfo() {
     using Engine::SystemInfo;
-    std::ostringstream info;
-    info << SystemInfo::deviceModel() << '\n'
-         << SystemInfo::deviceName() << '\n'
-         << Engine::ToString(SystemInfo::deviceType()) << '\n'
-         << SystemInfo::deviceUniqueIdentifier() << '\n'
-         << SystemInfo::operatingSystem() << '\n'
-         << SystemInfo::systemMemorySize() << '\n'
-         << SystemInfo::processorCount() << '\n'
-         << SystemInfo::processorType() << '\n'
-         << SystemInfo::graphicsDeviceName() << '\n'
-         << SystemInfo::graphicsDeviceVendor() << '\n'
-         << SystemInfo::graphicsMemorySize() << '\n'
-         << Engine::Screen::dpi() << '\n'
-         << (Engine::Screen::fullScreen() ? "True" : "False") << '\n';
-    return info.str();
+    // Formatted first: Strings writes into the same shared buffer.
+    const std::string dpi = Strings::Format("{0}", Engine::Screen::dpi());
+    const auto line = [](std::string& sb, std::string_view item) {
+        sb.append(item);
+        sb.push_back('\n');
+    };
+    std::string& sb = SharedVariable::Instance().stringBuilder();
+    sb.clear();
+    line(sb, SystemInfo::deviceModel());
+    line(sb, SystemInfo::deviceName());
+    line(sb, Engine::ToString(SystemInfo::deviceType()));
+    line(sb, SystemInfo::deviceUniqueIdentifier());
+    line(sb, SystemInfo::operatingSystem());
+    line(sb, std::to_string(SystemInfo::systemMemorySize()));
+    line(sb, std::to_string(SystemInfo::processorCount()));
+    line(sb, SystemInfo::processorType());
+    line(sb, SystemInfo::graphicsDeviceName());
+    line(sb, SystemInfo::graphicsDeviceVendor());
+    line(sb, std::to_string(SystemInfo::graphicsMemorySize()));
+    line(sb, dpi);
+    line(sb, Engine::Screen::fullScreen() ? "True" : "False");
+    return sb;
 }
 
 }  // namespace Framework

@@ -48,7 +48,7 @@ TEST_F(DeviceInfoTest, InfoListsTheDeviceFactsInOrder) {
     profile.graphicsDeviceName = "Mali";
     profile.graphicsDeviceVendor = "ARM";
     profile.graphicsMemorySize = 2048;
-    profile.dpi = 420;
+    profile.dpi = 326.5f;
     profile.fullScreen = true;
     Engine::DeviceProfile::Use(profile);
 
@@ -56,7 +56,7 @@ TEST_F(DeviceInfoTest, InfoListsTheDeviceFactsInOrder) {
     std::istringstream in(DeviceInfo::GetInfo());
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"Model X", "Pocket", "Handheld", "0123abcd", "Android OS 13", "7680", "8",
-                                               "ARM64", "Mali", "ARM", "2048", "420", "True"}));
+                                               "ARM64", "Mali", "ARM", "2048", "326.5", "True"}));
     EXPECT_TRUE(DeviceInfo::GetInfo().ends_with("True\n"));
 }
 
