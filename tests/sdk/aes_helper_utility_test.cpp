@@ -43,8 +43,8 @@ TEST_P(AesInteropTest, OpensslDecryptsWhatWeEncrypt) {
         const std::string cipher = AESHelperUtility::AESEncrypt(plain, KeyBase64(), Iv);
         crypto_test::WriteFile(dir / "cipher.b64", cipher + "\n");
         ASSERT_EQ(crypto_test::Run(std::string("openssl enc -d -") + GetParam().cipher + " -K " + KeyHex() + " -iv " +
-                                   IvHex + " -a -A -in " + (dir / "cipher.b64").string() + " -out " +
-                                   (dir / "plain").string()),
+                                   IvHex + " -a -A -in " + (dir / "cipher.b64") + " -out " +
+                                   (dir / "plain")),
                   0);
         EXPECT_EQ(crypto_test::ReadFile(dir / "plain"), plain);
     }
@@ -54,8 +54,8 @@ TEST_P(AesInteropTest, WeDecryptWhatOpensslEncrypts) {
     const std::string plain = "{\"account\":\"玩家\",\"password\":\"s3cret\"}";
     crypto_test::WriteFile(dir / "plain", plain);
     ASSERT_EQ(crypto_test::Run(std::string("openssl enc -e -") + GetParam().cipher + " -K " + KeyHex() + " -iv " +
-                               IvHex + " -a -A -in " + (dir / "plain").string() + " -out " +
-                               (dir / "cipher.b64").string()),
+                               IvHex + " -a -A -in " + (dir / "plain") + " -out " +
+                               (dir / "cipher.b64")),
               0);
     std::string cipher = crypto_test::ReadFile(dir / "cipher.b64");
     EXPECT_EQ(AESHelperUtility::AESDecrypt(cipher, KeyBase64(), Iv), plain);

@@ -25,10 +25,10 @@ protected:
     static void SetUpTestSuite() {
         dir = std::make_unique<crypto_test::ScratchDir>();
         ASSERT_EQ(crypto_test::Run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " +
-                                   (*dir / "key.pem").string()),
+                                   (*dir / "key.pem")),
                   0);
-        ASSERT_EQ(crypto_test::Run("openssl pkey -in " + (*dir / "key.pem").string() + " -pubout -out " +
-                                   (*dir / "pub.pem").string()),
+        ASSERT_EQ(crypto_test::Run("openssl pkey -in " + (*dir / "key.pem") + " -pubout -out " +
+                                   (*dir / "pub.pem")),
                   0);
         FILE* file = std::fopen((*dir / "key.pem").c_str(), "r");
         ASSERT_NE(file, nullptr);
@@ -55,7 +55,7 @@ protected:
     }
     static void TearDownTestSuite() { dir.reset(); }
 
-    static std::string Path(const char* name) { return (*dir / name).string(); }
+    static std::string Path(const char* name) { return *dir / name; }
 
     static inline std::unique_ptr<crypto_test::ScratchDir> dir;
     static inline std::string publicXml;
