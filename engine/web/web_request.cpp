@@ -225,6 +225,9 @@ void* WebRequest::PrepareEasyHandle() {
 
     // No "Expect: 100-continue" round trip for uploads.
     _transfer->headers = curl_slist_append(_transfer->headers, "Expect:");
+    // An upload without a type says nothing rather than libcurl's default form type.
+    if (_uploadBody && !GetRequestHeader("Content-Type"))
+        _transfer->headers = curl_slist_append(_transfer->headers, "Content-Type:");
     for (auto& [name, value] : _requestHeaders) {
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         _transfer->headers = curl_slist_append(_transfer->headers, line.c_str());

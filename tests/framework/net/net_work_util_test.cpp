@@ -1,0 +1,172 @@
+#include "framework/net/net_work_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/debug_log.hpp"
+#include "engine/game_object.hpp"
+#include "engine/player.hpp"
+#include "framework/core/empty.hpp"
+#include "framework/event/event_center.hpp"
+#include "tests/support/fault_server.hpp"
+#include "tests/support/temp_dir.hpp"
+
+using namespace Framework::Networking;
+using Framework::Event::EventCenter;
+using TestSupport::FaultRule;
+
+namespace {
+
+class NetWorkUtilTest : public ::testing::Test {
+protected:
+    NetWorkUtilTest() {
+        NetWorkUtil::requestApi.clear();
+        util = NetWorkUtil::Instance();
+        EventCenter::Observe(NetWorkUtil::kPopupFloat, popupListener);
+        Engine::Debug::AddLogListener(logListener);
+    }
+    ~NetWorkUtilTest() override {
+        EventCenter::Reset();
+        Engine::Debug::RemoveLogListener(logListener);
+    }
+    bool Logged(const std::string& text) const {
+        for (const auto& line : logs)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string Url(const std::string& path) const { return server.baseUrl() + path; }
+    void RunUntil(const std::function<bool()>& done) { ASSERT_TRUE(player.RunUntil(done, 20)); }
+
+    Engine::Player player{Engine::PlayerOptions{.clock = Engine::ClockKind::Manual}};
+    TestSupport::FaultServer server;
+    NetWorkUtil* util = nullptr;
+    std::vector<std::string> popups;
+    std::vector<std::string> logs;
+    Framework::Event::CallbackWithParams popupListener = [this](const Framework::Event::ObjectArray& args) {
+        popups.push_back(std::any_cast<std::string>(args.at(0)));
+    };
+    Engine::Debug::LogListener logListener = [this](const std::string& message, const std::string&, Engine::LogType) {
+        logs.push_back(message);
+    };
+};
+
+TEST_F(NetWorkUtilTest, CommonResultHandlerTable) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        bool success;
+        std::optional<std::string> popup;
+        const char* logLine;  // a line that must be logged, or ""
+    };
+    const Case cases[] = {
+        {"no code", 200, R"({"data":1})", true, std::nullopt, ""},
+        {"code 200", 200, R"({"code":200,"msg":"fine"})", true, std::nullopt, ""},
+        {"other code", 200, R"({"code":401,"msg":"x"})", false, "x", "errorCode:401"},
+        {"http error", 500, R"({"msg":"server down"})", false, "server down", "uwr.responseCode 500"},
+        {"redirect", 302, "", false, std::nullopt, ""},
+        {"not json", 200, "<html>", false, std::nullopt, ""},
+        {"http error not json", 503, "busy", false, std::nullopt, "url text busy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        popups.clear();
+        logs.clear();
+        std::string path = "/" + std::to_string(&c - cases);
+        server.SetFault(path, FaultRule::Status(c.status, c.body));
+        bool succeeded = false, done = false;
+        util->Get(Url(path), util->commonUWRBack, NetWorkUtil::SuccessAction([&](const NetWorkUtil::Request&) { succeeded = true; }));
+        util->Get(Url(path), NetWorkUtil::ActionResult([&](const NetWorkUtil::Request&, const NetWorkUtil::SuccessAction&,
+                                                           const std::optional<std::string>&) { done = true; }));
+        RunUntil([&] { return done && server.RequestCount(path) == 2; });
+        player.RunFrames(2);
+        EXPECT_EQ(succeeded, c.success);
+        EXPECT_EQ(popups.size(), c.popup ? 1u : 0u);
+        if (c.popup && !popups.empty()) {
+            EXPECT_EQ(popups[0], *c.popup);
+        }
+        if (*c.logLine) {
+            EXPECT_TRUE(Logged(c.logLine)) << c.logLine;
+        }
+        if (c.status == 302) {
+            EXPECT_TRUE(logs.empty()) << logs.front();
+        }
+    }
+}
+
+TEST_F(NetWorkUtilTest, RegisterByPhoneAnswerReplacesTheMessage) {
+    server.SetFault("/user/registerByPhone", FaultRule::Status(200, R"({"code":401,"msg":"x"})"));
+    server.SetFault("/later", FaultRule::Status(200, R"({"code":500,"msg":"other"})"));
+    util->Post(Url("/user/"), "registerByPhone", R"({"phone":"1"})", util->commonUWRBack);
+    RunUntil([&] { return popups.size() == 1; });
+    bool logged = std::find(logs.begin(), logs.end(), Url("/user/registerByPhone")) != logs.end();
+    EXPECT_EQ(NetWorkUtil::requestApi, "registerByPhone");
+    EXPECT_EQ(popups[0], NetWorkUtil::kAlreadyRegistered);
+    EXPECT_TRUE(logged) << "the address of an API post is logged";
+    auto received = server.requests();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].method, "POST");
+    EXPECT_EQ(received[0].body, R"({"phone":"1"})");
+
+    util->Get(Url("/later"), util->commonUWRBack);
+    RunUntil([&] { return popups.size() == 2; });
+    EXPECT_EQ(popups[1], NetWorkUtil::kAlreadyRegistered) << "the API name sticks until the next API post";
+}
+
+TEST_F(NetWorkUtilTest, ReportsAndCallbacksOfTheOtherForms) {
+    server.AddFile("/head", "12345");
+    server.AddFile("/file", "file body");
+    server.SetFault("/broken", FaultRule::Status(404));
+    std::vector<std::string> seen;
+    auto record = [&](std::string tag) {
+        return NetWorkUtil::RequestCallback([&seen, tag](const NetWorkUtil::Request& r) {
+            seen.push_back(tag + ":" + std::to_string(r->responseCode()));
+        });
+    };
+    util->UploadByPut(Url("/head"), "jpegbytes", record("put"), NetWorkUtil::HeaderTable{{"X-A", "1"}, {"X-B", std::nullopt}});
+    util->SendUWRHead(Url("/head"), record("head"));
+    util->SendUWRHead(Url("/broken"), record("head-broken"));
+    TestSupport::TempDir dir;
+    util->DownloadFile(Url("/broken"), dir / "x.bin", record("download-broken"));
+    util->DownloadFile(Url("/file"), dir / "f.bin", record("download"));
+    RunUntil([&] { return server.RequestCount() == 5 && seen.size() == 4; });
+    player.RunFrames(3);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"download-broken:404", "download:200", "head:200", "put:200"}));
+    EXPECT_EQ(TestSupport::ReadFile(dir / "f.bin"), "file body");
+    EXPECT_TRUE(Logged("commonUWRBack url " + Url("/broken")));
+    for (const auto& request : server.requests())
+        if (request.method == "PUT") {
+            EXPECT_EQ(request.headers.at("extname"), "jpeg");
+            EXPECT_EQ(request.headers.at("x-a"), "1");
+            EXPECT_EQ(request.headers.count("x-b"), 1u);
+            EXPECT_EQ(request.body, "jpegbytes");
+        }
+}
+
+TEST_F(NetWorkUtilTest, InvalidAddressesAndRoutineForms) {
+    EXPECT_TRUE(NetWorkUtil::DtctInvalidUri(std::string()));
+    EXPECT_TRUE(Logged("NetWorkUtil DtctInvalidUri Invalid url "));
+    EXPECT_FALSE(NetWorkUtil::DtctInvalidUri(std::nullopt));
+    EXPECT_FALSE(NetWorkUtil::DtctInvalidUri(std::string("http://x")));
+
+    server.AddFile("/form", "ok");
+    auto* host = Engine::GameObject::Create("host")->AddComponent<Framework::Empty>();
+    bool headDone = false, postDone = false, handled = false;
+    host->StartCoroutine([](NetWorkUtil* u, std::string url, bool& done) -> Engine::Routine {
+        co_await u->SendUWRHead2(std::string(), {});
+        co_await u->SendUWRHead2(url, {});
+        done = true;
+    }(util, Url("/form"), headDone));
+    Engine::WWWForm form;
+    form.AddField("k", "v");
+    host->StartCoroutine([](NetWorkUtil* u, std::string url, Engine::WWWForm f, bool& handledFlag, bool& done) -> Engine::Routine {
+        co_await u->PostRoutine(url, f, NetWorkUtil::ActionResult([&handledFlag](const NetWorkUtil::Request&, const NetWorkUtil::SuccessAction&,
+                                                                                  const std::optional<std::string>&) { handledFlag = true; }));
+        done = handledFlag;
+    }(util, Url("/form"), form, handled, postDone));
+    RunUntil([&] { return headDone && postDone; });
+    auto received = server.requests();
+    ASSERT_EQ(received.size(), 2u) << "an empty address was sent";
+}
+
+}  // namespace
