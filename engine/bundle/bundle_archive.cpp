@@ -1,0 +1,133 @@
+#include "engine/bundle/bundle_archive.hpp"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace Engine {
+namespace {
+bool Fail(std::string* error, std::string reason) {
+    if (error) *error = std::move(reason);
+    return false;
+}
+
+bool ReadRegion(const std::filesystem::path& path, std::uint64_t offset, std::vector<std::uint8_t>& out,
+                std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return Fail(error, "cannot open " + path.string() + ": " + std::strerror(errno));
+    file.seekg(0, std::ios::end);
+    const auto size = static_cast<std::uint64_t>(file.tellg());
+    if (!file || offset > size)
+        return Fail(error, "offset " + std::to_string(offset) + " lies past the end of " + path.string() + " (" +
+                               std::to_string(size) + " bytes)");
+    out.resize(size - offset);
+    file.seekg(static_cast<std::streamoff>(offset));
+    if (!file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size())))
+        return Fail(error, "cannot read " + path.string());
+    return true;
+}
+}  // namespace
+
+BundleArchive::~BundleArchive() {
+    if (_zip) zip_discard(_zip);
+}
+
+std::unique_ptr<BundleArchive> BundleArchive::Open(const std::filesystem::path& path, std::uint64_t offset,
+                                                   std::string* error) {
+    std::vector<std::uint8_t> data;
+    if (!ReadRegion(path, offset, data, error)) return nullptr;
+    std::string reason;
+    auto archive = FromBytes(std::move(data), &reason);
+    if (!archive) Fail(error, path.string() + (offset ? " at offset " + std::to_string(offset) : "") + ": " + reason);
+    return archive;
+}
+
+std::unique_ptr<BundleArchive> BundleArchive::FromBytes(std::vector<std::uint8_t> bytes, std::string* error) {
+    std::unique_ptr<BundleArchive> archive(new BundleArchive());
+    archive->_data = std::move(bytes);
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    // The buffer belongs to the archive object and outlives the ZIP handle.
+    zip_source_t* source = zip_source_buffer_create(archive->_data.data(), archive->_data.size(), 0, &zipError);
+    if (!source) {
+        Fail(error, std::string("not a ZIP archive: ") + zip_error_strerror(&zipError));
+        zip_error_fini(&zipError);
+        return nullptr;
+    }
+    archive->_zip = zip_open_from_source(source, ZIP_RDONLY, &zipError);
+    if (!archive->_zip) {
+        zip_source_free(source);
+        Fail(error, std::string("not a ZIP archive: ") + zip_error_strerror(&zipError));
+        zip_error_fini(&zipError);
+        return nullptr;
+    }
+    zip_error_fini(&zipError);
+
+    std::string reason;
+    auto indexBytes = archive->Read(BundleIndex::kEntryName, &reason);
+    if (!indexBytes) {
+        Fail(error, reason);
+        return nullptr;
+    }
+    auto index = BundleIndex::Parse({reinterpret_cast<const char*>(indexBytes->data()), indexBytes->size()}, &reason);
+    if (!index) {
+        Fail(error, reason);
+        return nullptr;
+    }
+    for (const auto& asset : index->assets)
+        if (!asset.entry.empty() && zip_name_locate(archive->_zip, asset.entry.c_str(), 0) < 0) {
+            Fail(error, "asset '" + asset.name + "' names the entry '" + asset.entry + "', which the archive lacks");
+            return nullptr;
+        }
+    for (const auto& scene : index->scenes)
+        if (zip_name_locate(archive->_zip, scene.entry.c_str(), 0) < 0) {
+            Fail(error, "scene '" + scene.path + "' names the entry '" + scene.entry + "', which the archive lacks");
+            return nullptr;
+        }
+    archive->_index = std::move(*index);
+    return archive;
+}
+
+std::optional<std::vector<std::uint8_t>> BundleArchive::Read(const std::string& entry, std::string* error) const {
+    const zip_int64_t at = zip_name_locate(_zip, entry.c_str(), 0);
+    if (at < 0) {
+        Fail(error, "the archive has no entry '" + entry + "'");
+        return std::nullopt;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(_zip, static_cast<zip_uint64_t>(at), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+        Fail(error, "entry '" + entry + "' is damaged: " + zip_strerror(_zip));
+        return std::nullopt;
+    }
+    if (stat.size > kMaxEntryBytes) {
+        Fail(error, "entry '" + entry + "' claims " + std::to_string(stat.size) + " bytes, more than a bundle entry may hold");
+        return std::nullopt;
+    }
+    zip_file_t* file = zip_fopen_index(_zip, static_cast<zip_uint64_t>(at), 0);
+    if (!file) {
+        Fail(error, "entry '" + entry + "' cannot be read: " + zip_strerror(_zip));
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(stat.size);
+    zip_int64_t total = 0;
+    while (static_cast<zip_uint64_t>(total) < stat.size) {
+        const zip_int64_t got = zip_fread(file, bytes.data() + total, stat.size - static_cast<zip_uint64_t>(total));
+        if (got <= 0) break;
+        total += got;
+    }
+    // Reading on past the declared size makes libzip check the CRC of the whole entry.
+    std::uint8_t probe;
+    const zip_int64_t extra = zip_fread(file, &probe, 1);
+    std::string reason = extra < 0 ? zip_file_strerror(file) : "";
+    zip_fclose(file);
+    if (extra != 0 || static_cast<zip_uint64_t>(total) != stat.size) {
+        Fail(error, "entry '" + entry + "' is damaged" + (reason.empty() ? std::string() : ": " + reason));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace Engine

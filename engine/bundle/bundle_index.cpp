@@ -1,0 +1,174 @@
+#include "engine/bundle/bundle_index.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+
+#include "engine/bundle/field_values_json.hpp"
+
+namespace Engine {
+namespace {
+using Json = nlohmann::ordered_json;
+
+struct IndexError {
+    std::string message;
+};
+
+const Json& Required(const Json& object, const char* key, const std::string& where) {
+    auto it = object.find(key);
+    if (it == object.end()) throw IndexError{where + " has no \"" + key + "\""};
+    return *it;
+}
+
+std::string NonEmptyString(const Json& value, const std::string& what) {
+    if (!value.is_string() || value.get_ref<const std::string&>().empty()) throw IndexError{what + " must be a non-empty string"};
+    return value.get<std::string>();
+}
+
+std::vector<float> Numbers(const Json& value, std::size_t count, const std::string& what) {
+    if (!value.is_array() || value.size() != count) throw IndexError{what + " must be an array of " + std::to_string(count) + " numbers"};
+    std::vector<float> out;
+    for (const auto& item : value) {
+        if (!item.is_number()) throw IndexError{what + " must be an array of " + std::to_string(count) + " numbers"};
+        out.push_back(item.get<float>());
+    }
+    return out;
+}
+
+std::vector<std::string> Names(const Json& value, const std::string& what) {
+    if (!value.is_array()) throw IndexError{what + " must be an array of bundle names"};
+    std::vector<std::string> out;
+    for (const auto& item : value) out.push_back(NonEmptyString(item, what + " entry"));
+    return out;
+}
+
+std::map<std::string, std::vector<std::string>> DependencyTable(const Json& value, const char* key) {
+    if (!value.is_object()) throw IndexError{std::string("\"") + key + "\" must be an object of bundle names"};
+    std::map<std::string, std::vector<std::string>> table;
+    for (const auto& [bundle, deps] : value.items())
+        table[bundle] = Names(deps, std::string("\"") + key + "\" of '" + bundle + "'");
+    return table;
+}
+
+BundleIndex ParseIndex(const Json& json) {
+    if (!json.is_object()) throw IndexError{"bundle.json is not a JSON object"};
+    const auto& format = Required(json, "format", "bundle.json");
+    if (!format.is_number_integer() || format.get<long long>() != BundleIndex::kFormat)
+        throw IndexError{"bundle.json has an unsupported format (this engine reads format " +
+                         std::to_string(BundleIndex::kFormat) + ")"};
+    BundleIndex index;
+    index.name = NonEmptyString(Required(json, "name", "bundle.json"), "\"name\"");
+    const auto& assets = Required(json, "assets", "bundle.json");
+    if (!assets.is_array()) throw IndexError{"\"assets\" must be an array"};
+    bool hasManifest = false;
+    for (const auto& item : assets) {
+        if (!item.is_object()) throw IndexError{"an asset is not a JSON object"};
+        BundleIndex::Asset asset;
+        asset.name = NonEmptyString(Required(item, "name", "an asset"), "an asset's \"name\"");
+        const std::string where = "asset '" + asset.name + "'";
+        const auto& type = Required(item, "type", where);
+        auto kind = type.is_string() ? ParseKindName(type.get<std::string>()) : std::nullopt;
+        if (!kind) throw IndexError{where + " has an unknown type " + type.dump()};
+        asset.type = *kind;
+        if (asset.type == AssetType::AssetBundleManifest) {
+            hasManifest = true;
+        } else {
+            asset.entry = NonEmptyString(Required(item, "entry", where), where + " \"entry\"");
+        }
+        if (asset.type == AssetType::Sprite) {
+            if (auto rect = item.find("rect"); rect != item.end()) {
+                auto v = Numbers(*rect, 4, where + " \"rect\"");
+                asset.rect = Rect{v[0], v[1], v[2], v[3]};
+            }
+            if (auto pivot = item.find("pivot"); pivot != item.end()) {
+                auto v = Numbers(*pivot, 2, where + " \"pivot\"");
+                asset.pivot = Vector2{v[0], v[1]};
+            }
+        }
+        index.assets.push_back(std::move(asset));
+    }
+    if (auto scenes = json.find("scenes"); scenes != json.end()) {
+        if (!scenes->is_array()) throw IndexError{"\"scenes\" must be an array"};
+        std::set<std::string> paths;
+        for (const auto& item : *scenes) {
+            if (!item.is_object()) throw IndexError{"a scene is not a JSON object"};
+            BundleIndex::Scene scene;
+            scene.path = NonEmptyString(Required(item, "path", "a scene"), "a scene's \"path\"");
+            scene.entry = NonEmptyString(Required(item, "entry", "scene '" + scene.path + "'"), "scene \"entry\"");
+            if (!paths.insert(scene.path).second) throw IndexError{"scene '" + scene.path + "' is listed twice"};
+            index.scenes.push_back(std::move(scene));
+        }
+    }
+    if (hasManifest) {
+        const auto& all = DependencyTable(Required(json, "dependencies", "a manifest bundle's bundle.json"), "dependencies");
+        std::map<std::string, std::vector<std::string>> direct;
+        if (auto d = json.find("directDependencies"); d != json.end()) direct = DependencyTable(*d, "directDependencies");
+        std::vector<AssetBundleManifest::Entry> entries;
+        // The table's own order is the build order.
+        for (const auto& [bundle, deps] : json.find("dependencies")->items()) {
+            (void)deps;
+            AssetBundleManifest::Entry entry;
+            entry.bundle = bundle;
+            entry.all = all.at(bundle);
+            if (auto it = direct.find(bundle); it != direct.end()) entry.direct = it->second;
+            entries.push_back(std::move(entry));
+        }
+        index.manifest = std::move(entries);
+    }
+    return index;
+}
+}  // namespace
+
+std::optional<BundleIndex> BundleIndex::Parse(std::string_view text, std::string* error) {
+    bool tooDeep = false;
+    Json::parser_callback_t limit = [&tooDeep](int level, Json::parse_event_t, Json&) {
+        if (level > kMaxJsonDepth) tooDeep = true;
+        return true;
+    };
+    // Ordered: the dependency table keeps the build order.
+    Json json = Json::parse(text, limit, false);
+    try {
+        if (tooDeep) throw IndexError{"bundle.json is nested too deeply"};
+        if (json.is_discarded()) throw IndexError{"bundle.json is not valid JSON"};
+        return ParseIndex(json);
+    } catch (const IndexError& e) {
+        if (error) *error = e.message;
+    } catch (const nlohmann::json::exception& e) {
+        if (error) *error = std::string("bundle.json: ") + e.what();
+    }
+    return std::nullopt;
+}
+
+std::string BundleIndex::ToJson() const {
+    Json json;
+    json["format"] = kFormat;
+    json["name"] = name;
+    json["assets"] = Json::array();
+    for (const auto& asset : assets) {
+        Json item;
+        item["name"] = asset.name;
+        item["type"] = std::string(KindName(asset.type));
+        if (!asset.entry.empty()) item["entry"] = asset.entry;
+        if (asset.type == AssetType::Sprite) {
+            if (asset.rect) item["rect"] = {asset.rect->x, asset.rect->y, asset.rect->width, asset.rect->height};
+            item["pivot"] = {asset.pivot.x, asset.pivot.y};
+        }
+        json["assets"].push_back(std::move(item));
+    }
+    json["scenes"] = Json::array();
+    for (const auto& scene : scenes) json["scenes"].push_back({{"path", scene.path}, {"entry", scene.entry}});
+    if (manifest) {
+        Json all = Json::object();
+        Json direct = Json::object();
+        for (const auto& entry : *manifest) {
+            all[entry.bundle] = entry.all;
+            direct[entry.bundle] = entry.direct;
+        }
+        json["dependencies"] = std::move(all);
+        json["directDependencies"] = std::move(direct);
+    }
+    return json.dump(2);
+}
+
+}  // namespace Engine
