@@ -1,0 +1,214 @@
+#include "launcher/update/http_downloader.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engine/debug_log.hpp"
+#include "engine/game_object.hpp"
+#include "engine/time.hpp"
+#include "engine/web/certificate_validation.hpp"
+#include "framework/core/exec.hpp"
+#include "framework/core/invocation.hpp"
+#include "framework/core/util.hpp"
+#include "framework/net/http_request.hpp"
+
+HttpDownloader::HttpDownloader(HttpConfig& config) {
+    for (auto& uri : config.remoteUris)
+        if (!uri.starts_with("http")) uri = "http://" + uri;
+    _config = config;
+    std::error_code ignored;
+    if (!_config.localPath.empty()) std::filesystem::create_directories(_config.localPath, ignored);
+    // Runs after the standard verification, which has already refused any certificate with policy
+    // errors; a check can only refuse, so rebuilding a refused chain can never accept it here.
+    _certificateCheck = Engine::CertificateValidation::Add(
+        [](const Engine::ServerCertificate& certificate) { return certificate.errors == Engine::SslPolicyErrors::None; });
+}
+
+HttpDownloader::~HttpDownloader() {
+    Engine::CertificateValidation::Remove(_certificateCheck);
+    Framework::Invocation::Cancel(_invokeID);
+    if (_request) _request->Abort();
+    if (auto* host = _mono.Get()) {
+        host->StopAllCoroutines();
+        Engine::Object::Destroy(host->gameObject());
+    }
+}
+
+std::string HttpDownloader::AddressOf(const FileInfo& file) const {
+    return _config.remoteUris.at(static_cast<std::size_t>(_remoteUriIndex)) + "/" + file.version + "/" + file.name;
+}
+
+std::int64_t HttpDownloader::GetDownloadQueueFileSize() {
+    std::int64_t total = 0;
+    const std::deque<FileInfo> snapshot = fileQueue;
+    for (const auto& file : snapshot) total += Framework::Networking::HttpRequest::GetFileSize(AddressOf(file));
+    return total;
+}
+
+void HttpDownloader::Start() {
+    DownloaderBase::Start();
+    _stopped = false;
+    if (fileQueue.empty()) {
+        Framework::Exec::Ex(onGetAllFiles);
+        return;
+    }
+    if (!_mono) {
+        auto* object = Engine::GameObject::Create("HttpDownloader");
+        _mono = object->AddComponent<Framework::Empty>();
+    }
+    _mono->StartCoroutine(Transfer());
+}
+
+void HttpDownloader::Stop() {
+    DownloaderBase::Stop();
+    if (auto* host = _mono.Get()) {
+        host->StopAllCoroutines();
+        Engine::Object::Destroy(host->gameObject());
+    }
+    _mono = Engine::Handle<Framework::Empty>();
+    _running = 0;
+    Framework::Invocation::Cancel(_invokeID);
+    // Abandoned: its completion reaches no routine and no callback.
+    if (auto request = std::move(_request)) request->Abort();
+    _stopped = true;
+}
+
+void HttpDownloader::ResetCounters() {
+    _reset = false;
+    _downloadedBytes = 0;
+    _speed = 0;
+    _currentDownloadedBytes = 0;
+}
+
+void HttpDownloader::CalcSpeed() {
+    std::uint64_t current = 0;
+    if (!_reset && _request && _request->hasBodyBuffer()) current = _request->text().size();
+    _currentDownloadedBytes = current;
+    auto elapsed = static_cast<std::uint64_t>(std::ceil(Engine::Time::unscaledTime() - _startTime));
+    if (elapsed == 0) elapsed = 1;
+    _speed = (_downloadedBytes + current) / elapsed;
+}
+
+bool HttpDownloader::IsPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+bool HttpDownloader::Store(const std::string& name, const std::string& body, std::string& error) const {
+    const std::filesystem::path target = std::filesystem::path(_config.localPath) / name;
+    const std::filesystem::path temporary = target.string() + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(body.data(), static_cast<std::streamsize>(body.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            error = "cannot write " + target.string();
+            return false;
+        }
+    }
+    std::error_code renameError;
+    std::filesystem::rename(temporary, target, renameError);
+    if (renameError) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        error = "cannot write " + target.string() + ": " + renameError.message();
+        return false;
+    }
+    return true;
+}
+
+Engine::Routine HttpDownloader::Transfer() {
+    // Also counts down when Stop or the host's destruction ends the routine in the middle.
+    struct RunningGuard {
+        int& count;
+        explicit RunningGuard(int& c) : count(c) { ++count; }
+        ~RunningGuard() {
+            if (count > 0) --count;
+        }
+    } guard(_running);
+    ResetCounters();
+    _mismatches.clear();
+    _startTime = Engine::Time::unscaledTime();
+    Framework::Invocation::Cancel(_invokeID);
+    _invokeID = Framework::Invocation::InvokeRepeating(
+        Engine::Delegate<void()>([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
+
+    if (_config.remoteUris.empty() && !fileQueue.empty()) Framework::Exec::Ex(onError, std::string("no base address to download from"));
+
+    while (!fileQueue.empty() && !_stopped && !_config.remoteUris.empty()) {
+        FileInfo file = std::move(fileQueue.front());
+        fileQueue.pop_front();
+
+        // A name that is not a plain file name would be stored outside the local directory.
+        if (!IsPlainFileName(file.name)) {
+            Framework::Exec::Ex(onError, std::string("refused file name \"" + file.name + "\": not a plain file name"));
+            break;
+        }
+
+        const std::string address = AddressOf(file);
+        if (debugable) Engine::Debug::Log(address);
+        _request = Engine::WebRequest::Get(address);
+        _currentDownloadedBytes = 0;
+        _reset = false;
+        auto request = _request;
+        co_await request->SendWebRequest();
+
+        bool failed = request->result() != Engine::WebRequestResult::Success;
+        std::string errorText = request->error();
+        if (!failed) {
+            if (!request->hasBodyBuffer()) {
+                co_await Engine::NextFrame{};
+                _request.reset();
+                continue;
+            }
+            auto digest = Framework::Util::GetMd5Hash(request->data());
+            if (!file.md5 || file.md5->empty() || file.md5 == digest) {
+                _reset = true;
+                _downloadedBytes += request->downloadedBytes();
+                _currentDownloadedBytes = 0;
+                std::string writeError;
+                if (!Store(file.name, request->text(), writeError)) {
+                    fileQueue.push_back(std::move(file));
+                    _request.reset();
+                    Framework::Exec::Ex(onError, writeError);
+                    break;
+                }
+                _lastDownloadedFile = file.name;
+                Framework::Exec::Ex(onGetFile);
+                co_await Engine::NextFrame{};
+                _request.reset();
+                continue;
+            }
+            // Fetched again later from the same address, up to the limit: then it is a failure
+            // at this address like a transport error, so that the owner hears of it.
+            if (++_mismatches[file.name] < kMismatchLimit) {
+                fileQueue.push_back(std::move(file));
+                co_await Engine::NextFrame{};
+                _request.reset();
+                continue;
+            }
+            _mismatches[file.name] = 0;
+            failed = true;
+            errorText = "MD5 mismatch for " + file.name + " from " + address + " (expected " + *file.md5 + ", got " +
+                        digest.value_or("no digest") + ") " + std::to_string(kMismatchLimit) + " times";
+        }
+
+        fileQueue.push_back(std::move(file));
+        _request.reset();
+        if (_remoteUriIndex < static_cast<std::int32_t>(_config.remoteUris.size()) - 1) {
+            ++_remoteUriIndex;
+            continue;
+        }
+        _remoteUriIndex = 0;
+        Framework::Exec::Ex(onError, errorText);
+        break;
+    }
+
+    Framework::Invocation::Cancel(_invokeID);
+    ResetCounters();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/object.hpp"
+#include "engine/routine.hpp"
+#include "engine/web/web_request.hpp"
+#include "framework/core/empty.hpp"
+#include "launcher/update/downloader_base.hpp"
+#include "launcher/update/http_config.hpp"
+
+// Fetches a queue of files one after the other from a list of base addresses, verifies each
+// against its MD5 digest and stores it under the local directory. A file that fails goes back to
+// the tail of the queue; a transport failure moves to the next base address, and one at the last
+// address ends the run with onError. Main thread only.
+class HttpDownloader final : public DownloaderBase {
+public:
+    // A file whose body mismatches its digest this often in one run counts as a failed request.
+    static constexpr int kMismatchLimit = 3;
+
+    // When true, every request address is written to the platform log before it is sent.
+    static inline bool debugable = false;
+
+    // Puts "http://" in front of every base address of `config` (the caller's own list) that does
+    // not begin with "http", creates the local directory and adds this downloader's certificate
+    // check to the process-wide hook.
+    explicit HttpDownloader(HttpConfig& config);
+    ~HttpDownloader() override;
+    HttpDownloader(const HttpDownloader&) = delete;
+    HttpDownloader& operator=(const HttpDownloader&) = delete;
+
+    // Synchronous: the sum of the HEAD sizes of the queued files at the current base address.
+    std::int64_t GetDownloadQueueFileSize() override;
+    void Start() override;
+    // Empties the queue, clears the callbacks, ends the run and abandons the request in flight.
+    void Stop() override;
+
+    // The speed sampler (scheduled once a second of unscaled time while a run goes on).
+    void CalcSpeed();
+
+    const HttpConfig& config() const { return _config; }
+    std::int32_t remoteUriIndex() const { return _remoteUriIndex; }
+    bool running() const { return _running > 0; }
+
+private:
+    Engine::Routine Transfer();
+    std::string AddressOf(const FileInfo& file) const;
+    void ResetCounters();
+    // Stores the body under a temporary name and renames it into place; false with `error` set.
+    bool Store(const std::string& name, const std::string& body, std::string& error) const;
+    static bool IsPlainFileName(const std::string& name);
+
+    HttpConfig _config;
+    Engine::Handle<Framework::Empty> _mono;
+    bool _stopped = false;
+    std::int32_t _remoteUriIndex = 0;
+    std::shared_ptr<Engine::WebRequest> _request;
+    std::uint32_t _invokeID = 0;
+    bool _reset = false;
+    double _startTime = 0;
+    int _certificateCheck = 0;
+    int _running = 0;
+    std::map<std::string, int> _mismatches;  // per file name, within one run
+};

@@ -1,0 +1,273 @@
+#include "launcher/update/http_downloader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/game_object.hpp"
+#include "engine/player.hpp"
+#include "framework/core/invocation.hpp"
+#include "framework/core/util.hpp"
+#include "tests/support/fault_server.hpp"
+#include "tests/support/temp_dir.hpp"
+
+using TestSupport::Fault;
+using TestSupport::FaultRule;
+using TestSupport::FaultServer;
+
+namespace {
+
+std::string Md5(const std::string& body) { return Framework::Util::GetMd5Hash(std::string_view(body)).value_or(""); }
+
+class HttpDownloaderTest : public ::testing::Test {
+protected:
+    explicit HttpDownloaderTest(double frameSeconds = 1.0 / 60.0)
+        : player(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual, .manualFrameSeconds = frameSeconds}) {
+        Engine::GameObject::Create("Invocation")->AddComponent<Framework::Invocation>();
+    }
+
+    std::unique_ptr<HttpDownloader> Make(std::vector<std::string> bases) {
+        config = HttpConfig{std::move(bases), dir / "store"};
+        auto downloader = std::make_unique<HttpDownloader>(config);
+        downloader->onGetFile = [this, d = downloader.get()] { stored.push_back(d->lastDownloadedFile()); };
+        downloader->onGetAllFiles = [this] { ++allFiles; };
+        downloader->onError = [this](const std::string& text) { errors.push_back(text); };
+        return downloader;
+    }
+    // Serves `body` as /VERSION/NAME and queues it with its digest.
+    void Offer(FaultServer& server, HttpDownloader& downloader, const std::string& name, const std::string& body,
+               std::optional<std::string> md5 = {}) {
+        server.AddFile("/1/" + name, body);
+        downloader.AddToDownloadQueue(name, "1", md5 ? *md5 : Md5(body));
+    }
+    void RunToEnd(HttpDownloader& downloader) {
+        player.RunFrames(1);
+        ASSERT_TRUE(player.RunUntil([&] { return !downloader.running(); }, 30));
+    }
+    std::string Stored(const std::string& name) const { return TestSupport::ReadFile(dir.path() / "store" / name); }
+    static std::vector<std::string> Paths(const FaultServer& server) {
+        std::vector<std::string> paths;
+        for (const auto& request : server.requests()) paths.push_back(request.target);
+        return paths;
+    }
+
+    Engine::Player player;
+    TestSupport::TempDir dir;
+    FaultServer a, b;
+    HttpConfig config;
+    std::vector<std::string> stored, errors;
+    int allFiles = 0;
+};
+
+TEST_F(HttpDownloaderTest, StoresVerifiedAndUnverifiedFilesInQueueOrder) {
+    auto downloader = Make({a.baseUrl()});
+    Offer(a, *downloader, "one.bin", std::string(70000, '1'));
+    Offer(a, *downloader, "two.bin", "second");
+    Offer(a, *downloader, "empty-md5.bin", "whatever", "");
+    a.AddFile("/1/no-md5.bin", "unchecked");
+    downloader->AddToDownloadQueue("no-md5.bin", "1", std::nullopt);
+    downloader->Start();
+    EXPECT_EQ(downloader->total(), 4);
+    RunToEnd(*downloader);
+
+    EXPECT_EQ(stored, (std::vector<std::string>{"one.bin", "two.bin", "empty-md5.bin", "no-md5.bin"}));
+    EXPECT_EQ(Paths(a), (std::vector<std::string>{"/1/one.bin", "/1/two.bin", "/1/empty-md5.bin", "/1/no-md5.bin"}));
+    EXPECT_EQ(Stored("one.bin"), std::string(70000, '1'));
+    EXPECT_EQ(Stored("no-md5.bin"), "unchecked");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(allFiles, 0) << "the end of a run does not report onGetAllFiles";
+    EXPECT_EQ(downloader->remain(), 0);
+    EXPECT_EQ(downloader->downloadedBytes(), 0u) << "counters are reset when the run ends";
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "store"))
+        EXPECT_EQ(entry.path().extension(), ".bin") << "left behind: " << entry.path();
+}
+
+TEST_F(HttpDownloaderTest, EmptyQueueReportsAllFilesAtOnceAndStartsNothing) {
+    auto downloader = Make({a.baseUrl()});
+    downloader->Start();
+    EXPECT_EQ(allFiles, 1);
+    EXPECT_FALSE(downloader->running());
+    EXPECT_EQ(Engine::GameObject::FindByName("HttpDownloader"), nullptr);
+    player.RunFrames(3);
+    EXPECT_EQ(a.RequestCount(), 0);
+}
+
+TEST_F(HttpDownloaderTest, FailureMovesToTheNextBaseAndTheLastOneReportsAndResets) {
+    auto downloader = Make({a.baseUrl(), b.baseUrl()});
+    a.SetFault("/1/f1", FaultRule::Status(500));
+    a.AddFile("/1/f2", "2");
+    b.AddFile("/1/f2", "2");
+    downloader->AddToDownloadQueue("f1", "1", Md5("1"));
+    downloader->AddToDownloadQueue("f2", "1", Md5("2"));
+    downloader->AddToDownloadQueue("f3", "1", Md5("3"));  // on neither server
+    downloader->Start();
+    RunToEnd(*downloader);
+
+    EXPECT_EQ(Paths(a), (std::vector<std::string>{"/1/f1"}));
+    EXPECT_EQ(Paths(b), (std::vector<std::string>{"/1/f2", "/1/f3"}));
+    EXPECT_EQ(stored, (std::vector<std::string>{"f2"}));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "HTTP/1.1 404 Fault");
+    EXPECT_EQ(downloader->remoteUriIndex(), 0);
+    EXPECT_EQ(downloader->remain(), 2);
+
+    // A new Start resumes the queue from the first base address, failed files last.
+    a.ClearFault("/1/f1");
+    a.AddFile("/1/f1", "1");
+    a.AddFile("/1/f3", "3");
+    downloader->Start();
+    RunToEnd(*downloader);
+    EXPECT_EQ(Paths(a), (std::vector<std::string>{"/1/f1", "/1/f1", "/1/f3"}));
+    EXPECT_EQ(stored, (std::vector<std::string>{"f2", "f1", "f3"}));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(HttpDownloaderTest, FailedFileIsRequeuedAtTheTail) {
+    auto downloader = Make({a.baseUrl()});
+    Offer(a, *downloader, "x", std::string(50000, 'x'));
+    Offer(a, *downloader, "y", "y");
+    Offer(a, *downloader, "z", "z");
+    a.SetFault("/1/x", FaultRule::Of(Fault::ResetMidBody, 1));
+    downloader->Start();
+    RunToEnd(*downloader);
+    ASSERT_EQ(errors.size(), 1u) << "one base address: the first failure is reported";
+    EXPECT_EQ(downloader->remain(), 3);
+    downloader->Start();
+    RunToEnd(*downloader);
+    EXPECT_EQ(Paths(a), (std::vector<std::string>{"/1/x", "/1/y", "/1/z", "/1/x"}));
+    EXPECT_EQ(stored, (std::vector<std::string>{"y", "z", "x"}));
+}
+
+TEST_F(HttpDownloaderTest, BaseAddressesWithoutSchemeGetHttpInTheCallersList) {
+    std::string withoutScheme = a.baseUrl().substr(7);
+    config = HttpConfig{{withoutScheme, "https://cdn.example", "http://plain.example", "ftp.example"}, dir / "store"};
+    HttpDownloader downloader(config);
+    EXPECT_EQ(config.remoteUris, (std::vector<std::string>{a.baseUrl(), "https://cdn.example", "http://plain.example",
+                                                           "http://ftp.example"}));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "store"));
+    a.AddFile("/1/f", "f");
+    downloader.AddToDownloadQueue("f", "1", Md5("f"));
+    downloader.Start();
+    RunToEnd(downloader);
+    EXPECT_EQ(Stored("f"), "f");
+}
+
+TEST_F(HttpDownloaderTest, MismatchIsFetchedAgainThenReportedAfterThreeTimesPerBase) {
+    auto downloader = Make({a.baseUrl(), b.baseUrl()});
+    Offer(a, *downloader, "bad", "good body");
+    Offer(a, *downloader, "g1", "g1");
+    Offer(a, *downloader, "g2", "g2");
+    b.AddFile("/1/bad", "good body");
+    a.SetFault("/1/bad", FaultRule::Of(Fault::CorruptBody));
+    b.SetFault("/1/bad", FaultRule::Of(Fault::CorruptBody));
+    downloader->Start();
+    RunToEnd(*downloader);
+
+    EXPECT_EQ(Paths(a), (std::vector<std::string>{"/1/bad", "/1/g1", "/1/g2", "/1/bad", "/1/bad"}));
+    EXPECT_EQ(b.RequestCount("/1/bad"), 3);
+    EXPECT_EQ(stored, (std::vector<std::string>{"g1", "g2"}));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("bad"), std::string::npos) << errors[0];
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "store" / "bad"));
+    EXPECT_EQ(downloader->remain(), 1);
+
+    // A file that is corrupt once is simply fetched again.
+    a.SetFault("/1/bad", FaultRule::Of(Fault::CorruptBody, 1));
+    downloader->Start();
+    RunToEnd(*downloader);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(Stored("bad"), "good body");
+}
+
+TEST_F(HttpDownloaderTest, RefusesNamesThatLeaveTheLocalDirectory) {
+    for (std::string name : {"../evil", "sub/evil", ".", "..", "a\\b", ""}) {
+        SCOPED_TRACE(name);
+        errors.clear();
+        auto downloader = Make({a.baseUrl()});
+        downloader->AddToDownloadQueue(name, "1", std::nullopt);
+        Offer(a, *downloader, "after", "after");
+        downloader->Start();
+        RunToEnd(*downloader);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("\"" + name + "\""), std::string::npos) << errors[0];
+        EXPECT_EQ(downloader->remain(), 1) << "the refused name is dropped, the rest stays queued";
+    }
+    EXPECT_EQ(a.RequestCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "evil"));
+}
+
+TEST_F(HttpDownloaderTest, StoreFailureKeepsTheOldFileAndReports) {
+    auto downloader = Make({a.baseUrl()});
+    TestSupport::WriteFile(dir.path() / "store" / "f", "old");
+    std::filesystem::create_directories(dir.path() / "store" / "f.part");  // the temporary cannot be written
+    Offer(a, *downloader, "f", "new");
+    downloader->Start();
+    RunToEnd(*downloader);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cannot write"), std::string::npos) << errors[0];
+    EXPECT_EQ(Stored("f"), "old");
+    EXPECT_EQ(downloader->remain(), 1);
+    EXPECT_TRUE(stored.empty());
+}
+
+TEST_F(HttpDownloaderTest, StopAbandonsTheRunWithoutCallbacks) {
+    auto downloader = Make({a.baseUrl()});
+    Offer(a, *downloader, "slow", "slow");
+    Offer(a, *downloader, "next", "next");
+    a.SetFault("/1/slow", FaultRule::Of(Fault::SlowFirstByte));
+    downloader->Start();
+    ASSERT_TRUE(player.RunUntil([&] { return a.RequestCount() == 1; }, 20));
+    downloader->Stop();
+    EXPECT_EQ(downloader->remain(), 0);
+    EXPECT_FALSE(downloader->running());
+    a.Release();
+    player.RunFrames(10);
+    EXPECT_TRUE(stored.empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(a.RequestCount(), 1);
+
+    // Refilled and started again: callbacks were cleared, so set them anew.
+    downloader->onGetFile = [this, d = downloader.get()] { stored.push_back(d->lastDownloadedFile()); };
+    Offer(a, *downloader, "next", "next");
+    downloader->Start();
+    RunToEnd(*downloader);
+    EXPECT_EQ(stored, (std::vector<std::string>{"next"}));
+}
+
+TEST_F(HttpDownloaderTest, QueueFileSizeAddsTheHeadSizes) {
+    auto downloader = Make({a.baseUrl()});
+    Offer(a, *downloader, "s1", std::string(1000, 's'));
+    Offer(a, *downloader, "s2", std::string(234, 's'));
+    EXPECT_EQ(downloader->GetDownloadQueueFileSize(), 1234);
+    EXPECT_EQ(downloader->remain(), 2);
+    for (const auto& request : a.requests()) EXPECT_EQ(request.method, "HEAD");
+}
+
+class HttpDownloaderSpeedTest : public HttpDownloaderTest {
+protected:
+    HttpDownloaderSpeedTest() : HttpDownloaderTest(0.001) {}
+};
+
+TEST_F(HttpDownloaderSpeedTest, SpeedIsTheAverageOverTheWholeRunInWholeSeconds) {
+    auto downloader = Make({a.baseUrl()});
+    Offer(a, *downloader, "big", std::string(5000000, 'b'));
+    Offer(a, *downloader, "held", "held");
+    a.SetFault("/1/held", FaultRule::Of(Fault::SlowFirstByte));
+    const double start = player.unscaledTime();
+    downloader->Start();
+    ASSERT_TRUE(player.RunUntil([&] { return stored.size() == 1; }, 20));
+    ASSERT_LT(player.unscaledTime() - start, 2.0);
+    while (player.unscaledTime() - start < 2.4 - 1e-9) player.RunFrames(1);
+    downloader->CalcSpeed();
+    EXPECT_EQ(downloader->speed(), 1666666u);  // 5,000,000 bytes over 2.4 s, rounded up to 3
+    EXPECT_EQ(downloader->currentDownloadedBytes(), 0u);
+
+    // The sampler runs every second on its own: at 3.0 s it sees the same average.
+    while (player.unscaledTime() - start < 3.05) player.RunFrames(1);
+    EXPECT_EQ(downloader->speed(), 1666666u);
+    a.Release();
+    RunToEnd(*downloader);
+    EXPECT_EQ(downloader->speed(), 0u);
+}
+
+}  // namespace
