@@ -1,0 +1,26 @@
+#pragma once
+
+#include <utility>
+
+#include "engine/delegate.hpp"
+
+namespace Framework {
+
+// Calls an optional callback at once: false, calling nothing, when it is missing or its receiver
+// has been destroyed; otherwise calls it and answers true.
+class Exec {
+public:
+    static bool Ex(const Engine::Action& action) {
+        if (!action || action.IsDead()) return false;
+        action.InvokeUnchecked();
+        return true;
+    }
+    template <class P, class T>
+    static bool Ex(const Engine::Delegate<void(P)>& action, T&& t) {
+        if (!action || action.IsDead()) return false;
+        action.InvokeUnchecked(std::forward<T>(t));
+        return true;
+    }
+};
+
+}  // namespace Framework

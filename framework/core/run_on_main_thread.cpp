@@ -1,0 +1,104 @@
+#include "framework/core/run_on_main_thread.hpp"
+
+#include "engine/player.hpp"
+
+namespace Framework {
+
+// Function statics: the first producers may race to create them, and their creation is safe.
+RunOnMainThread::Queue& RunOnMainThread::running() {
+    static Queue queue;
+    return queue;
+}
+RunOnMainThread::LockedPool<RunOnMainThread::RunnableWithNoArgs>& RunOnMainThread::poolWithNoArgs() {
+    static LockedPool<RunnableWithNoArgs> pool;
+    return pool;
+}
+RunOnMainThread::LockedPool<RunOnMainThread::RunnableWithT<int>>& RunOnMainThread::poolWithInt() {
+    static LockedPool<RunnableWithT<int>> pool;
+    return pool;
+}
+RunOnMainThread::LockedPool<RunOnMainThread::RunnableWithTs<std::any>>& RunOnMainThread::poolWithOjbs() {
+    static LockedPool<RunnableWithTs<std::any>> pool;
+    return pool;
+}
+
+void RunOnMainThread::RunnableWithNoArgs::Invoke() {
+    if (action && !action.IsDead()) action.InvokeUnchecked();
+}
+
+void RunOnMainThread::RunnableWithNoArgs::Recycle(std::unique_ptr<Runnable> self) {
+    RecycleInto(&poolWithNoArgs(), std::move(self));
+}
+
+void RunOnMainThread::Enqueue(std::unique_ptr<Runnable> record) {
+    {
+        Queue& queue = running();
+        std::lock_guard guard(queue.lock);
+        queue.running.push_back(std::move(record));
+        _pending.fetch_add(1, std::memory_order_release);
+    }
+    // Wake an idle frame loop so that the drain comes soon.
+    if (Engine::Player* player = Engine::Player::Current()) player->RequestFrame();
+}
+
+void RunOnMainThread::Schedule(const Engine::Action& action) {
+    auto record = Take(poolWithNoArgs());
+    record->action = action;
+    Enqueue(std::move(record));
+}
+
+void RunOnMainThread::Schedule(const Engine::Delegate<void(int)>& action, int arg) {
+    auto& pool = poolWithInt();
+    auto record = Take(pool);
+    record->pool = &pool;
+    record->action = action;
+    record->arg = arg;
+    Enqueue(std::move(record));
+}
+
+void RunOnMainThread::Schedule(const Engine::Delegate<void(const ObjectArray&)>& action, ObjectArray args) {
+    auto& pool = poolWithOjbs();
+    auto record = Take(pool);
+    record->pool = &pool;
+    record->action = action;
+    record->args = std::move(args);
+    Enqueue(std::move(record));
+}
+
+void RunOnMainThread::Drain() {
+    Queue& queue = running();
+    while (true) {
+        std::unique_ptr<Runnable> record;
+        {
+            std::lock_guard guard(queue.lock);
+            if (queue.running.empty()) return;
+            record = std::move(queue.running.front());
+            queue.running.pop_front();
+            _pending.fetch_sub(1, std::memory_order_relaxed);
+        }
+        record->Invoke();
+        Runnable* raw = record.get();
+        raw->Recycle(std::move(record));
+    }
+}
+
+void RunOnMainThread::Awake() {
+    running();
+    poolWithNoArgs();
+    poolWithInt();
+    poolWithOjbs();
+    // Keeps frames coming while work is queued (also after an action failed mid-drain).
+    if (Engine::Player* player = Engine::Player::Current())
+        _timerSource = player->AddTimerSource([]() -> std::optional<Engine::Player::DueTime> {
+            if (_pending.load(std::memory_order_acquire) == 0) return std::nullopt;
+            return Engine::Player::DueTime{0.0, false};
+        });
+}
+
+void RunOnMainThread::Update() { Drain(); }
+
+void RunOnMainThread::OnDestroy() {
+    if (Engine::Player* player = Engine::Player::Current(); player && _timerSource) player->RemoveTimerSource(_timerSource);
+}
+
+}  // namespace Framework
