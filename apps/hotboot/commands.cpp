@@ -14,6 +14,7 @@ void RegisterCommands(CLI::App& app) {
     AddEngineSmokeCommand(app);
     AddServeCommand(app);
     AddManifestCommand(app);
+    AddBundleCommand(app);
 }
 
 }  // namespace Hotboot

@@ -14,5 +14,6 @@ int ExitCode();
 void AddEngineSmokeCommand(CLI::App& app);
 void AddServeCommand(CLI::App&);
 void AddManifestCommand(CLI::App&);
+void AddBundleCommand(CLI::App&);
 
 }  // namespace Hotboot
