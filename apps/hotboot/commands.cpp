@@ -13,6 +13,7 @@ int ExitCode() { return exitCode; }
 void RegisterCommands(CLI::App& app) {
     AddEngineSmokeCommand(app);
     AddServeCommand(app);
+    AddDownloadCommand(app);
     AddManifestCommand(app);
     AddBundleCommand(app);
 }

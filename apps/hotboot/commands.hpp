@@ -15,5 +15,6 @@ void AddEngineSmokeCommand(CLI::App& app);
 void AddServeCommand(CLI::App&);
 void AddManifestCommand(CLI::App&);
 void AddBundleCommand(CLI::App&);
+void AddDownloadCommand(CLI::App&);
 
 }  // namespace Hotboot
