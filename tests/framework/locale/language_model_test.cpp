@@ -20,9 +20,9 @@ TEST(KeyValue, EncodesEntriesInMapOrderAndLaterDuplicatesWin) {
     KeyValue table;
     table.texts.Set(300, "b");
     table.texts.Set(1, "");
-    EXPECT_EQ(table.ToByteArray(), (Bytes{10, 5, 8, 0xAC, 0x02, 18, 1, 'b', 10, 4, 8, 1, 18, 0}));
+    EXPECT_EQ(table.ToByteArray(), (Bytes{10, 6, 8, 0xAC, 0x02, 18, 1, 'b', 10, 4, 8, 1, 18, 0}));
 
-    Bytes twice{10, 5, 8, 7, 18, 1, 'x', 10, 3, 8, 3, 18, 1, 'y', 10, 5, 8, 7, 18, 1, 'z'};
+    Bytes twice{10, 5, 8, 7, 18, 1, 'x', 10, 5, 8, 3, 18, 1, 'y', 10, 5, 8, 7, 18, 1, 'z'};
     KeyValue read = KeyValue::Parser.ParseFrom(twice);
     ASSERT_EQ(read.texts.size(), 2u);
     EXPECT_EQ(read.texts.At(0), (std::pair<std::uint32_t, std::string>{7, "z"}));
