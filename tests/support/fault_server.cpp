@@ -265,8 +265,19 @@ bool FaultServer::Answer(int socket, const ReceivedRequest& request) {
                          "\r\nContent-Length: " + std::to_string(body.size()) +
                          "\r\nContent-Type: application/octet-stream\r\n" + extra + "\r\n";
     if (head) return SendAll(socket, answer);
+    const std::size_t split = rule.splitAt > 0 ? std::min(rule.splitAt, body.size()) : body.size() / 2;
+    if (rule.fault == Fault::StallMidBody) {
+        answer += body.substr(0, split);
+        if (!SendAll(socket, answer)) return false;
+        {
+            std::unique_lock lock(_mutex);
+            _released.wait(lock, [this] { return _releaseAll; });
+            if (_stopping) return false;
+        }
+        return SendAll(socket, std::string_view(body).substr(split));
+    }
     if (rule.fault == Fault::ResetMidBody || rule.fault == Fault::ShortBody) {
-        answer += body.substr(0, body.size() / 2);
+        answer += body.substr(0, split);
         SendAll(socket, answer);
         if (rule.fault == Fault::ResetMidBody)
             ResetConnection(socket);

@@ -21,6 +21,7 @@ enum class Fault {
     CorruptBody,    // flips the bytes of the body (same length)
     IgnoreRange,    // answers a Range request with 200 and the whole body
     NoLength,       // answers without Content-Length and closes the connection after the body
+    StallMidBody,   // sends the body up to `splitAt`, holds the rest until Release()
 };
 
 struct FaultRule {
@@ -29,6 +30,7 @@ struct FaultRule {
     std::string statusBody;    // body of a Status answer ("" gives "error <status>")
     double delaySeconds = 30;  // SlowFirstByte
     int times = -1;            // how many requests it applies to; -1: all of them
+    std::size_t splitAt = 0;   // where a body is cut (ResetMidBody, ShortBody, StallMidBody); 0: half
 
     static FaultRule Of(Fault fault, int times = -1) {
         FaultRule rule;

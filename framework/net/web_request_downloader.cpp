@@ -1,0 +1,77 @@
+#include "framework/net/web_request_downloader.hpp"
+
+#include "engine/game_object.hpp"
+#include "framework/core/invocation.hpp"
+
+namespace Framework::Networking {
+
+WebRequestDownloader::WebRequestDownloader(std::shared_ptr<IStrategy> strategy) : _strategy(std::move(strategy)) {}
+
+WebRequestDownloader::~WebRequestDownloader() {
+    Stop();
+    Invocation::Cancel(_invokeID);
+}
+
+void WebRequestDownloader::Start() {
+    if (!_empty) _empty = Engine::GameObject::Create("WebRequestDownloader")->AddComponent<Empty>();
+    _empty->StartCoroutine(Download());
+}
+
+void WebRequestDownloader::Stop() {
+    if (auto* host = _empty.Get()) {
+        host->StopAllCoroutines();
+        Engine::Object::Destroy(host->gameObject());
+    }
+    _empty = Engine::Handle<Empty>();
+    if (auto request = std::move(_request)) request->Abort();
+}
+
+void WebRequestDownloader::ResetCounters() {
+    _reset = false;
+    _lastDownloadedBytes = 0;
+    _downloadedBytes = 0;
+    _speed = 0;
+    _currentDownloadedBytes = 0;
+}
+
+void WebRequestDownloader::CalcSpeed() {
+    std::uint64_t current = 0;
+    if (!_reset && _request && _request->hasBodyBuffer()) current = _request->text().size();
+    _currentDownloadedBytes = current;
+    _speed = _downloadedBytes + current - _lastDownloadedBytes;
+    _lastDownloadedBytes = _downloadedBytes + current;
+}
+
+Engine::Routine WebRequestDownloader::Download() {
+    _strategy->PreDownload();
+    ResetCounters();
+    Invocation::Cancel(_invokeID);
+    _invokeID = Invocation::InvokeRepeating(Engine::Action([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
+    for (;;) {
+        auto address = _strategy->MoveNext();
+        if (!address || address->empty()) {
+            _request.reset();
+            ResetCounters();
+            Invocation::Cancel(_invokeID);
+            _strategy->PostDownload();
+            co_return;
+        }
+        _request = Engine::WebRequest::Get(*address);
+        _currentDownloadedBytes = 0;
+        _reset = false;
+        auto request = _request;
+        co_await request->SendWebRequest();
+        if (request->result() == Engine::WebRequestResult::Success) {
+            _reset = true;
+            _downloadedBytes += request->downloadedBytes();
+            _currentDownloadedBytes = 0;
+            _strategy->OnSuccess(std::vector<std::uint8_t>(request->data().begin(), request->data().end()));
+            co_await Engine::NextFrame{};
+        } else {
+            _strategy->OnError(request->error());
+        }
+        _request.reset();
+    }
+}
+
+}  // namespace Framework::Networking

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "engine/player.hpp"
+#include "framework/net/web_client_downloader.hpp"
+#include "framework/net/web_request_downloader.hpp"
+#include "tests/support/fault_server.hpp"
+
+using namespace Framework::Networking;
+using TestSupport::Fault;
+using TestSupport::FaultRule;
+
+namespace {
+
+class RecordingStrategy final : public IStrategy {
+public:
+    explicit RecordingStrategy(std::deque<std::string> addresses) : _addresses(std::move(addresses)) {}
+    void PreDownload() override { events.push_back("pre"); }
+    std::optional<std::string> MoveNext() override {
+        if (_addresses.empty()) return std::nullopt;
+        auto next = _addresses.front();
+        _addresses.pop_front();
+        return next;
+    }
+    void PostDownload() override { events.push_back("post"); }
+    void OnSuccess(const std::vector<std::uint8_t>& data) override { events.push_back("ok:" + std::string(data.begin(), data.end())); }
+    void OnSuccess(const std::string& file) override { events.push_back("file:" + file); }
+    void OnError(const std::string& error) override { events.push_back("error:" + error); }
+
+    std::vector<std::string> events;
+
+private:
+    std::deque<std::string> _addresses;
+};
+
+class DownloadersTest : public ::testing::Test {
+protected:
+    std::shared_ptr<RecordingStrategy> Strategy(std::deque<std::string> paths) {
+        for (auto& path : paths)
+            if (!path.empty()) path = server.baseUrl() + path;
+        return std::make_shared<RecordingStrategy>(std::move(paths));
+    }
+    bool Ended(const RecordingStrategy& strategy) const { return !strategy.events.empty() && strategy.events.back() == "post"; }
+
+    Engine::Player player{Engine::PlayerOptions{.clock = Engine::ClockKind::Manual}};
+    TestSupport::FaultServer server;
+};
+
+TEST_F(DownloadersTest, WebRequestDownloaderReportsEachResultInOrder) {
+    server.AddFile("/a", "A");
+    server.AddFile("/c", "C");
+    server.SetFault("/b", FaultRule::Status(500));
+    auto strategy = Strategy({"/a", "/b", "/c", "", "/never"});
+    WebRequestDownloader downloader(strategy);
+    downloader.Start();
+    ASSERT_TRUE(player.RunUntil([&] { return Ended(*strategy); }, 20));
+    EXPECT_EQ(strategy->events, (std::vector<std::string>{"pre", "ok:A", "error:HTTP/1.1 500 Fault", "ok:C", "post"}));
+    EXPECT_EQ(server.RequestCount("/never"), 0);
+    EXPECT_EQ(downloader.downloadedBytes(), 0u) << "counters are reset at the end of a run";
+}
+
+TEST_F(DownloadersTest, WebRequestDownloaderWithoutAddressesOnlyBracketsTheRun) {
+    auto strategy = Strategy({});
+    WebRequestDownloader downloader(strategy);
+    downloader.Start();
+    player.RunFrames(3);
+    EXPECT_EQ(strategy->events, (std::vector<std::string>{"pre", "post"}));
+    EXPECT_EQ(server.RequestCount(), 0);
+}
+
+TEST_F(DownloadersTest, WebRequestDownloaderSpeedIsTheGainSinceTheLastSample) {
+    server.AddFile("/f", std::string(1500, 'f'));
+    FaultRule stall = FaultRule::Of(Fault::StallMidBody);
+    stall.splitAt = 1000;
+    server.SetFault("/f", stall);
+    auto strategy = Strategy({"/f"});
+    WebRequestDownloader downloader(strategy);  // no scheduler in this scene: the samples are taken here
+    downloader.Start();
+    ASSERT_TRUE(player.RunUntil([&] {
+        downloader.CalcSpeed();
+        return downloader.currentDownloadedBytes() == 1000;
+    }, 20));
+    server.Release();
+    ASSERT_TRUE(player.RunUntil([&] { return strategy->events.size() == 2; }, 20));
+    downloader.CalcSpeed();
+    EXPECT_EQ(downloader.downloadedBytes(), 1500u);
+    EXPECT_EQ(downloader.currentDownloadedBytes(), 0u);
+    EXPECT_EQ(downloader.speed(), 500u);
+}
+
+TEST_F(DownloadersTest, WebRequestDownloaderStopEndsTheRunQuietly) {
+    server.AddFile("/slow", "S");
+    server.SetFault("/slow", FaultRule::Of(Fault::SlowFirstByte));
+    auto strategy = Strategy({"/slow", "/slow"});
+    WebRequestDownloader downloader(strategy);
+    downloader.Start();
+    ASSERT_TRUE(player.RunUntil([&] { return server.RequestCount() == 1; }, 20));
+    downloader.Stop();
+    server.Release();
+    player.RunFrames(10);
+    EXPECT_EQ(strategy->events, (std::vector<std::string>{"pre"}));
+}
+
+TEST_F(DownloadersTest, WebClientDownloaderFetchesSideBySideAndReportsInOrder) {
+    server.AddFile("/slow", "S");
+    server.AddFile("/fast", "F");
+    server.SetFault("/slow", FaultRule::Of(Fault::SlowFirstByte));
+    auto strategy = Strategy({"/slow", "/fast", "/missing"});
+    WebClientDownloader downloader(strategy);
+    downloader.Start();
+    ASSERT_TRUE(player.RunUntil([&] { return server.RequestCount() == 3; }, 20)) << "the fetches did not overlap";
+    player.RunFrames(5);
+    EXPECT_EQ(strategy->events, (std::vector<std::string>{"pre"})) << "a later result overtook the first";
+    server.Release();
+    ASSERT_TRUE(player.RunUntil([&] { return Ended(*strategy); }, 20));
+    EXPECT_EQ(strategy->events, (std::vector<std::string>{"pre", "ok:S", "ok:F", "error:HTTP/1.1 404 Fault", "post"}));
+    EXPECT_EQ(downloader.speed(), 0u);
+}
+
+TEST_F(DownloadersTest, WebClientDownloaderStopAbandonsItsFetches) {
+    server.AddFile("/slow", "S");
+    server.SetFault("/slow", FaultRule::Of(Fault::SlowFirstByte));
+    auto strategy = Strategy({"/slow", "/slow"});
+    WebClientDownloader downloader(strategy);
+    downloader.Start();
+    ASSERT_TRUE(player.RunUntil([&] { return server.RequestCount() == 2; }, 20));
+    downloader.Stop();
+    server.Release();
+    player.RunFrames(10);
+    EXPECT_EQ(strategy->events, (std::vector<std::string>{"pre"}));
+    EXPECT_EQ(downloader.pending(), 0u);
+}
+
+}  // namespace
