@@ -2,6 +2,9 @@
 
 #include <openssl/evp.h>
 
+#include "engine/debug_log.hpp"
+#include "engine/platform/files.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -92,6 +95,27 @@ std::vector<DownloadUtility::SelectedAsset> DownloadUtility::SelectDownloadAsset
         }
     }
     return selected;
+}
+
+Packages DownloadUtility::LoadPackages(const std::filesystem::path& path) {
+    std::string error;
+    if (!Engine::Files::Exists(path) && !Engine::Files::WriteAllBytes(path, {}, &error)) {
+        throw std::runtime_error(error);
+    }
+    auto bytes = Engine::Files::ReadAllBytes(path, &error);
+    if (!bytes) throw std::runtime_error(error);
+    try {
+        return Packages::Parser.ParseFrom(std::span<const std::uint8_t>(*bytes));
+    } catch (const Framework::Protobuf::InvalidProtocolBufferException& e) {
+        throw Framework::Protobuf::InvalidProtocolBufferException(path.string() + ": " + e.what());
+    }
+}
+
+bool DownloadUtility::WritePackagesFile(const std::filesystem::path& path, const Packages& packages) {
+    std::string error;
+    if (Engine::Files::WriteAllBytes(path, packages.ToByteArray(), &error)) return true;
+    Engine::Debug::LogError("manifest not saved: " + error);
+    return false;
 }
 
 std::vector<std::string> DownloadUtility::GetAllDownloadAssetsFiles(const std::filesystem::path& path) {

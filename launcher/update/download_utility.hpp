@@ -89,6 +89,15 @@ public:
     static std::vector<SelectedAsset> SelectDownloadAssets(const Framework::Vcs::Packages* localDB,
                                                            const Framework::Vcs::Packages& remoteDB);
 
+    // Reads the manifest at `path`, first creating an empty file there when none exists (an empty
+    // file is a manifest without packages). Bytes that are not a manifest throw
+    // Framework::Protobuf::InvalidProtocolBufferException naming the file; a file that cannot be
+    // created or read throws std::runtime_error.
+    static Framework::Vcs::Packages LoadPackages(const std::filesystem::path& path);
+    // Replaces the manifest at `path` in one step: a crash leaves the old manifest or the new one,
+    // never a mix. False, with a platform-log error, when the file cannot be written.
+    static bool WritePackagesFile(const std::filesystem::path& path, const Framework::Vcs::Packages& packages);
+
     // The names of the regular files directly inside `path`, in the order the platform lists them;
     // none when `path` is not a directory.
     static std::vector<std::string> GetAllDownloadAssetsFiles(const std::filesystem::path& path);

@@ -129,3 +129,35 @@ TEST(DownloadUtility, FilesOfADirectoryAndTheirDigests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DownloadUtility, ManifestFilesLoadAndReplace) {
+    TestSupport::TempDir dir;
+    auto path = dir.path() / "tmp";
+    // A missing manifest is created empty and reads as no packages.
+    EXPECT_EQ(DownloadUtility::LoadPackages(path), Packages{});
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+
+    Manifests m;
+    ASSERT_TRUE(DownloadUtility::WritePackagesFile(path, m.remote));
+    EXPECT_EQ(DownloadUtility::LoadPackages(path), m.remote);
+    ASSERT_TRUE(DownloadUtility::WritePackagesFile(path, m.local));
+    EXPECT_EQ(DownloadUtility::LoadPackages(path), m.local);
+    // Only the manifest is left: the temporary file was renamed over it.
+    EXPECT_EQ(DownloadUtility::GetAllDownloadAssetsFiles(dir.path()), std::vector<std::string>{"tmp"});
+
+    EXPECT_FALSE(DownloadUtility::WritePackagesFile(dir.path() / "no-such-dir" / "tmp", m.local));
+
+    TestSupport::WriteFile(dir.path() / "damaged", std::string("\x0a\x09", 2));
+    try {
+        DownloadUtility::LoadPackages(dir.path() / "damaged");
+        ADD_FAILURE() << "a damaged manifest must not load";
+    } catch (const Framework::Protobuf::InvalidProtocolBufferException& e) {
+        EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(DownloadUtility::LoadPackages(dir.path() / "no-such-dir" / "tmp"), std::runtime_error);
+}
+
+}  // namespace
