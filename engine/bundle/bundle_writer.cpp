@@ -236,7 +236,7 @@ std::vector<std::uint8_t> BuildBundle(const BundleSpec& spec, std::uint64_t offs
     ZipBuilder zip;
     std::set<std::pair<std::string, AssetType>> seen;
     // Equal contents are stored once: sprites cut from one image then share one texture.
-    std::map<std::vector<std::uint8_t>, std::string> entryOfContent;
+    std::map<std::string, std::string, std::less<>> entryOfContent;
     for (std::size_t i = 0; i < spec.assets.size(); ++i) {
         const auto& asset = spec.assets[i];
         const std::string where = "asset '" + asset.name + "'";
@@ -252,12 +252,12 @@ std::vector<std::uint8_t> BuildBundle(const BundleSpec& spec, std::uint64_t offs
         if (asset.pivot) entry.pivot = *asset.pivot;
         auto bytes = Contents(asset.file, asset.data, where);
         Check(asset, bytes, where);
-        if (auto stored = entryOfContent.find(bytes); stored != entryOfContent.end()) {
+        if (auto stored = entryOfContent.find(AsText(bytes)); stored != entryOfContent.end()) {
             entry.entry = stored->second;
         } else {
             const bool image = asset.type == AssetType::Texture2D || asset.type == AssetType::Sprite;
             entry.entry = "assets/" + std::to_string(i) + Extension(asset.type);
-            entryOfContent.emplace(bytes, entry.entry);
+            entryOfContent.emplace(std::string(AsText(bytes)), entry.entry);
             zip.Add(entry.entry, std::move(bytes), !image);
         }
         index.assets.push_back(std::move(entry));
