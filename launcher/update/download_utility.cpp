@@ -4,6 +4,8 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/platform/player_prefs.hpp"
+#include "framework/core/regex_unescape.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +33,32 @@ bool IsUpToDate(const Package* localPackage, const std::string& name, const Asse
 float DownloadUtility::ToKb(std::uint64_t bytes) { return std::max(1.0f, static_cast<float>(bytes) / Kb); }
 
 float DownloadUtility::ToMb(std::uint64_t bytes) { return static_cast<float>(bytes) / Mb; }
+
+std::optional<std::string> DownloadUtility::Format(std::optional<std::string_view> formatStr,
+                                                   std::span<const std::any> args) {
+    if (!formatStr || formatStr->empty()) return std::nullopt;
+    return Framework::Strings::Format(*formatStr, args);
+}
+
+std::optional<std::string> DownloadUtility::Unescape(std::optional<std::string_view> text) {
+    if (!text || text->empty()) return std::nullopt;
+    return Framework::RegexUnescape(*text);
+}
+
+std::optional<std::string> DownloadUtility::FormatUnescape(std::optional<std::string_view> text,
+                                                           std::span<const std::any> args) {
+    if (!text || text->empty()) return std::nullopt;
+    return Framework::RegexUnescape(Framework::Strings::Format(*text, args));
+}
+
+bool DownloadUtility::SetBoolPlayerSetting(std::string_view key, bool value) {
+    Engine::PlayerPrefs::SetInt(key, value ? 1 : 0);
+    return value;
+}
+
+bool DownloadUtility::GetBoolPlayerSetting(std::string_view key, [[maybe_unused]] bool defaultValue) {
+    return Engine::PlayerPrefs::GetInt(key, 0) == 1;
+}
 
 std::uint64_t DownloadUtility::GetNewestMinSize(const Packages& localDB, const Packages& remoteDB) {
     std::uint64_t total = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <any>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/strings.hpp"
 #include "launcher/update/asset_package.hpp"
 
 // How the player chose what to download. Declared for the game code; the update does not read it.
@@ -59,6 +62,27 @@ public:
     static float ToKb(std::uint64_t bytes);
     // bytes / 1048576.
     static float ToMb(std::uint64_t bytes);
+    // nullopt for an absent or empty format; otherwise Strings::Format (throws FormatError for a
+    // malformed format).
+    static std::optional<std::string> Format(std::optional<std::string_view> formatStr, std::span<const std::any> args);
+    template <class... A>
+        requires Framework::NotAnArgumentList<A...>
+    static std::optional<std::string> Format(std::optional<std::string_view> formatStr, const A&... args) {
+        const std::array<std::any, sizeof...(A)> all{std::any(args)...};
+        return Format(formatStr, std::span<const std::any>(all));
+    }
+    // nullopt for an absent or empty text; otherwise the text with its regular-expression escapes
+    // resolved (a backslash followed by "n" becomes a line break).
+    static std::optional<std::string> Unescape(std::optional<std::string_view> text);
+    // Format, then Unescape.
+    static std::optional<std::string> FormatUnescape(std::optional<std::string_view> text, std::span<const std::any> args);
+    template <class... A>
+        requires Framework::NotAnArgumentList<A...>
+    static std::optional<std::string> FormatUnescape(std::optional<std::string_view> text, const A&... args) {
+        const std::array<std::any, sizeof...(A)> all{std::any(args)...};
+        return FormatUnescape(text, std::span<const std::any>(all));
+    }
+
     static bool IsSet(std::uint32_t val, AssetInformation information) {
         return (val & static_cast<std::uint32_t>(information)) != 0;
     }
@@ -97,6 +121,12 @@ public:
     // Replaces the manifest at `path` in one step: a crash leaves the old manifest or the new one,
     // never a mix. False, with a platform-log error, when the file cannot be written.
     static bool WritePackagesFile(const std::filesystem::path& path, const Framework::Vcs::Packages& packages);
+
+    // Stores `value` as the integer 1 or 0 under `key` in the settings store; answers `value`.
+    static bool SetBoolPlayerSetting(std::string_view key, bool value);
+    // True exactly when the integer stored under `key` is 1; an absent key is false whatever the
+    // default (every caller passes false).
+    static bool GetBoolPlayerSetting(std::string_view key, bool defaultValue);
 
     // The names of the regular files directly inside `path`, in the order the platform lists them;
     // none when `path` is not a directory.

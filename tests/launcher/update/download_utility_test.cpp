@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/platform/application.hpp"
+#include "engine/platform/player_prefs.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -158,6 +160,42 @@ TEST(DownloadUtility, ManifestFilesLoadAndReplace) {
         EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
     }
     EXPECT_THROW(DownloadUtility::LoadPackages(dir.path() / "no-such-dir" / "tmp"), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DownloadUtility, MessageFormatting) {
+    EXPECT_EQ(DownloadUtility::Format(std::nullopt, 1), std::nullopt);
+    EXPECT_EQ(DownloadUtility::Format("", 1), std::nullopt);
+    EXPECT_EQ(DownloadUtility::Format("{0} of {1}", 3, 7), "3 of 7");
+    EXPECT_EQ(DownloadUtility::Unescape(""), std::nullopt);
+    EXPECT_EQ(DownloadUtility::Unescape(R"(a\nb)"), "a\nb");
+    EXPECT_EQ(DownloadUtility::FormatUnescape(std::nullopt, 1.5f), std::nullopt);
+    // The update dialog's text: the size with at most one decimal, then the escaped line break.
+    EXPECT_EQ(DownloadUtility::FormatUnescape(R"(检测到更新（{0:0.#}MB），是否下载？\n（建议在wifi环境下下载）)",
+                                              2.5f),
+              "检测到更新（2.5MB），是否下载？\n（建议在wifi环境下下载）");
+}
+
+TEST(DownloadUtility, BoolSettings) {
+    TestSupport::TempDir dir;
+    Engine::ApplicationConfig config;
+    config.persistentDataPath = dir.path().string();
+    Engine::Application::Configure(config);
+
+    EXPECT_FALSE(DownloadUtility::GetBoolPlayerSetting("never.stored", true));
+    EXPECT_TRUE(DownloadUtility::SetBoolPlayerSetting("flag", true));
+    EXPECT_EQ(Engine::PlayerPrefs::GetInt("flag"), 1);
+    EXPECT_TRUE(DownloadUtility::GetBoolPlayerSetting("flag", false));
+    EXPECT_FALSE(DownloadUtility::SetBoolPlayerSetting("flag", false));
+    EXPECT_FALSE(DownloadUtility::GetBoolPlayerSetting("flag", true));
+    Engine::PlayerPrefs::SetInt("flag", 2);  // only 1 is true
+    EXPECT_FALSE(DownloadUtility::GetBoolPlayerSetting("flag", false));
+
+    Engine::PlayerPrefs::Close();
+    Engine::Application::ResetConfiguration();
 }
 
 }  // namespace
