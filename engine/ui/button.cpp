@@ -34,7 +34,8 @@ Image* Button::image() const {
 void Button::DoStateTransition(SelectionState state) {
     _state = _interactable ? state : SelectionState::Disabled;
     if (transition != Transition::SpriteSwap) return;
-    if (Image* target = image()) target->overrideSprite = _state == SelectionState::Normal ? nullptr : SpriteFor(_state);
+    if (Image* target = image())
+        target->overrideSprite = _state == SelectionState::Normal ? nullptr : SpriteFor(_state);
 }
 
 std::shared_ptr<Sprite> Button::SpriteFor(SelectionState state) const {
@@ -43,10 +44,14 @@ std::shared_ptr<Sprite> Button::SpriteFor(SelectionState state) const {
             Image* target = image();
             return target ? target->sprite : nullptr;
         }
-        case SelectionState::Highlighted: return spriteState.highlightedSprite;
-        case SelectionState::Pressed: return spriteState.pressedSprite;
-        case SelectionState::Selected: return spriteState.selectedSprite;
-        case SelectionState::Disabled: return spriteState.disabledSprite;
+        case SelectionState::Highlighted:
+            return spriteState.highlightedSprite;
+        case SelectionState::Pressed:
+            return spriteState.pressedSprite;
+        case SelectionState::Selected:
+            return spriteState.selectedSprite;
+        case SelectionState::Disabled:
+            return spriteState.disabledSprite;
     }
     return nullptr;
 }

@@ -16,13 +16,17 @@ std::shared_ptr<T> Alive(const std::shared_ptr<T>& object) {
 
 }  // namespace
 
-std::shared_ptr<Sprite> Image::activeSprite() const { return Alive(overrideSprite ? overrideSprite : sprite); }
+std::shared_ptr<Sprite> Image::activeSprite() const {
+    return Alive(overrideSprite ? overrideSprite : sprite);
+}
 
 void Image::SetNativeSize() {
     if (auto shown = activeSprite()) ResizeKeepingCentre(rect, shown->rect().width, shown->rect().height);
 }
 
-std::shared_ptr<Texture2D> RawImage::mainTexture() const { return Alive(texture); }
+std::shared_ptr<Texture2D> RawImage::mainTexture() const {
+    return Alive(texture);
+}
 
 void RawImage::SetNativeSize() {
     if (auto shown = mainTexture())

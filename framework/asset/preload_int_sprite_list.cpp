@@ -1,0 +1,23 @@
+#include "framework/asset/preload_int_sprite_list.hpp"
+
+#include "framework/asset/asset_util.hpp"
+#include "framework/asset/preload.hpp"
+#include "framework/core/safe.hpp"
+
+namespace Framework::Asset {
+
+void PreloadIntSpriteList::Awake() {
+    sprites = {};
+    sprites.reserve(assets.size());
+    const auto owners = AssetUtil::ColumnBundles(bundles, assets.size());
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        sprites.push_back(multiLan ? Preload::GetMultiLanSprite(owners[i], assets[i])
+                                   : Preload::GetSprite(owners[i], assets[i]));
+    }
+}
+
+std::shared_ptr<Engine::Sprite> PreloadIntSpriteList::GetSprite(int index) const {
+    return Safe::Get(&sprites, index);
+}
+
+}  // namespace Framework::Asset
