@@ -25,6 +25,13 @@ inline Json FloatToJson(float value) {
     return std::strtod(digits, nullptr);
 }
 
+// Adds a member whose key the caller knows to be new (a map field's keys are unique), skipping the
+// linear search for duplicates that assigning through operator[] makes.
+inline void AppendMember(Json& object, std::string key, Json value) {
+    auto& members = static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
+    members.emplace_back(std::move(key), std::move(value));
+}
+
 inline std::string DumpJson(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace Framework::Protobuf

@@ -42,7 +42,7 @@ std::string KeyValue::ToString() const {
     if (!texts.empty()) {
         // JSON object keys are strings: the numeric keys print in decimal.
         Json map = Json::object();
-        for (const auto& [key, text] : texts) map[std::to_string(key)] = text;
+        for (const auto& [key, text] : texts) AppendMember(map, std::to_string(key), text);
         json["texts"] = std::move(map);
     }
     return DumpJson(json);

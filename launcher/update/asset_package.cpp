@@ -96,7 +96,7 @@ Json ToJson(const Package& m) {
     if (m.versionCode != 0) json["versionCode"] = m.versionCode;
     if (!m.assets.empty()) {
         Json assets = Json::object();
-        for (const auto& [name, asset] : m.assets) assets[name] = ToJson(asset);
+        for (const auto& [name, asset] : m.assets) AppendMember(assets, name, ToJson(asset));
         json["assets"] = std::move(assets);
     }
     return json;
@@ -436,7 +436,7 @@ std::string Packages::ToString() const {
     Json json = Json::object();
     if (!pkgs.empty()) {
         Json map = Json::object();
-        for (const auto& [name, package] : pkgs) map[name] = ToJson(package);
+        for (const auto& [name, package] : pkgs) AppendMember(map, name, ToJson(package));
         json["pkgs"] = std::move(map);
     }
     return DumpJson(json);

@@ -114,7 +114,7 @@ std::string Version::ToString() const {
     if (version != 0) json["version"] = version;
     if (!fileInfos.empty()) {
         Json map = Json::object();
-        for (const auto& [name, info] : fileInfos) map[name] = ToJson(info);
+        for (const auto& [name, info] : fileInfos) AppendMember(map, name, ToJson(info));
         json["fileInfos"] = std::move(map);
     }
     return DumpJson(json);
