@@ -131,8 +131,12 @@ private:
 
     template <class Q>
     std::size_t IndexOf(const Q& key) const {
-        if (_slots.empty()) return ScanFor(key);
-        return IndexOf(key, HashOf(key));
+        if constexpr (std::is_integral_v<K> && !std::is_same_v<Q, K>) {
+            return IndexOf(static_cast<K>(key));  // hash and compare as the key type
+        } else {
+            if (_slots.empty()) return ScanFor(key);
+            return IndexOf(key, HashOf(key));
+        }
     }
     template <class Q>
     std::size_t IndexOf(const Q& key, std::uint32_t hash) const {

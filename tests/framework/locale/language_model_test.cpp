@@ -94,3 +94,17 @@ TEST(LanguageModel, SaveWritesTheEncodedTableUnderTheDataDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyValue, NumericKeysAreFoundByValueWhateverTheArgumentType) {
+    KeyValue table;
+    for (std::uint32_t key = 0; key < 20; ++key) table.texts.Set(key * 1000, std::to_string(key));
+    table.texts.Set(0xFFFFFFFFu, "max");
+    EXPECT_EQ(*table.texts.Find(19000), "19");
+    EXPECT_EQ(*table.texts.Find(-1), "max");
+    EXPECT_EQ(*table.texts.Find(0xFFFFFFFFull), "max");
+    EXPECT_EQ(table.texts.Find(1), nullptr);
+}
+
+}  // namespace
