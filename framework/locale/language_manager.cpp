@@ -1,5 +1,7 @@
 #include "framework/locale/language_manager.hpp"
 
+#include <stdexcept>
+
 namespace Framework::Locale {
 
 void LanguageManager::SetCurrentLanguage(Language language) {
@@ -10,6 +12,24 @@ void LanguageManager::SetCurrentLanguage(Language language) {
 const std::string& LanguageManager::LanguageString(Language language) {
     const auto index = static_cast<std::size_t>(language);
     return index < languages.size() ? languages[index] : languages[0];
+}
+
+namespace {
+
+std::optional<std::string> ValueOf(const std::optional<LanguageModel>& table, std::uint32_t key,
+                                   const char* what) {
+    if (!table) throw std::logic_error(std::string("LanguageManager.") + what + " before the first Apply");
+    return table->GetValue(key);
+}
+
+}  // namespace
+
+std::optional<std::string> LanguageManager::GetAutoValue(std::uint32_t key) {
+    return ValueOf(_auto, key, "GetAutoValue");
+}
+
+std::optional<std::string> LanguageManager::GetManualValue(std::uint32_t key) {
+    return ValueOf(_manual, key, "GetManualValue");
 }
 
 }  // namespace Framework::Locale

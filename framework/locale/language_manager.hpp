@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/delegate.hpp"
+#include "framework/locale/language_model.hpp"
 
 namespace Framework::Locale {
 
@@ -27,7 +30,24 @@ public:
 
     static inline Engine::Action OnLanguageChanged;
 
+    static constexpr const char* AutoConfigName = "aml";
+    static constexpr const char* ManualConfigName = "mml";
+
+    // Loads both tables of the current language afresh: the automatic one ("aml"), then the manual
+    // one ("mml"). A missing table asset gives an empty table; a damaged one throws
+    // Protobuf::InvalidProtocolBufferException, after the tables loaded before it were replaced.
+    static void Apply();
+    // The text of `key` in the automatic or the manual table, or nullopt. Throws std::logic_error
+    // before the first Apply.
+    static std::optional<std::string> GetAutoValue(std::uint32_t key);
+    static std::optional<std::string> GetManualValue(std::uint32_t key);
+    // The tables of the last Apply; null before it.
+    static const LanguageModel* autoModel() { return _auto ? &*_auto : nullptr; }
+    static const LanguageModel* manualModel() { return _manual ? &*_manual : nullptr; }
+
 private:
+    static inline std::optional<LanguageModel> _auto;
+    static inline std::optional<LanguageModel> _manual;
     static inline Language currentLanguage = Language::NONE;
     static inline Language defaultLanguage = Language::NONE;
 };
