@@ -31,14 +31,17 @@ void RunOnMainThread::RunnableWithNoArgs::Recycle(std::unique_ptr<Runnable> self
 }
 
 void RunOnMainThread::Enqueue(std::unique_ptr<Runnable> record) {
+    bool wasEmpty = false;
     {
         Queue& queue = running();
         std::lock_guard guard(queue.lock);
+        wasEmpty = queue.running.empty();
         queue.running.push_back(std::move(record));
         _pending.fetch_add(1, std::memory_order_release);
     }
-    // Wake an idle frame loop so that the drain comes soon.
-    if (Engine::Player* player = Engine::Player::Current()) player->RequestFrame();
+    // Wake an idle frame loop when work appears; while the queue holds work a drain is coming anyway.
+    if (wasEmpty)
+        if (Engine::Player* player = Engine::Player::Current()) player->RequestFrame();
 }
 
 void RunOnMainThread::Schedule(const Engine::Action& action) {

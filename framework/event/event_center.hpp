@@ -12,8 +12,14 @@ namespace Framework::Event {
 // key spaces are separate. Dispatch is synchronous. Main thread only.
 class EventCenter {
 public:
-    static EventDispatcher<std::string>& neded();
-    static EventDispatcher<std::uint32_t>& geded();
+    static EventDispatcher<std::string>& neded() {
+        static EventDispatcher<std::string> dispatcher;
+        return dispatcher;
+    }
+    static EventDispatcher<std::uint32_t>& geded() {
+        static EventDispatcher<std::uint32_t> dispatcher;
+        return dispatcher;
+    }
 
     static void Observe(std::string_view key, const Callback& listener) { neded().Observe(key, listener); }
     static void Observe(std::uint32_t key, const Callback& listener) { geded().Observe(key, listener); }

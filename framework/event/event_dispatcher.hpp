@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <type_traits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,12 +66,14 @@ public:
     void Ignore(Key key) {
         auto it = events.find(key);
         if (it == events.end()) return;
+        Uncache(key);
         RetireInfo(std::move(it->second));
         events.erase(it);
     }
     void IgnoreAll() {
         for (auto& [key, info] : events) RetireInfo(std::move(info));
         events.clear();
+        _cache = {};
     }
 
     // Calls the no-argument listeners: -1 when the key or that list is unknown, else the count.
@@ -135,6 +139,7 @@ private:
                 Retire(std::move(existing));
                 existing = Listener{};
                 ++list->holes;
+                ++it->second->holes;
                 return;
             }
         }
@@ -142,14 +147,35 @@ private:
     struct PassScope {
         explicit PassScope(EventDispatcher& d) : dispatcher(d) { ++dispatcher._passDepth; }
         ~PassScope() {
-            if (--dispatcher._passDepth == 0) dispatcher.ReleaseRetired();
+            if (--dispatcher._passDepth == 0 && (!dispatcher._retired.empty() || !dispatcher._retiredInfos.empty()))
+                dispatcher.ReleaseRetired();
         }
         EventDispatcher& dispatcher;
     };
 
     EventInfo* Find(Key key) {
-        auto it = events.find(key);
-        return it == events.end() ? nullptr : it->second.get();
+        if constexpr (std::is_integral_v<T>) {
+            // Hot numeric keys skip the table: records live on the heap, so a cached pointer stays
+            // good until its key is forgotten.
+            CacheSlot& slot = _cache[CacheIndex(key)];
+            if (slot.info && slot.key == key) return slot.info;
+            auto it = events.find(key);
+            if (it == events.end()) return nullptr;
+            slot = CacheSlot{key, it->second.get()};
+            return slot.info;
+        } else {
+            auto it = events.find(key);
+            return it == events.end() ? nullptr : it->second.get();
+        }
+    }
+    static std::size_t CacheIndex(Key key) {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits));
+    }
+    void Uncache(Key key) {
+        if constexpr (std::is_integral_v<T>) {
+            CacheSlot& slot = _cache[CacheIndex(key)];
+            if (slot.key == key) slot = {};
+        }
     }
 
     // One pass: the length is read at every step, so listeners added meanwhile run in this pass;
@@ -191,7 +217,16 @@ private:
         _retiredInfos.clear();
     }
 
+    struct CacheSlot {
+        T key{};
+        EventInfo* info = nullptr;
+    };
+    static constexpr int kCacheBits = 6;
+    struct NoCache {};
+    using Cache = std::conditional_t<std::is_integral_v<T>, std::array<CacheSlot, std::size_t{1} << kCacheBits>, NoCache>;
+
     typename internal::KeyTraits<T>::Map events;
+    Cache _cache{};
     int _passDepth = 0;
     std::vector<std::shared_ptr<void>> _retired;
     std::vector<std::unique_ptr<EventInfo>> _retiredInfos;

@@ -49,6 +49,10 @@ struct EventInfo {
     std::optional<ListenerList<CallbackWithUlongParams>> callbackWithUlongParams;
     std::optional<ListenerList<CallbackWithFloatParams>> callbackWithFloatParams;
 
+    // Slots emptied since the last compaction (passes may have dropped some already), so that a
+    // dispatch with nothing to compact costs one test.
+    std::size_t holes = 0;
+
     template <class Listener>
     std::optional<ListenerList<Listener>>& List() {
         if constexpr (std::is_same_v<Listener, Callback>) return callbacks;
@@ -61,6 +65,8 @@ struct EventInfo {
 
     // Drops the empty slots of all six lists, keeping the order of the rest.
     void Compact() {
+        if (holes == 0) return;
+        holes = 0;
         if (callbacks) callbacks->Compact();
         if (callbackWithParams) callbackWithParams->Compact();
         if (callbackWithIntParams) callbackWithIntParams->Compact();
