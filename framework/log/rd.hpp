@@ -53,6 +53,9 @@ public:
     // The whole log, or nullopt when nothing was ever written.
     static std::optional<std::string> GetLog();
     static void Clear();
+    // Sends the whole run log as a bug report (BugReporter::Report) when it holds any text; the log
+    // is kept.
+    static void Commit(const std::string& title, const std::string& desc);
 
     // "yyyy-MM-dd HH:mm:ss" of `utc` + 8 hours.
     static std::string TimeStamp(std::chrono::system_clock::time_point utc);

@@ -8,41 +8,13 @@
 #include "engine/web/web_request.hpp"
 #include "framework/log/collect.hpp"
 #include "framework/log/rd.hpp"
+#include "tests/framework/log/form_fields.hpp"
 #include "tests/support/fault_server.hpp"
 
 using Framework::Analytics::Collect;
 using Framework::Log::RD;
 
 namespace {
-std::string Decode(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out.push_back(' ');
-        } else if (text[i] == '%' && i + 2 < text.size()) {
-            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::map<std::string, std::string> FormFields(const std::string& body) {
-    std::map<std::string, std::string> fields;
-    std::size_t from = 0;
-    while (from <= body.size()) {
-        auto end = body.find('&', from);
-        if (end == std::string::npos) end = body.size();
-        const std::string pair = body.substr(from, end - from);
-        const auto eq = pair.find('=');
-        if (eq != std::string::npos) fields[Decode(pair.substr(0, eq))] = Decode(pair.substr(eq + 1));
-        from = end + 1;
-    }
-    return fields;
-}
-
 class CollectTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,7 +51,7 @@ TEST_F(CollectTest, DoPostsTheFormWithTheDeviceIdForAnEmptyUser) {
     auto received = server.requests();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].method, "POST");
-    EXPECT_EQ(FormFields(received[0].body),
+    EXPECT_EQ(TestSupport::FormFields(received[0].body),
               (std::map<std::string, std::string>{{"ver", "2.3.1"},
                                                   {"uid", Engine::SystemInfo::deviceUniqueIdentifier()},
                                                   {"event_type", "2"},
@@ -99,7 +71,7 @@ TEST_F(CollectTest, TwoExceptionsInARowSendOneEventWithTheExceptionBlock) {
     player.RunFrames(5);
     RD::logTime = true;
     ASSERT_EQ(server.RequestCount("/collect"), 1);
-    auto fields = FormFields(server.requests()[0].body);
+    auto fields = TestSupport::FormFields(server.requests()[0].body);
     EXPECT_EQ(fields["uid"], "player-7");
     EXPECT_EQ(fields["event_type"], "3");
     const std::string& log = fields["log"];
@@ -120,5 +92,5 @@ TEST_F(CollectTest, AFilterReplacesTheDefaultOne) {
     WaitForRequests(1);
     EXPECT_EQ(asked, 2);
     ASSERT_EQ(server.RequestCount("/collect"), 1);
-    EXPECT_NE(FormFields(server.requests()[0].body)["log"].find("reported warning"), std::string::npos);
+    EXPECT_NE(TestSupport::FormFields(server.requests()[0].body)["log"].find("reported warning"), std::string::npos);
 }
