@@ -1,6 +1,7 @@
 #include "framework/core/numeric_format.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -133,7 +134,8 @@ bool IsInteger(const NumericValue& v) {
 // Exactly rounded to `decimals` fraction digits.
 Decimal FixedDigits(const NumericValue& v, int decimals) {
     if (IsInteger(v)) return FromInteger(v);
-    std::vector<char> buffer(static_cast<std::size_t>(kMaxGeneratedDecimals) + 400);
+    // Up to 309 integer digits of a double, the point and the decimals.
+    std::array<char, kMaxGeneratedDecimals + 320> buffer;
     std::snprintf(buffer.data(), buffer.size(), "%.*f", std::min(decimals, kMaxGeneratedDecimals), v.floatingValue);
     return ParseDecimal(buffer.data());
 }
@@ -145,7 +147,7 @@ Decimal SignificantDigits(const NumericValue& v, int count) {
         d.RoundAt(count);
         return d;
     }
-    std::vector<char> buffer(static_cast<std::size_t>(std::min(count, kMaxGeneratedDecimals)) + 32);
+    std::array<char, kMaxGeneratedDecimals + 32> buffer;
     std::snprintf(buffer.data(), buffer.size(), "%.*e", std::min(count, kMaxGeneratedDecimals) - 1, v.floatingValue);
     return ParseDecimal(buffer.data());
 }
