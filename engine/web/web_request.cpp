@@ -256,7 +256,10 @@ void WebRequest::OnHeaderLine(std::string name, std::string value) {
     if (EqualsIgnoreCase(name, "Content-Length")) {
         std::uint64_t length = 0;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-        if (ec == std::errc() && end == value.data() + value.size()) _expectedLength = length;
+        if (ec == std::errc() && end == value.data() + value.size()) {
+            _expectedLength = length;
+            if (_bodyKind == Body::Buffer && length <= (64u << 20)) _body.reserve(static_cast<std::size_t>(length));
+        }
     }
     _responseHeaders.emplace_back(std::move(name), std::move(value));
 }

@@ -101,6 +101,11 @@ void WebTransport::Start(std::shared_ptr<WebRequest> request) {
         return;
     }
     _active.emplace(easy, std::move(request));
+    // Send at once instead of in the next frame; what this finishes is read by the next Process,
+    // so the wait before it must not block.
+    int running = 0;
+    curl_multi_perform(Multi(_multi), &running);
+    _unreadProgress = true;
 }
 
 void WebTransport::Cancel(WebRequest& request) {
@@ -117,6 +122,7 @@ void WebTransport::Cancel(WebRequest& request) {
 }
 
 void WebTransport::Process() {
+    _unreadProgress = false;
     int running = 0;
     curl_multi_perform(Multi(_multi), &running);
 
@@ -144,7 +150,7 @@ void WebTransport::Process() {
 
 void WebTransport::Wait(double timeoutSeconds) {
     int milliseconds = INT_MAX;
-    if (!_local.empty()) {
+    if (!_local.empty() || _unreadProgress) {
         milliseconds = 0;
     } else if (timeoutSeconds >= 0) {
         double ms = std::ceil(timeoutSeconds * 1000.0);

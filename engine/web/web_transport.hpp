@@ -42,6 +42,7 @@ private:
     void* _multi;  // CURLM*
     std::unordered_map<void*, std::shared_ptr<WebRequest>> _active;  // by CURL*
     std::vector<std::shared_ptr<WebRequest>> _local;                 // file reads due next Process
+    bool _unreadProgress = false;  // transfers advanced outside Process: the next wait must not block
 };
 
 }  // namespace Engine

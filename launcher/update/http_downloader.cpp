@@ -122,6 +122,19 @@ bool HttpDownloader::Store(const std::string& name, const std::string& body, std
     return true;
 }
 
+HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
+    Fetch fetch;
+    fetch.address = AddressOf(file);
+    fetch.file = std::move(file);
+    if (debugable) Engine::Debug::Log(fetch.address);
+    fetch.request = Engine::WebRequest::Get(fetch.address);
+    _request = fetch.request;
+    _currentDownloadedBytes = 0;
+    _reset = false;
+    fetch.operation = fetch.request->SendWebRequest();
+    return fetch;
+}
+
 Engine::Routine HttpDownloader::Transfer() {
     // Also counts down when Stop or the host's destruction ends the routine in the middle.
     struct RunningGuard {
@@ -140,48 +153,67 @@ Engine::Routine HttpDownloader::Transfer() {
 
     if (_config.remoteUris.empty() && !fileQueue.empty()) Framework::Exec::Ex(onError, std::string("no base address to download from"));
 
-    while (!fileQueue.empty() && !_stopped && !_config.remoteUris.empty()) {
-        FileInfo file = std::move(fileQueue.front());
-        fileQueue.pop_front();
+    // The request for the next file is sent as soon as the current one has arrived, so that the
+    // digest check and the store overlap with the network; it is still one request in flight at a
+    // time, and the queue ends up as if the files were taken strictly one after the other.
+    std::optional<Fetch> prefetched;
+    auto returnPrefetched = [&] {
+        if (!prefetched) return;
+        prefetched->request->Abort();
+        fileQueue.push_front(std::move(prefetched->file));
+        prefetched.reset();
+    };
 
-        // A name that is not a plain file name would be stored outside the local directory.
-        if (!IsPlainFileName(file.name)) {
-            Framework::Exec::Ex(onError, std::string("refused file name \"" + file.name + "\": not a plain file name"));
-            break;
+    while (!_stopped && !_config.remoteUris.empty() && (prefetched || !fileQueue.empty())) {
+        Fetch fetch;
+        if (prefetched) {
+            fetch = std::move(*prefetched);
+            prefetched.reset();
+        } else {
+            FileInfo file = std::move(fileQueue.front());
+            fileQueue.pop_front();
+            // A name that is not a plain file name would be stored outside the local directory.
+            if (!IsPlainFileName(file.name)) {
+                Framework::Exec::Ex(onError, std::string("refused file name \"" + file.name + "\": not a plain file name"));
+                break;
+            }
+            fetch = Send(std::move(file));
         }
-
-        const std::string address = AddressOf(file);
-        if (debugable) Engine::Debug::Log(address);
-        _request = Engine::WebRequest::Get(address);
-        _currentDownloadedBytes = 0;
-        _reset = false;
-        auto request = _request;
-        co_await request->SendWebRequest();
+        co_await fetch.operation;
+        const auto& request = fetch.request;
+        FileInfo& file = fetch.file;
 
         bool failed = request->result() != Engine::WebRequestResult::Success;
         std::string errorText = request->error();
         if (!failed) {
+            const bool verified = file.md5 && !file.md5->empty();
+            // Not when this fetch could be the last mismatch allowed: that one changes the address.
+            if (!_stopped && !fileQueue.empty() && IsPlainFileName(fileQueue.front().name) &&
+                (!verified || _mismatches[file.name] < kMismatchLimit - 1)) {
+                FileInfo next = std::move(fileQueue.front());
+                fileQueue.pop_front();
+                prefetched = Send(std::move(next));
+            }
             if (!request->hasBodyBuffer()) {
                 co_await Engine::NextFrame{};
-                _request.reset();
                 continue;
             }
-            auto digest = Framework::Util::GetMd5Hash(request->data());
-            if (!file.md5 || file.md5->empty() || file.md5 == digest) {
-                _reset = true;
+            std::optional<std::string> digest;
+            if (verified) digest = Framework::Util::GetMd5Hash(request->data());
+            if (!verified || file.md5 == digest) {
+                if (!prefetched) _reset = true;
                 _downloadedBytes += request->downloadedBytes();
                 _currentDownloadedBytes = 0;
                 std::string writeError;
                 if (!Store(file.name, request->text(), writeError)) {
+                    returnPrefetched();
                     fileQueue.push_back(std::move(file));
-                    _request.reset();
                     Framework::Exec::Ex(onError, writeError);
                     break;
                 }
                 _lastDownloadedFile = file.name;
                 Framework::Exec::Ex(onGetFile);
                 co_await Engine::NextFrame{};
-                _request.reset();
                 continue;
             }
             // Fetched again later from the same address, up to the limit: then it is a failure
@@ -189,17 +221,16 @@ Engine::Routine HttpDownloader::Transfer() {
             if (++_mismatches[file.name] < kMismatchLimit) {
                 fileQueue.push_back(std::move(file));
                 co_await Engine::NextFrame{};
-                _request.reset();
                 continue;
             }
             _mismatches[file.name] = 0;
             failed = true;
-            errorText = "MD5 mismatch for " + file.name + " from " + address + " (expected " + *file.md5 + ", got " +
-                        digest.value_or("no digest") + ") " + std::to_string(kMismatchLimit) + " times";
+            errorText = "MD5 mismatch for " + file.name + " from " + fetch.address + " (expected " + *file.md5 +
+                        ", got " + digest.value_or("no digest") + ") " + std::to_string(kMismatchLimit) + " times";
         }
 
+        returnPrefetched();
         fileQueue.push_back(std::move(file));
-        _request.reset();
         if (_remoteUriIndex < static_cast<std::int32_t>(_config.remoteUris.size()) - 1) {
             ++_remoteUriIndex;
             continue;
@@ -208,6 +239,8 @@ Engine::Routine HttpDownloader::Transfer() {
         Framework::Exec::Ex(onError, errorText);
         break;
     }
+    returnPrefetched();
+    _request.reset();
 
     Framework::Invocation::Cancel(_invokeID);
     ResetCounters();

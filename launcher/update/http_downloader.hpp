@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -46,7 +47,15 @@ public:
     bool running() const { return _running > 0; }
 
 private:
+    struct Fetch {
+        FileInfo file;
+        std::string address;
+        std::shared_ptr<Engine::WebRequest> request;
+        std::shared_ptr<Engine::WebRequestAsyncOperation> operation;
+    };
     Engine::Routine Transfer();
+    // Sends the request for one file and makes it the request in flight.
+    Fetch Send(FileInfo file);
     std::string AddressOf(const FileInfo& file) const;
     void ResetCounters();
     // Stores the body under a temporary name and renames it into place; false with `error` set.

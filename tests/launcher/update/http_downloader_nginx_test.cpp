@@ -46,9 +46,11 @@ TEST(HttpDownloaderNginx, DownloadsAndVerifiesTwoHundredFilesAcrossAnInterruptio
     downloader.onError = [&](const std::string& text) { errors.push_back(text); };
     downloader.Start();
     ASSERT_TRUE(player.RunUntil([&] { return !errors.empty(); }, 60));
-    EXPECT_EQ(stored, 80);
+    // The next file's request may have been answered before the server went.
+    EXPECT_GE(stored, 80);
+    EXPECT_LE(stored, 81);
     EXPECT_EQ(errors[0], "Cannot connect to destination host");
-    EXPECT_EQ(downloader.remain(), 120);
+    EXPECT_EQ(downloader.remain(), 200 - stored);
 
     nginx.Start();
     downloader.Start();

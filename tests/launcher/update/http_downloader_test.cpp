@@ -271,3 +271,26 @@ TEST_F(HttpDownloaderSpeedTest, SpeedIsTheAverageOverTheWholeRunInWholeSeconds) 
 }
 
 }  // namespace
+
+namespace {
+
+// The next request goes out while the current file is checked and stored; a file that then fails
+// to store gives it back to the head of the queue.
+TEST_F(HttpDownloaderTest, NextRequestOverlapsTheStoreAndGoesBackWhenTheStoreFails) {
+    auto downloader = Make({a.baseUrl()});
+    Offer(a, *downloader, "f", "new");
+    Offer(a, *downloader, "g", "g");
+    Offer(a, *downloader, "h", "h");
+    std::filesystem::create_directories(dir.path() / "store" / "f.part");
+    downloader->Start();
+    RunToEnd(*downloader);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(stored.empty());
+    EXPECT_EQ(downloader->remain(), 3);
+    std::filesystem::remove(dir.path() / "store" / "f.part");
+    downloader->Start();
+    RunToEnd(*downloader);
+    EXPECT_EQ(stored, (std::vector<std::string>{"g", "h", "f"})) << "g went back to the head, f to the tail";
+}
+
+}  // namespace
