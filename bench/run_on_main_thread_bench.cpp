@@ -9,6 +9,9 @@
 
 namespace {
 
+long long ran = 0;
+void Add(int v) { ran += v; }
+
 // Four producer threads queue int actions while the main thread drains; throughput of the whole
 // path (pool, queue, drain, recycle).
 void BM_RunOnMainThread(benchmark::State& state) {
@@ -16,8 +19,8 @@ void BM_RunOnMainThread(benchmark::State& state) {
     Engine::GameObject::Create("main-thread")->AddComponent<Framework::RunOnMainThread>();
     constexpr int kProducers = 4;
     const auto perProducer = static_cast<int>(state.range(0));
-    long long ran = 0;
-    const Engine::Delegate<void(int)> action([&ran](int v) { ran += v; });
+    // A free function: the measure is the queue's path, not reference counting of a shared lambda.
+    const Engine::Delegate<void(int)> action(&Add);
     for (auto _ : state) {
         ran = 0;
         std::vector<std::thread> producers;
