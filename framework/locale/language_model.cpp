@@ -3,6 +3,7 @@
 #include "engine/debug_log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"
+#include "framework/locale/language_manager.hpp"
 
 namespace Framework::Locale {
 
@@ -33,6 +34,10 @@ std::uint32_t LanguageModel::GetKey(std::string_view value) const {
 std::filesystem::path LanguageModel::SavePath(std::string_view dataPath, std::string_view language,
                                               std::string_view assetName) {
     return std::filesystem::path(dataPath) / "AssetPack" / language / "RTMl" / (std::string(assetName) + ".bytes");
+}
+
+bool LanguageModel::Save(std::string_view assetName) const {
+    return Save(assetName, LanguageManager::CurrentLanguageString());
 }
 
 bool LanguageModel::Save(std::string_view assetName, std::string_view language) const {

@@ -32,11 +32,20 @@ public:
     // The key of the first entry, in table order, whose text equals `value`; 0 when none does.
     std::uint32_t GetKey(std::string_view value) const;
 
+    // Replaces the table by the one stored as text asset `assetName` in the current language's
+    // table bundle (language string + "_rtml"), loaded through the loader wrapper; the bundle
+    // reference is given back, with the objects loaded from it, whatever the outcome. A missing
+    // asset leaves the table as it was; a damaged one throws Protobuf::InvalidProtocolBufferException.
+    void Load(const std::string& assetName);
+
     // Where the authoring build keeps a table: "<dataPath>/AssetPack/<language>/RTMl/<asset>.bytes".
     static std::filesystem::path SavePath(std::string_view dataPath, std::string_view language,
                                           std::string_view assetName);
-    // Writes the encoded table to SavePath under the application's data directory, replacing the
-    // file as one step (missing folders are created). False, with a platform-log error, on failure.
+    // Writes the encoded table to SavePath under the application's data directory for the current
+    // language, replacing the file as one step (missing folders are created). False, with a
+    // platform-log error, on failure.
+    bool Save(std::string_view assetName) const;
+    // The same for another language's table.
     bool Save(std::string_view assetName, std::string_view language) const;
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"
+#include "framework/locale/language_manager.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -76,7 +77,9 @@ TEST(LanguageModel, SaveWritesTheEncodedTableUnderTheDataDirectory) {
     LanguageModel model;
     model.Add(1, "一");
     model.Add(2, "二\\n三");
-    ASSERT_TRUE(model.Save("aml", "ja_jp"));
+    Framework::Locale::LanguageManager::SetCurrentLanguage(Framework::Locale::LanguageManager::Language::JA_JP);
+    ASSERT_TRUE(model.Save("aml"));
+    Framework::Locale::LanguageManager::SetCurrentLanguage(Framework::Locale::LanguageManager::Language::NONE);
     auto path = root / "AssetPack" / "ja_jp" / "RTMl" / "aml.bytes";
     EXPECT_EQ(LanguageModel::SavePath(root.string(), "ja_jp", "aml"), path);
     auto bytes = Engine::Files::ReadAllBytes(path);
