@@ -109,6 +109,18 @@ TEST_F(EventCenterTest, AListenerAddedDuringThePassRunsInThatPass) {
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
 }
 
+TEST_F(EventCenterTest, ListenersAddedDuringThePassMayMoveTheListWhileOneRuns) {
+    // Twenty additions outgrow the list's room for 8 while the first listener is still running.
+    auto state = std::make_shared<int>(0);
+    EventCenter::Observe(1u, Callback([this, state] {
+        for (int i = 0; i < 20; ++i) EventCenter::Observe(1u, Callback([state] { ++*state; }));
+        calls.push_back("first:" + std::to_string(*state));
+    }));
+    EXPECT_EQ(EventCenter::Dispatch(1u), 21);
+    EXPECT_EQ(*state, 20);
+    EXPECT_EQ(calls, std::vector<std::string>{"first:0"});
+}
+
 TEST_F(EventCenterTest, AListenerIgnoredBeforeItsTurnIsNotCalled) {
     const Callback c = Record("C");
     EventCenter::Observe(1u, Callback([&] {

@@ -51,6 +51,17 @@ TEST_F(GeneralEventDispatcherTest, ListenersAddedDuringAPassWaitForTheNext) {
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "first", "late"}));
 }
 
+TEST_F(GeneralEventDispatcherTest, AdditionsThatMoveTheListWhileAListenerRunsAreSafe) {
+    auto state = std::make_shared<std::string>("alive");
+    dispatcher.Observe(1, Callback([this, state] {
+        for (int i = 0; i < 20; ++i) dispatcher.Observe(1, Callback([] {}));
+        calls.push_back(*state);
+    }));
+    dispatcher.Dispatch(1, {});
+    EXPECT_EQ(calls, std::vector<std::string>{"alive"});
+    EXPECT_EQ(dispatcher.Find(1)->callbacks.size(), 21u);
+}
+
 // Removal shifts later listeners forward; the pass still calls every remaining listener once,
 // never one that was removed before its turn, and never reads past the end.
 TEST_F(GeneralEventDispatcherTest, RemovalDuringAPassSkipsNobodyAndReadsNothingPastTheEnd) {
