@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "engine/debug_log.hpp"
+#include "framework/asset/asset_loader_wrapper.hpp"
+#include "framework/locale/language_manager.hpp"
 
 namespace Framework::Asset {
 
@@ -57,6 +59,10 @@ void AssetUtil::AddStringSprite(const std::shared_ptr<Engine::Sprite>& asset, St
     table.emplace(asset->name, asset);
 }
 
+std::string AssetUtil::MultiLanName(const std::string& bundle) {
+    return Locale::LanguageManager::CurrentLanguageString() + "_" + bundle;
+}
+
 std::string_view AssetUtil::ColumnBundle(std::span<const std::string> bundles, std::size_t index) {
     if (bundles.empty()) return {};
     for (std::size_t i = std::min(index, bundles.size() - 1) + 1; i-- > 0;) {
@@ -74,6 +80,61 @@ std::vector<std::string> AssetUtil::ColumnBundles(std::span<const std::string> b
         out.emplace_back(current);
     }
     return out;
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> AssetUtil::GetAllAssets(const std::string& bundle, const std::string& variant,
+                                                        bool multiLan) {
+    return multiLan ? AssetLoaderWrapper::LoadAllMultiLanguageAsset<T>(bundle, variant, true, false)
+                    : AssetLoaderWrapper::LoadAllAsset<T>(bundle, variant, true, false);
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> AssetUtil::LoadAllAssets(const std::string& bundle,
+                                                         const std::string& variant, bool multiLan) {
+    return multiLan ? AssetLoaderWrapper::LoadAllMultiLanguageAsset<T>(bundle, variant, false, false)
+                    : AssetLoaderWrapper::LoadAllAsset<T>(bundle, variant, false, false);
+}
+
+// Sprite tables pass no variant.
+template <class Table>
+Table AssetUtil::Build(const FetchAllAssetDelegate<Engine::Sprite>& fetch, const std::string& bundle,
+                       bool multiLan, void (*add)(const std::shared_ptr<Engine::Sprite>&, Table&)) {
+    Table table;
+    Foreach<Engine::Sprite, Table>(fetch, bundle, std::string(), multiLan, table, add);
+    return table;
+}
+
+IntSpriteTable AssetUtil::GetAllIntSprite(const std::string& bundle) {
+    return Build<IntSpriteTable>(&GetAllAssets<Engine::Sprite>, bundle, false, &AddIntSprite);
+}
+IntSpriteTable AssetUtil::GetAllMultiLanIntSprite(const std::string& bundle) {
+    return Build<IntSpriteTable>(&GetAllAssets<Engine::Sprite>, bundle, true, &AddIntSprite);
+}
+StringSpriteTable AssetUtil::GetAllStringSprite(const std::string& bundle) {
+    return Build<StringSpriteTable>(&GetAllAssets<Engine::Sprite>, bundle, false, &AddStringSprite);
+}
+StringSpriteTable AssetUtil::GetAllMultiLanStringSprite(const std::string& bundle) {
+    return Build<StringSpriteTable>(&GetAllAssets<Engine::Sprite>, bundle, true, &AddStringSprite);
+}
+IntSpriteTable AssetUtil::LoadAllIntSprite(const std::string& bundle) {
+    return Build<IntSpriteTable>(&LoadAllAssets<Engine::Sprite>, bundle, false, &AddIntSprite);
+}
+IntSpriteTable AssetUtil::LoadAllMultiLanIntSprite(const std::string& bundle) {
+    return Build<IntSpriteTable>(&LoadAllAssets<Engine::Sprite>, bundle, true, &AddIntSprite);
+}
+StringSpriteTable AssetUtil::LoadAllStringSprite(const std::string& bundle) {
+    return Build<StringSpriteTable>(&LoadAllAssets<Engine::Sprite>, bundle, false, &AddStringSprite);
+}
+StringSpriteTable AssetUtil::LoadAllMultiLanStringSprite(const std::string& bundle) {
+    return Build<StringSpriteTable>(&LoadAllAssets<Engine::Sprite>, bundle, true, &AddStringSprite);
+}
+
+void AssetUtil::Unload(const std::string& bundle) {
+    AssetLoaderWrapper::Unload(bundle, true);
+}
+void AssetUtil::UnloadMultiLan(const std::string& bundle) {
+    AssetLoaderWrapper::UnloadMultiLanguageAsset(bundle, true);
 }
 
 }  // namespace Framework::Asset

@@ -57,14 +57,6 @@ public:
         for (const auto& asset : fetch(bundle, variant, multiLan)) process(asset, table);
     }
 
-    // The loader wrapper's synchronous all-assets load of T, with and without auto-release.
-    template <class T>
-    static std::vector<std::shared_ptr<T>> GetAllAssets(const std::string& bundle, const std::string& variant,
-                                                        bool multiLan);
-    template <class T>
-    static std::vector<std::shared_ptr<T>> LoadAllAssets(const std::string& bundle,
-                                                         const std::string& variant, bool multiLan);
-
     // The bundle that entry `index` of an asset column belongs to: the entry of `bundles` at that
     // index when it holds a name, else the nearest earlier entry that does ("" when none does).
     // Designers name a bundle once and leave the entries below it empty.
@@ -72,8 +64,25 @@ public:
     // ColumnBundle for every index below `count`.
     static std::vector<std::string> ColumnBundles(std::span<const std::string> bundles, std::size_t count);
 
+    // The logical name whose plain form names the same bundle as the multi-language form of
+    // `bundle` in the current language: the language string, "_" and `bundle`. Holders keep it to
+    // give back the bundle they took even after the language has changed.
+    static std::string MultiLanName(const std::string& bundle);
+
     // A 32-bit signed decimal number with optional surrounding white space and a leading sign.
     static std::optional<std::int32_t> ParseInt32(std::string_view text);
+
+private:
+    // The loader wrapper's synchronous all-assets load of T, with and without auto-release.
+    template <class T>
+    static std::vector<std::shared_ptr<T>> GetAllAssets(const std::string& bundle, const std::string& variant,
+                                                        bool multiLan);
+    template <class T>
+    static std::vector<std::shared_ptr<T>> LoadAllAssets(const std::string& bundle,
+                                                         const std::string& variant, bool multiLan);
+    template <class Table>
+    static Table Build(const FetchAllAssetDelegate<Engine::Sprite>& fetch, const std::string& bundle,
+                       bool multiLan, void (*add)(const std::shared_ptr<Engine::Sprite>&, Table&));
 };
 
 }  // namespace Framework::Asset
