@@ -14,6 +14,13 @@ const std::string& LanguageManager::LanguageString(Language language) {
     return index < languages.size() ? languages[index] : languages[0];
 }
 
+void LanguageManager::Apply() {
+    _auto.emplace();
+    _auto->Load(AutoConfigName);
+    _manual.emplace();
+    _manual->Load(ManualConfigName);
+}
+
 namespace {
 
 std::optional<std::string> ValueOf(const std::optional<LanguageModel>& table, std::uint32_t key,
