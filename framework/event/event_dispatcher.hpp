@@ -183,7 +183,8 @@ private:
     template <class Listener, class... A>
     int Pass(ListenerList<Listener>& list, const A&... args) {
         std::size_t i = 0;
-        while (i < list.items.size()) {
+        // Compared as positions, not as a count, to spare a division by the element size per step.
+        while (list.items.data() + i < list.items.data() + list.items.size()) {
             Listener& l = list.items[i];
             if (l.IsEmpty()) {
                 list.items.erase(list.items.begin() + static_cast<std::ptrdiff_t>(i));
