@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/bundle/asset_bundle.hpp"
@@ -17,8 +17,8 @@ using namespace Engine;
 namespace {
 // A PNG header is all the engine reads of an image; the rest is filler of a typical icon's size.
 std::vector<std::uint8_t> IconPng() {
-    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                  0, 0, 0, 64, 0, 0, 0, 64, 8, 6, 0, 0, 0};
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0,  0, 0, 13, 'I', 'H', 'D',
+                                  'R',  0,   0,   0,   64,   0,    0,    0,    64, 8, 6, 0,  0,   0};
     const std::uint32_t crc = 0xaa6971de;  // of the IHDR type and data above
     for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(crc >> shift));
     png.resize(4096, 0x5a);
@@ -40,7 +40,8 @@ struct Fixture {
             BundleSpec::Asset text;
             text.name = "text" + std::to_string(i);
             text.type = AssetType::TextAsset;
-            std::string body = R"({"id": )" + std::to_string(i) + R"(, "label": "item )" + std::to_string(i) + "\"}";
+            std::string body =
+                R"({"id": )" + std::to_string(i) + R"(, "label": "item )" + std::to_string(i) + "\"}";
             text.data = std::vector<std::uint8_t>(body.begin(), body.end());
             spec.assets.push_back(std::move(text));
         }
@@ -101,8 +102,9 @@ void BM_OpenBundles(benchmark::State& state) {
         AssetBundle::UnloadAllAssetBundles(true);
     }
     state.SetLabel(async ? "next-frame" : "synchronous");
-    state.counters["per_bundle"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_bundle"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OpenBundles)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -52,8 +52,9 @@ void Build(const std::string& specFile, const std::string& output, std::uint64_t
     BundleSpec spec = ReadSpec(specFile);
     std::string error;
     if (!BundleWriter::Write(spec, output, offset, &error)) throw CommandError(error);
-    std::cout << "built " << output << ": bundle '" << spec.name << "', " << Plural(spec.assets.size(), "asset") << ", "
-              << Plural(spec.scenes.size(), "scene") << ", " << std::filesystem::file_size(output) << " bytes\n";
+    std::cout << "built " << output << ": bundle '" << spec.name << "', "
+              << Plural(spec.assets.size(), "asset") << ", " << Plural(spec.scenes.size(), "scene") << ", "
+              << std::filesystem::file_size(output) << " bytes\n";
 }
 
 void BuildManifest(const std::vector<std::string>& specFiles, const std::string& output, std::string name,
@@ -63,7 +64,8 @@ void BuildManifest(const std::vector<std::string>& specFiles, const std::string&
     if (name.empty()) name = std::filesystem::path(output).filename().string();
     std::string error;
     if (!BundleWriter::WriteManifest(specs, name, output, offset, &error)) throw CommandError(error);
-    std::cout << "built " << output << ": manifest bundle '" << name << "' of " << Plural(specs.size(), "bundle") << "\n";
+    std::cout << "built " << output << ": manifest bundle '" << name << "' of "
+              << Plural(specs.size(), "bundle") << "\n";
 }
 
 nlohmann::ordered_json Listing(const Engine::BundleIndex& index) {
@@ -94,7 +96,8 @@ void List(const std::string& file, std::uint64_t offset, bool asJson) {
               << Plural(index.scenes.size(), "scene") << "\n";
     for (const auto& asset : index.assets) {
         const std::string kind(Engine::KindName(asset.type));
-        std::cout << "  " << kind << std::string(kind.size() < 9 ? 9 - kind.size() : 1, ' ') << asset.name << "\n";
+        std::cout << "  " << kind << std::string(kind.size() < 9 ? 9 - kind.size() : 1, ' ') << asset.name
+                  << "\n";
     }
     for (const auto& scene : index.scenes) std::cout << "  scene    " << scene.path << "\n";
     if (index.manifest)
@@ -140,14 +143,15 @@ void AddBundleCommand(CLI::App& app) {
         std::uint64_t offset = 0;
     };
     auto manifest = std::make_shared<ManifestOptions>();
-    auto* manifestCmd =
-        bundle->add_subcommand("manifest", "Build the manifest bundle (every bundle's dependencies) from bundle specs");
+    auto* manifestCmd = bundle->add_subcommand(
+        "manifest", "Build the manifest bundle (every bundle's dependencies) from bundle specs");
     manifestCmd->add_option("SPEC", manifest->specs, "Bundle specs, in build order")->required();
     manifestCmd->add_option("-o,--output", manifest->output, "Manifest bundle file to write")->required();
     manifestCmd->add_option("--name", manifest->name, "Bundle name (default: the output's file name)");
     manifestCmd->add_option("--offset", manifest->offset, "Bytes of prefix before the archive");
     manifestCmd->callback([manifest] {
-        Run("manifest", [&] { BuildManifest(manifest->specs, manifest->output, manifest->name, manifest->offset); });
+        Run("manifest",
+            [&] { BuildManifest(manifest->specs, manifest->output, manifest->name, manifest->offset); });
     });
 }
 

@@ -18,7 +18,7 @@ namespace Engine {
 namespace {
 struct State {
     std::vector<std::shared_ptr<AssetBundle>> loaded;  // in opening order
-    std::vector<std::shared_ptr<Object>> leftovers;   // objects of bundles unloaded without them
+    std::vector<std::shared_ptr<Object>> leftovers;    // objects of bundles unloaded without them
     bool hookInstalled = false;
 };
 
@@ -58,13 +58,14 @@ void AssetBundle::Register() {
     }
     if (_archive->index().scenes.empty()) return;
     std::weak_ptr<AssetBundle> weak = weak_from_this();
-    _sceneSource = SceneManager::AddSceneSource([weak](const std::string& path) -> std::optional<SceneBuilder> {
-        auto bundle = weak.lock();
-        if (!bundle || !bundle->isLoaded()) return std::nullopt;
-        auto scene = bundle->SceneOf(path);
-        if (!scene) return std::nullopt;
-        return SceneBuilder([scene](Scene& target) { scene->Build(target); });
-    });
+    _sceneSource =
+        SceneManager::AddSceneSource([weak](const std::string& path) -> std::optional<SceneBuilder> {
+            auto bundle = weak.lock();
+            if (!bundle || !bundle->isLoaded()) return std::nullopt;
+            auto scene = bundle->SceneOf(path);
+            if (!scene) return std::nullopt;
+            return SceneBuilder([scene](Scene& target) { scene->Build(target); });
+        });
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::uint64_t offset) {
@@ -76,8 +77,9 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
     }
     for (const auto& other : GetState().loaded)
         if (other->name == archive->index().name) {
-            Debug::LogWarning("The AssetBundle '" + path + "' can't be loaded because another AssetBundle named '" +
-                              other->name + "' is already loaded (" + other->path() + ")");
+            Debug::LogWarning("The AssetBundle '" + path +
+                              "' can't be loaded because another AssetBundle named '" + other->name +
+                              "' is already loaded (" + other->path() + ")");
             return nullptr;
         }
     auto bundle = std::make_shared<AssetBundle>(Key{}, path, std::move(archive));
@@ -85,7 +87,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
     return bundle;
 }
 
-std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path, std::uint64_t offset) {
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path,
+                                                                         std::uint64_t offset) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
     LaterFrame::Run([request, path, offset] {
         request->_bundle = LoadFromFile(path, offset);
@@ -94,7 +97,9 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
     return request;
 }
 
-std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() { return GetState().loaded; }
+std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
+    return GetState().loaded;
+}
 
 void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
     for (auto& bundle : GetAllLoadedAssetBundles()) bundle->Unload(unloadAllObjects);
@@ -155,7 +160,8 @@ std::vector<std::string> AssetBundle::GetAllScenePaths() const {
 
 std::shared_ptr<Object> AssetBundle::LoadAsset(const std::string& assetName, AssetType type) {
     if (!_archive) {
-        Debug::LogWarning("Cannot load asset '" + assetName + "': the AssetBundle '" + name + "' has been unloaded");
+        Debug::LogWarning("Cannot load asset '" + assetName + "': the AssetBundle '" + name +
+                          "' has been unloaded");
         return nullptr;
     }
     auto it = _byName.find(assetName);
@@ -178,7 +184,8 @@ std::vector<std::shared_ptr<Object>> AssetBundle::LoadAllAssets(AssetType type) 
     return out;
 }
 
-std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(const std::string& assetName, AssetType type) {
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(const std::string& assetName,
+                                                                AssetType type) {
     auto request = std::make_shared<AssetBundleRequest>();
     LaterFrame::Run([request, self = shared_from_this(), assetName, type] {
         if (auto asset = self->LoadAsset(assetName, type)) request->_assets.push_back(std::move(asset));
@@ -231,8 +238,9 @@ std::shared_ptr<Object> AssetBundle::Decode(std::size_t index, std::string& erro
             const Rect rect = asset.rect.value_or(
                 Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())});
             auto sprite = Sprite::Create(texture, rect, asset.pivot);
-            if (!sprite) error = "its rect is empty or leaves its " + std::to_string(texture->width()) + "x" +
-                                 std::to_string(texture->height()) + " texture";
+            if (!sprite)
+                error = "its rect is empty or leaves its " + std::to_string(texture->width()) + "x" +
+                        std::to_string(texture->height()) + " texture";
             if (sprite && texture->name.empty()) texture->name = asset.name;
             return sprite;
         }
@@ -266,7 +274,8 @@ std::shared_ptr<const SceneDescription> AssetBundle::SceneOf(const std::string& 
     const auto& scenes = _archive->index().scenes;
     auto it = std::find_if(scenes.begin(), scenes.end(), [&](const auto& s) { return s.path == pathOrName; });
     if (it == scenes.end())
-        it = std::find_if(scenes.begin(), scenes.end(), [&](const auto& s) { return SceneNameOf(s.path) == pathOrName; });
+        it = std::find_if(scenes.begin(), scenes.end(),
+                          [&](const auto& s) { return SceneNameOf(s.path) == pathOrName; });
     if (it == scenes.end()) return nullptr;
     if (auto cached = _scenes.find(it->path); cached != _scenes.end()) return cached->second;
     std::string error;

@@ -32,7 +32,8 @@ class AssetBundle final : public Object, public std::enable_shared_from_this<Ass
 public:
     static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path, std::uint64_t offset = 0);
     // Opens the bundle at the start of a later frame.
-    static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(const std::string& path, std::uint64_t offset = 0);
+    static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(const std::string& path,
+                                                                       std::uint64_t offset = 0);
     static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();
     static void UnloadAllAssetBundles(bool unloadAllObjects);
     // Releases every loaded asset that nothing outside the engine holds; Resources::UnloadUnusedAssets
@@ -65,11 +66,13 @@ public:
     template <class T>
     std::vector<std::shared_ptr<T>> LoadAllAssets() {
         std::vector<std::shared_ptr<T>> out;
-        for (auto& asset : LoadAllAssets(T::kType)) out.push_back(std::static_pointer_cast<T>(std::move(asset)));
+        for (auto& asset : LoadAllAssets(T::kType))
+            out.push_back(std::static_pointer_cast<T>(std::move(asset)));
         return out;
     }
     // Complete at the start of a later frame.
-    std::shared_ptr<AssetBundleRequest> LoadAssetAsync(const std::string& assetName, AssetType type = AssetType::Object);
+    std::shared_ptr<AssetBundleRequest> LoadAssetAsync(const std::string& assetName,
+                                                       AssetType type = AssetType::Object);
     std::shared_ptr<AssetBundleRequest> LoadAllAssetsAsync(AssetType type = AssetType::Object);
 
     // Closes the bundle: its scenes leave SceneManager and it leaves the loaded list. With
@@ -87,7 +90,7 @@ private:
     std::string _path;
     std::unique_ptr<BundleArchive> _archive;
     std::unordered_map<std::string, std::vector<std::size_t>> _byName;
-    std::vector<std::shared_ptr<Object>> _loaded;  // by asset index
+    std::vector<std::shared_ptr<Object>> _loaded;                         // by asset index
     std::unordered_map<std::string, std::weak_ptr<Texture2D>> _textures;  // by entry, shared by sprites
     std::unordered_map<std::string, std::shared_ptr<const SceneDescription>> _scenes;  // parsed on first use
     int _sceneSource = 0;

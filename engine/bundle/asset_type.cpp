@@ -22,9 +22,13 @@ constexpr std::array<Names, 8> kNames{{
 }};
 }  // namespace
 
-std::string_view TypeName(AssetType type) { return kNames[static_cast<std::size_t>(type)].typeName; }
+std::string_view TypeName(AssetType type) {
+    return kNames[static_cast<std::size_t>(type)].typeName;
+}
 
-std::string_view KindName(AssetType type) { return kNames[static_cast<std::size_t>(type)].kind; }
+std::string_view KindName(AssetType type) {
+    return kNames[static_cast<std::size_t>(type)].kind;
+}
 
 std::optional<AssetType> ParseKindName(std::string_view kind) {
     if (kind.empty()) return std::nullopt;

@@ -6,7 +6,16 @@
 namespace Engine {
 
 // The kinds of asset a bundle carries. `Object` is the filter that matches every kind.
-enum class AssetType { Object, TextAsset, Texture2D, Sprite, AudioClip, VideoClip, GameObject, AssetBundleManifest };
+enum class AssetType {
+    Object,
+    TextAsset,
+    Texture2D,
+    Sprite,
+    AudioClip,
+    VideoClip,
+    GameObject,
+    AssetBundleManifest
+};
 
 // The engine's type name ("TextAsset", "Texture2D", ...).
 std::string_view TypeName(AssetType type);

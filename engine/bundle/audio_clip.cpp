@@ -9,9 +9,12 @@
 namespace Engine {
 namespace {
 std::uint32_t LittleEndian32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
 }
-std::uint16_t LittleEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t LittleEndian16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 std::shared_ptr<AudioClip> Fail(std::string* error, std::string reason) {
     if (error) *error = std::move(reason);
@@ -19,7 +22,8 @@ std::shared_ptr<AudioClip> Fail(std::string* error, std::string reason) {
 }
 
 bool IsWave(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
+    return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+           std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
 }
 
 std::shared_ptr<AudioClip> DecodeWave(std::span<const std::uint8_t> bytes, std::string* error) {
@@ -48,13 +52,14 @@ std::shared_ptr<AudioClip> DecodeWave(std::span<const std::uint8_t> bytes, std::
         return Fail(error, "WAVE file has no valid fmt chunk");
     if (!dataBytes) return Fail(error, "WAVE file has no data chunk");
     const auto samples = static_cast<std::int64_t>(*dataBytes / blockAlign);
-    return std::make_shared<AudioClip>(static_cast<double>(samples) / frequency, channels, static_cast<int>(frequency),
-                                       samples);
+    return std::make_shared<AudioClip>(static_cast<double>(samples) / frequency, channels,
+                                       static_cast<int>(frequency), samples);
 }
 
 std::shared_ptr<AudioClip> DecodeDescription(std::span<const std::uint8_t> bytes, std::string* error) {
     auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return Fail(error, "neither a WAVE file nor a JSON description");
+    if (json.is_discarded() || !json.is_object())
+        return Fail(error, "neither a WAVE file nor a JSON description");
     const auto& length = json.value("length", nlohmann::json());
     const auto& channels = json.value("channels", nlohmann::json());
     const auto& frequency = json.value("frequency", nlohmann::json());
@@ -66,8 +71,9 @@ std::shared_ptr<AudioClip> DecodeDescription(std::span<const std::uint8_t> bytes
     if (!std::isfinite(seconds) || seconds < 0 || channelCount < 1 || channelCount > 255 || hertz < 1 ||
         hertz > 0x7fffffff)
         return Fail(error, "audio description has an out-of-range value");
-    return std::make_shared<AudioClip>(seconds, static_cast<int>(channelCount), static_cast<int>(hertz),
-                                       static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(hertz))));
+    return std::make_shared<AudioClip>(
+        seconds, static_cast<int>(channelCount), static_cast<int>(hertz),
+        static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(hertz))));
 }
 }  // namespace
 

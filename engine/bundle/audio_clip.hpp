@@ -17,7 +17,8 @@ public:
 
     // From a RIFF/WAVE file (its "fmt " and "data" chunks) or from a JSON description
     // {"length": seconds, "channels": n, "frequency": hz}. Null with a reason in `error` otherwise.
-    static std::shared_ptr<AudioClip> Decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    static std::shared_ptr<AudioClip> Decode(std::span<const std::uint8_t> bytes,
+                                             std::string* error = nullptr);
 
     AudioClip(double length, int channels, int frequency, std::int64_t samples)
         : _length(length), _channels(channels), _frequency(frequency), _samples(samples) {}

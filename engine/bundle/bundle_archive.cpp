@@ -20,8 +20,8 @@ bool ReadRegion(const std::filesystem::path& path, std::uint64_t offset, std::ve
     file.seekg(0, std::ios::end);
     const auto size = static_cast<std::uint64_t>(file.tellg());
     if (!file || offset > size)
-        return Fail(error, "offset " + std::to_string(offset) + " lies past the end of " + path.string() + " (" +
-                               std::to_string(size) + " bytes)");
+        return Fail(error, "offset " + std::to_string(offset) + " lies past the end of " + path.string() +
+                               " (" + std::to_string(size) + " bytes)");
     out.resize(size - offset);
     file.seekg(static_cast<std::streamoff>(offset));
     if (!file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size())))
@@ -40,7 +40,8 @@ std::unique_ptr<BundleArchive> BundleArchive::Open(const std::filesystem::path& 
     if (!ReadRegion(path, offset, data, error)) return nullptr;
     std::string reason;
     auto archive = FromBytes(std::move(data), &reason);
-    if (!archive) Fail(error, path.string() + (offset ? " at offset " + std::to_string(offset) : "") + ": " + reason);
+    if (!archive)
+        Fail(error, path.string() + (offset ? " at offset " + std::to_string(offset) : "") + ": " + reason);
     return archive;
 }
 
@@ -50,7 +51,8 @@ std::unique_ptr<BundleArchive> BundleArchive::FromBytes(std::vector<std::uint8_t
     zip_error_t zipError;
     zip_error_init(&zipError);
     // The buffer belongs to the archive object and outlives the ZIP handle.
-    zip_source_t* source = zip_source_buffer_create(archive->_data.data(), archive->_data.size(), 0, &zipError);
+    zip_source_t* source =
+        zip_source_buffer_create(archive->_data.data(), archive->_data.size(), 0, &zipError);
     if (!source) {
         Fail(error, std::string("not a ZIP archive: ") + zip_error_strerror(&zipError));
         zip_error_fini(&zipError);
@@ -71,26 +73,30 @@ std::unique_ptr<BundleArchive> BundleArchive::FromBytes(std::vector<std::uint8_t
         Fail(error, reason);
         return nullptr;
     }
-    auto index = BundleIndex::Parse({reinterpret_cast<const char*>(indexBytes->data()), indexBytes->size()}, &reason);
+    auto index =
+        BundleIndex::Parse({reinterpret_cast<const char*>(indexBytes->data()), indexBytes->size()}, &reason);
     if (!index) {
         Fail(error, reason);
         return nullptr;
     }
     for (const auto& asset : index->assets)
         if (!asset.entry.empty() && zip_name_locate(archive->_zip, asset.entry.c_str(), 0) < 0) {
-            Fail(error, "asset '" + asset.name + "' names the entry '" + asset.entry + "', which the archive lacks");
+            Fail(error,
+                 "asset '" + asset.name + "' names the entry '" + asset.entry + "', which the archive lacks");
             return nullptr;
         }
     for (const auto& scene : index->scenes)
         if (zip_name_locate(archive->_zip, scene.entry.c_str(), 0) < 0) {
-            Fail(error, "scene '" + scene.path + "' names the entry '" + scene.entry + "', which the archive lacks");
+            Fail(error,
+                 "scene '" + scene.path + "' names the entry '" + scene.entry + "', which the archive lacks");
             return nullptr;
         }
     archive->_index = std::move(*index);
     return archive;
 }
 
-std::optional<std::vector<std::uint8_t>> BundleArchive::Read(const std::string& entry, std::string* error) const {
+std::optional<std::vector<std::uint8_t>> BundleArchive::Read(const std::string& entry,
+                                                             std::string* error) const {
     const zip_int64_t at = zip_name_locate(_zip, entry.c_str(), 0);
     if (at < 0) {
         Fail(error, "the archive has no entry '" + entry + "'");
@@ -103,7 +109,8 @@ std::optional<std::vector<std::uint8_t>> BundleArchive::Read(const std::string& 
         return std::nullopt;
     }
     if (stat.size > kMaxEntryBytes) {
-        Fail(error, "entry '" + entry + "' claims " + std::to_string(stat.size) + " bytes, more than a bundle entry may hold");
+        Fail(error, "entry '" + entry + "' claims " + std::to_string(stat.size) +
+                        " bytes, more than a bundle entry may hold");
         return std::nullopt;
     }
     zip_file_t* file = zip_fopen_index(_zip, static_cast<zip_uint64_t>(at), 0);
@@ -114,7 +121,8 @@ std::optional<std::vector<std::uint8_t>> BundleArchive::Read(const std::string& 
     std::vector<std::uint8_t> bytes(stat.size);
     zip_int64_t total = 0;
     while (static_cast<zip_uint64_t>(total) < stat.size) {
-        const zip_int64_t got = zip_fread(file, bytes.data() + total, stat.size - static_cast<zip_uint64_t>(total));
+        const zip_int64_t got =
+            zip_fread(file, bytes.data() + total, stat.size - static_cast<zip_uint64_t>(total));
         if (got <= 0) break;
         total += got;
     }

@@ -23,14 +23,16 @@ public:
     // archive lacks.
     static std::unique_ptr<BundleArchive> Open(const std::filesystem::path& path, std::uint64_t offset,
                                                std::string* error = nullptr);
-    static std::unique_ptr<BundleArchive> FromBytes(std::vector<std::uint8_t> archive, std::string* error = nullptr);
+    static std::unique_ptr<BundleArchive> FromBytes(std::vector<std::uint8_t> archive,
+                                                    std::string* error = nullptr);
     ~BundleArchive();
     BundleArchive(const BundleArchive&) = delete;
     BundleArchive& operator=(const BundleArchive&) = delete;
 
     const BundleIndex& index() const { return _index; }
     // The bytes of an entry; nullopt with the reason when it is missing or damaged.
-    std::optional<std::vector<std::uint8_t>> Read(const std::string& entry, std::string* error = nullptr) const;
+    std::optional<std::vector<std::uint8_t>> Read(const std::string& entry,
+                                                  std::string* error = nullptr) const;
 
     // Entries larger than this are refused as damaged.
     static constexpr std::uint64_t kMaxEntryBytes = std::uint64_t(1) << 30;

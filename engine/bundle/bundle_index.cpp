@@ -22,15 +22,18 @@ const Json& Required(const Json& object, const char* key, const std::string& whe
 }
 
 std::string NonEmptyString(const Json& value, const std::string& what) {
-    if (!value.is_string() || value.get_ref<const std::string&>().empty()) throw IndexError{what + " must be a non-empty string"};
+    if (!value.is_string() || value.get_ref<const std::string&>().empty())
+        throw IndexError{what + " must be a non-empty string"};
     return value.get<std::string>();
 }
 
 std::vector<float> Numbers(const Json& value, std::size_t count, const std::string& what) {
-    if (!value.is_array() || value.size() != count) throw IndexError{what + " must be an array of " + std::to_string(count) + " numbers"};
+    if (!value.is_array() || value.size() != count)
+        throw IndexError{what + " must be an array of " + std::to_string(count) + " numbers"};
     std::vector<float> out;
     for (const auto& item : value) {
-        if (!item.is_number()) throw IndexError{what + " must be an array of " + std::to_string(count) + " numbers"};
+        if (!item.is_number())
+            throw IndexError{what + " must be an array of " + std::to_string(count) + " numbers"};
         out.push_back(item.get<float>());
     }
     return out;
@@ -44,7 +47,8 @@ std::vector<std::string> Names(const Json& value, const std::string& what) {
 }
 
 std::map<std::string, std::vector<std::string>> DependencyTable(const Json& value, const char* key) {
-    if (!value.is_object()) throw IndexError{std::string("\"") + key + "\" must be an object of bundle names"};
+    if (!value.is_object())
+        throw IndexError{std::string("\"") + key + "\" must be an object of bundle names"};
     std::map<std::string, std::vector<std::string>> table;
     for (const auto& [bundle, deps] : value.items())
         table[bundle] = Names(deps, std::string("\"") + key + "\" of '" + bundle + "'");
@@ -95,15 +99,19 @@ BundleIndex ParseIndex(const Json& json) {
             if (!item.is_object()) throw IndexError{"a scene is not a JSON object"};
             BundleIndex::Scene scene;
             scene.path = NonEmptyString(Required(item, "path", "a scene"), "a scene's \"path\"");
-            scene.entry = NonEmptyString(Required(item, "entry", "scene '" + scene.path + "'"), "scene \"entry\"");
-            if (!paths.insert(scene.path).second) throw IndexError{"scene '" + scene.path + "' is listed twice"};
+            scene.entry =
+                NonEmptyString(Required(item, "entry", "scene '" + scene.path + "'"), "scene \"entry\"");
+            if (!paths.insert(scene.path).second)
+                throw IndexError{"scene '" + scene.path + "' is listed twice"};
             index.scenes.push_back(std::move(scene));
         }
     }
     if (hasManifest) {
-        const auto& all = DependencyTable(Required(json, "dependencies", "a manifest bundle's bundle.json"), "dependencies");
+        const auto& all = DependencyTable(Required(json, "dependencies", "a manifest bundle's bundle.json"),
+                                          "dependencies");
         std::map<std::string, std::vector<std::string>> direct;
-        if (auto d = json.find("directDependencies"); d != json.end()) direct = DependencyTable(*d, "directDependencies");
+        if (auto d = json.find("directDependencies"); d != json.end())
+            direct = DependencyTable(*d, "directDependencies");
         std::vector<AssetBundleManifest::Entry> entries;
         // The table's own order is the build order.
         for (const auto& [bundle, deps] : json.find("dependencies")->items()) {
@@ -151,7 +159,8 @@ std::string BundleIndex::ToJson() const {
         item["type"] = std::string(KindName(asset.type));
         if (!asset.entry.empty()) item["entry"] = asset.entry;
         if (asset.type == AssetType::Sprite) {
-            if (asset.rect) item["rect"] = {asset.rect->x, asset.rect->y, asset.rect->width, asset.rect->height};
+            if (asset.rect)
+                item["rect"] = {asset.rect->x, asset.rect->y, asset.rect->width, asset.rect->height};
             item["pivot"] = {asset.pivot.x, asset.pivot.y};
         }
         json["assets"].push_back(std::move(item));

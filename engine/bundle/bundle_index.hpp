@@ -14,7 +14,8 @@ namespace Engine {
 // The table of contents of a bundle: its entry "bundle.json",
 //   {"format": 1, "name": "ui_home",
 //    "assets": [{"name": "logo", "type": "texture", "entry": "assets/0-logo.png"},
-//               {"name": "icon", "type": "sprite", "entry": "...", "rect": [x, y, w, h], "pivot": [0.5, 0.5]}],
+//               {"name": "icon", "type": "sprite", "entry": "...", "rect": [x, y, w, h], "pivot": [0.5,
+//               0.5]}],
 //    "scenes": [{"path": "Assets/Scenes/Home.scene", "entry": "scenes/0.json"}]}
 // A manifest bundle lists the asset {"name": "AssetBundleManifest", "type": "manifest"} (no entry)
 // and adds "dependencies" (bundle -> all dependencies in load order) and "directDependencies".
@@ -25,9 +26,9 @@ struct BundleIndex {
     struct Asset {
         std::string name;
         AssetType type = AssetType::TextAsset;
-        std::string entry;            // the ZIP entry with the asset's data; empty for the manifest
-        std::optional<Rect> rect;     // sprites: the part of the texture; the whole texture when absent
-        Vector2 pivot{0.5f, 0.5f};    // sprites
+        std::string entry;          // the ZIP entry with the asset's data; empty for the manifest
+        std::optional<Rect> rect;   // sprites: the part of the texture; the whole texture when absent
+        Vector2 pivot{0.5f, 0.5f};  // sprites
     };
     struct Scene {
         std::string path;

@@ -1,7 +1,7 @@
 #include "engine/bundle/bundle_writer.hpp"
 
-#include <nlohmann/json.hpp>
 #include <zip.h>
+#include <nlohmann/json.hpp>
 
 #include <deque>
 #include <map>
@@ -43,7 +43,8 @@ std::vector<float> Numbers(const Json& value, std::size_t count, const std::stri
     if (value.is_array() && value.size() == count)
         for (const auto& item : value)
             if (item.is_number()) out.push_back(item.get<float>());
-    if (out.size() != count) throw SpecError{what + " must be an array of " + std::to_string(count) + " numbers"};
+    if (out.size() != count)
+        throw SpecError{what + " must be an array of " + std::to_string(count) + " numbers"};
     return out;
 }
 
@@ -66,12 +67,14 @@ BundleSpec ParseSpec(const Json& json, const std::filesystem::path& base) {
             asset.type = *type;
             asset.file = base / Text(item, "file", where, true);
             if (auto rect = item.find("rect"); rect != item.end()) {
-                if (asset.type != AssetType::Sprite) throw SpecError{where + ": only sprites have a \"rect\""};
+                if (asset.type != AssetType::Sprite)
+                    throw SpecError{where + ": only sprites have a \"rect\""};
                 auto v = Numbers(*rect, 4, where + " \"rect\"");
                 asset.rect = Rect{v[0], v[1], v[2], v[3]};
             }
             if (auto pivot = item.find("pivot"); pivot != item.end()) {
-                if (asset.type != AssetType::Sprite) throw SpecError{where + ": only sprites have a \"pivot\""};
+                if (asset.type != AssetType::Sprite)
+                    throw SpecError{where + ": only sprites have a \"pivot\""};
                 auto v = Numbers(*pivot, 2, where + " \"pivot\"");
                 asset.pivot = Vector2{v[0], v[1]};
             }
@@ -104,7 +107,8 @@ BundleSpec ParseSpec(const Json& json, const std::filesystem::path& base) {
     return spec;
 }
 
-std::vector<std::uint8_t> Contents(const std::filesystem::path& file, const std::optional<std::vector<std::uint8_t>>& data,
+std::vector<std::uint8_t> Contents(const std::filesystem::path& file,
+                                   const std::optional<std::vector<std::uint8_t>>& data,
                                    const std::string& where) {
     if (data) return *data;
     std::string reason;
@@ -190,7 +194,8 @@ public:
                 zip_discard(archive);
                 throw SpecError{"cannot add '" + entry.name + "' to the archive: " + reason};
             }
-            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 9);
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                     entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 9);
             zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), kEntryTime, 0);
         }
         if (zip_close(archive) != 0) {
@@ -204,7 +209,8 @@ public:
         const zip_int64_t size = zip_source_tell(target);
         zip_source_seek(target, 0, SEEK_SET);
         out.resize(offset + static_cast<std::uint64_t>(size));
-        const zip_int64_t read = zip_source_read(target, out.data() + offset, static_cast<zip_uint64_t>(size));
+        const zip_int64_t read =
+            zip_source_read(target, out.data() + offset, static_cast<zip_uint64_t>(size));
         zip_source_close(target);
         if (read != size) throw SpecError{"cannot read back the archive"};
         return out;
@@ -283,15 +289,18 @@ std::vector<AssetBundleManifest::Entry> Resolve(const std::vector<BundleSpec>& s
     std::map<std::string, const BundleSpec*> byName;
     for (const auto& spec : specs) {
         if (spec.name.empty()) throw SpecError{"a bundle has no name"};
-        if (!byName.emplace(spec.name, &spec).second) throw SpecError{"bundle '" + spec.name + "' is given twice"};
+        if (!byName.emplace(spec.name, &spec).second)
+            throw SpecError{"bundle '" + spec.name + "' is given twice"};
     }
     for (const auto& spec : specs) {
         std::set<std::string> listed;
         for (const auto& dep : spec.dependencies) {
             if (dep == spec.name) throw SpecError{"bundle '" + spec.name + "' depends on itself"};
             if (!byName.contains(dep))
-                throw SpecError{"bundle '" + spec.name + "' depends on '" + dep + "', which is not among the specs"};
-            if (!listed.insert(dep).second) throw SpecError{"bundle '" + spec.name + "' lists '" + dep + "' twice"};
+                throw SpecError{"bundle '" + spec.name + "' depends on '" + dep +
+                                "', which is not among the specs"};
+            if (!listed.insert(dep).second)
+                throw SpecError{"bundle '" + spec.name + "' lists '" + dep + "' twice"};
         }
     }
     std::vector<AssetBundleManifest::Entry> entries;
@@ -370,13 +379,15 @@ std::optional<std::vector<AssetBundleManifest::Entry>> BundleWriter::ResolveDepe
 }
 
 std::optional<std::vector<std::uint8_t>> BundleWriter::BuildManifest(const std::vector<BundleSpec>& specs,
-                                                                     const std::string& name, std::uint64_t offset,
+                                                                     const std::string& name,
+                                                                     std::uint64_t offset,
                                                                      std::string* error) {
     return Guard(error, [&] {
         if (name.empty()) throw SpecError{"the manifest bundle needs a name"};
         BundleIndex index;
         index.name = name;
-        index.assets.push_back(BundleIndex::Asset{AssetBundleManifest::kAssetName, AssetType::AssetBundleManifest, "", {}, {}});
+        index.assets.push_back(
+            BundleIndex::Asset{AssetBundleManifest::kAssetName, AssetType::AssetBundleManifest, "", {}, {}});
         index.manifest = Resolve(specs);
         ZipBuilder zip;
         AddIndex(zip, index);
@@ -385,7 +396,8 @@ std::optional<std::vector<std::uint8_t>> BundleWriter::BuildManifest(const std::
 }
 
 bool BundleWriter::WriteManifest(const std::vector<BundleSpec>& specs, const std::string& name,
-                                 const std::filesystem::path& output, std::uint64_t offset, std::string* error) {
+                                 const std::filesystem::path& output, std::uint64_t offset,
+                                 std::string* error) {
     return WriteOut(BuildManifest(specs, name, offset, error), output, error);
 }
 

@@ -16,7 +16,8 @@ namespace Engine {
 // What goes into one bundle. In JSON (a spec file; files relative to the spec's folder):
 //   {"name": "ui_home",
 //    "assets": [{"name": "logo", "type": "texture", "file": "logo.png"},
-//               {"name": "icon", "type": "sprite", "file": "atlas.png", "rect": [0, 0, 32, 32], "pivot": [0.5, 0.5]}],
+//               {"name": "icon", "type": "sprite", "file": "atlas.png", "rect": [0, 0, 32, 32], "pivot":
+//               [0.5, 0.5]}],
 //    "scenes": [{"path": "Assets/Scenes/Home.scene", "file": "home.json"}],
 //    "dependencies": ["common"]}
 // Types: "text", "texture", "sprite", "audio", "video", "template". In code an asset or scene may
@@ -44,7 +45,8 @@ struct BundleSpec {
     // Relative file names are resolved against `baseDirectory`.
     static std::optional<BundleSpec> Parse(std::string_view json, const std::filesystem::path& baseDirectory,
                                            std::string* error = nullptr);
-    static std::optional<BundleSpec> ReadFile(const std::filesystem::path& specFile, std::string* error = nullptr);
+    static std::optional<BundleSpec> ReadFile(const std::filesystem::path& specFile,
+                                              std::string* error = nullptr);
 };
 
 // Builds bundle files. Every asset is checked as the engine will read it (PNG header, sprite rect,
@@ -67,10 +69,12 @@ public:
         const std::vector<BundleSpec>& specs, std::string* error = nullptr);
     // The manifest bundle named `name` for that set.
     static std::optional<std::vector<std::uint8_t>> BuildManifest(const std::vector<BundleSpec>& specs,
-                                                                  const std::string& name, std::uint64_t offset,
+                                                                  const std::string& name,
+                                                                  std::uint64_t offset,
                                                                   std::string* error = nullptr);
     static bool WriteManifest(const std::vector<BundleSpec>& specs, const std::string& name,
-                              const std::filesystem::path& output, std::uint64_t offset, std::string* error = nullptr);
+                              const std::filesystem::path& output, std::uint64_t offset,
+                              std::string* error = nullptr);
 };
 
 }  // namespace Engine

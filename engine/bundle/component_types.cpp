@@ -24,7 +24,9 @@ void ComponentTypes::Unregister(std::string_view name) {
     if (auto it = types.find(name); it != types.end()) types.erase(it);
 }
 
-bool ComponentTypes::Contains(std::string_view name) { return Types().find(name) != Types().end(); }
+bool ComponentTypes::Contains(std::string_view name) {
+    return Types().find(name) != Types().end();
+}
 
 std::vector<std::string> ComponentTypes::Names() {
     std::vector<std::string> names;

@@ -22,15 +22,16 @@ public:
     using FieldSetter = std::function<void(Component&, const FieldValues&)>;
 
     template <class T>
-        requires std::is_base_of_v<Component, T> && std::is_default_constructible_v<T>
+    requires std::is_base_of_v<Component, T> && std::is_default_constructible_v<T>
     static void Register(std::string name, std::function<void(T&, const FieldValues&)> setFields = {}) {
         FieldSetter setter;
         if (setFields)
             setter = [setFields = std::move(setFields)](Component& c, const FieldValues& f) {
                 setFields(static_cast<T&>(c), f);
             };
-        RegisterType(std::move(name), [](GameObject& g) -> Component* { return g.AddComponent<T>(); },
-                     std::move(setter));
+        RegisterType(
+            std::move(name), [](GameObject& g) -> Component* { return g.AddComponent<T>(); },
+            std::move(setter));
     }
     // Replaces an earlier registration of the same name.
     static void RegisterType(std::string name, Factory factory, FieldSetter setFields);

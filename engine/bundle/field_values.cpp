@@ -60,9 +60,13 @@ std::optional<FieldValues> FieldValues::Parse(std::string_view json, std::string
     return FieldValuesAccess::Make(std::move(*parsed), "");
 }
 
-bool FieldValues::empty() const { return !_impl || _impl->object.empty(); }
+bool FieldValues::empty() const {
+    return !_impl || _impl->object.empty();
+}
 
-bool FieldValues::Has(std::string_view key) const { return _impl && _impl->object.contains(key); }
+bool FieldValues::Has(std::string_view key) const {
+    return _impl && _impl->object.contains(key);
+}
 
 std::vector<std::string> FieldValues::Keys() const {
     std::vector<std::string> keys;
@@ -71,9 +75,13 @@ std::vector<std::string> FieldValues::Keys() const {
     return keys;
 }
 
-const std::string& FieldValues::context() const { return (_impl ? *_impl : EmptyImpl()).context; }
+const std::string& FieldValues::context() const {
+    return (_impl ? *_impl : EmptyImpl()).context;
+}
 
-std::string FieldValues::ToJson() const { return (_impl ? *_impl : EmptyImpl()).object.dump(); }
+std::string FieldValues::ToJson() const {
+    return (_impl ? *_impl : EmptyImpl()).object.dump();
+}
 
 std::optional<std::string> FieldValues::JsonOf(std::string_view key) const {
     if (!Has(key)) return std::nullopt;
@@ -83,13 +91,15 @@ std::optional<std::string> FieldValues::JsonOf(std::string_view key) const {
 namespace {
 // Looks the field up; a field of the wrong shape is reported and skipped.
 template <class Fits, class Assign>
-bool ReadField(const FieldValues::Impl* impl, std::string_view key, const char* expected, Fits fits, Assign assign) {
+bool ReadField(const FieldValues::Impl* impl, std::string_view key, const char* expected, Fits fits,
+               Assign assign) {
     if (!impl) return false;
     auto it = impl->object.find(key);
     if (it == impl->object.end()) return false;
     if (!fits(*it)) {
-        Debug::LogWarning("field '" + std::string(key) + "'" + (impl->context.empty() ? "" : " of " + impl->context) +
-                          " is not " + expected + "; it keeps its value");
+        Debug::LogWarning("field '" + std::string(key) + "'" +
+                          (impl->context.empty() ? "" : " of " + impl->context) + " is not " + expected +
+                          "; it keeps its value");
         return false;
     }
     assign(*it);
@@ -98,13 +108,15 @@ bool ReadField(const FieldValues::Impl* impl, std::string_view key, const char* 
 }  // namespace
 
 bool FieldValues::Read(std::string_view key, std::string& out) const {
-    return ReadField(_impl.get(), key, "a string", [](const Json& v) { return v.is_string(); },
-                     [&](const Json& v) { out = v.get<std::string>(); });
+    return ReadField(
+        _impl.get(), key, "a string", [](const Json& v) { return v.is_string(); },
+        [&](const Json& v) { out = v.get<std::string>(); });
 }
 
 bool FieldValues::Read(std::string_view key, bool& out) const {
-    return ReadField(_impl.get(), key, "a boolean", [](const Json& v) { return v.is_boolean(); },
-                     [&](const Json& v) { out = v.get<bool>(); });
+    return ReadField(
+        _impl.get(), key, "a boolean", [](const Json& v) { return v.is_boolean(); },
+        [&](const Json& v) { out = v.get<bool>(); });
 }
 
 bool FieldValues::Read(std::string_view key, int& out) const {
@@ -112,63 +124,79 @@ bool FieldValues::Read(std::string_view key, int& out) const {
 }
 
 bool FieldValues::Read(std::string_view key, long long& out) const {
-    return ReadField(_impl.get(), key, "an integer", [](const Json& v) { return v.is_number_integer() && (!v.is_number_unsigned() || v.get<unsigned long long>() <= std::numeric_limits<long long>::max()); },
-                     [&](const Json& v) { out = v.get<long long>(); });
+    return ReadField(
+        _impl.get(), key, "an integer",
+        [](const Json& v) {
+            return v.is_number_integer() &&
+                   (!v.is_number_unsigned() ||
+                    v.get<unsigned long long>() <= std::numeric_limits<long long>::max());
+        },
+        [&](const Json& v) { out = v.get<long long>(); });
 }
 
 bool FieldValues::Read(std::string_view key, float& out) const {
-    return ReadField(_impl.get(), key, "a number", [](const Json& v) { return v.is_number(); },
-                     [&](const Json& v) { out = v.get<float>(); });
+    return ReadField(
+        _impl.get(), key, "a number", [](const Json& v) { return v.is_number(); },
+        [&](const Json& v) { out = v.get<float>(); });
 }
 
 bool FieldValues::Read(std::string_view key, double& out) const {
-    return ReadField(_impl.get(), key, "a number", [](const Json& v) { return v.is_number(); },
-                     [&](const Json& v) { out = v.get<double>(); });
+    return ReadField(
+        _impl.get(), key, "a number", [](const Json& v) { return v.is_number(); },
+        [&](const Json& v) { out = v.get<double>(); });
 }
 
 bool FieldValues::Read(std::string_view key, std::vector<std::string>& out) const {
-    return ReadField(_impl.get(), key, "an array of strings",
-                     [](const Json& v) { return NumbersOf(v, 0, [](const Json& i) { return i.is_string(); }); },
-                     [&](const Json& v) { out = v.get<std::vector<std::string>>(); });
+    return ReadField(
+        _impl.get(), key, "an array of strings",
+        [](const Json& v) { return NumbersOf(v, 0, [](const Json& i) { return i.is_string(); }); },
+        [&](const Json& v) { out = v.get<std::vector<std::string>>(); });
 }
 
 bool FieldValues::Read(std::string_view key, std::vector<int>& out) const {
-    return ReadField(_impl.get(), key, "an array of 32-bit integers",
-                     [](const Json& v) { return NumbersOf(v, 0, IsInt); },
-                     [&](const Json& v) { out = v.get<std::vector<int>>(); });
+    return ReadField(
+        _impl.get(), key, "an array of 32-bit integers", [](const Json& v) { return NumbersOf(v, 0, IsInt); },
+        [&](const Json& v) { out = v.get<std::vector<int>>(); });
 }
 
 bool FieldValues::Read(std::string_view key, std::vector<float>& out) const {
-    return ReadField(_impl.get(), key, "an array of numbers",
-                     [](const Json& v) { return NumbersOf(v, 0, [](const Json& i) { return i.is_number(); }); },
-                     [&](const Json& v) { out = v.get<std::vector<float>>(); });
+    return ReadField(
+        _impl.get(), key, "an array of numbers",
+        [](const Json& v) { return NumbersOf(v, 0, [](const Json& i) { return i.is_number(); }); },
+        [&](const Json& v) { out = v.get<std::vector<float>>(); });
 }
 
 bool FieldValues::Read(std::string_view key, Vector2& out) const {
-    return ReadField(_impl.get(), key, "an array of 2 numbers",
-                     [](const Json& v) { return NumbersOf(v, 2, [](const Json& i) { return i.is_number(); }); },
-                     [&](const Json& v) { out = Vector2{v[0].get<float>(), v[1].get<float>()}; });
+    return ReadField(
+        _impl.get(), key, "an array of 2 numbers",
+        [](const Json& v) { return NumbersOf(v, 2, [](const Json& i) { return i.is_number(); }); },
+        [&](const Json& v) {
+            out = Vector2{v[0].get<float>(), v[1].get<float>()};
+        });
 }
 
 bool FieldValues::Read(std::string_view key, Vector3& out) const {
-    return ReadField(_impl.get(), key, "an array of 3 numbers",
-                     [](const Json& v) { return NumbersOf(v, 3, [](const Json& i) { return i.is_number(); }); },
-                     [&](const Json& v) { out = Vector3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; });
+    return ReadField(
+        _impl.get(), key, "an array of 3 numbers",
+        [](const Json& v) { return NumbersOf(v, 3, [](const Json& i) { return i.is_number(); }); },
+        [&](const Json& v) {
+            out = Vector3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        });
 }
 
 bool FieldValues::Read(std::string_view key, Rect& out) const {
-    return ReadField(_impl.get(), key, "an array [x, y, width, height]",
-                     [](const Json& v) { return NumbersOf(v, 4, [](const Json& i) { return i.is_number(); }); },
-                     [&](const Json& v) {
-                         out = Rect{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
-                     });
+    return ReadField(
+        _impl.get(), key, "an array [x, y, width, height]",
+        [](const Json& v) { return NumbersOf(v, 4, [](const Json& i) { return i.is_number(); }); },
+        [&](const Json& v) {
+            out = Rect{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+        });
 }
 
 bool FieldValues::Read(std::string_view key, FieldValues& out) const {
-    return ReadField(_impl.get(), key, "an object", [](const Json& v) { return v.is_object(); },
-                     [&](const Json& v) {
-                         out = FieldValuesAccess::Make(v, _impl->context + "." + std::string(key));
-                     });
+    return ReadField(
+        _impl.get(), key, "an object", [](const Json& v) { return v.is_object(); },
+        [&](const Json& v) { out = FieldValuesAccess::Make(v, _impl->context + "." + std::string(key)); });
 }
 
 }  // namespace Engine

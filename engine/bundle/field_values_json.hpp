@@ -24,7 +24,8 @@ std::optional<nlohmann::json> ParseLimitedJson(std::string_view text, std::strin
 
 struct FieldValuesAccess {
     static FieldValues Make(nlohmann::json object, std::string context) {
-        return FieldValues(std::make_shared<const FieldValues::Impl>(FieldValues::Impl{std::move(object), std::move(context)}));
+        return FieldValues(std::make_shared<const FieldValues::Impl>(
+            FieldValues::Impl{std::move(object), std::move(context)}));
     }
 };
 

@@ -7,7 +7,8 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
 }
 }  // namespace
 
-std::shared_ptr<GameObjectTemplate> GameObjectTemplate::Decode(std::span<const std::uint8_t> bytes, std::string* error) {
+std::shared_ptr<GameObjectTemplate> GameObjectTemplate::Decode(std::span<const std::uint8_t> bytes,
+                                                               std::string* error) {
     auto root = ObjectTemplate::Parse(AsText(bytes), error);
     if (!root) return nullptr;
     return std::make_shared<GameObjectTemplate>(std::move(*root));

@@ -19,7 +19,8 @@ public:
     static constexpr AssetType kType = AssetType::GameObject;
 
     // Null with a reason in `error` when the bytes are not a valid object tree.
-    static std::shared_ptr<GameObjectTemplate> Decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    static std::shared_ptr<GameObjectTemplate> Decode(std::span<const std::uint8_t> bytes,
+                                                      std::string* error = nullptr);
 
     explicit GameObjectTemplate(ObjectTemplate root) : _root(std::move(root)) { name = _root.name; }
 

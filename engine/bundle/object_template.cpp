@@ -18,8 +18,8 @@ struct ParseError {
     std::string message;
 };
 
-const Json* Member(const Json& object, const char* key, bool (Json::*isType)() const noexcept, const char* what,
-                   const std::string& where) {
+const Json* Member(const Json& object, const char* key, bool (Json::*isType)() const noexcept,
+                   const char* what, const std::string& where) {
     auto it = object.find(key);
     if (it == object.end()) return nullptr;
     if (!((*it).*isType)()) throw ParseError{where + ": \"" + key + "\" must be " + what};
@@ -28,16 +28,21 @@ const Json* Member(const Json& object, const char* key, bool (Json::*isType)() c
 
 ObjectTemplate ParseObject(const Json& json, const std::string& parentPath, int depth) {
     if (depth > ObjectTemplate::kMaxDepth)
-        throw ParseError{"object tree nested deeper than " + std::to_string(ObjectTemplate::kMaxDepth) + " levels"};
-    if (!json.is_object()) throw ParseError{(parentPath.empty() ? "object" : parentPath + ": child") + " is not a JSON object"};
+        throw ParseError{"object tree nested deeper than " + std::to_string(ObjectTemplate::kMaxDepth) +
+                         " levels"};
+    if (!json.is_object())
+        throw ParseError{(parentPath.empty() ? "object" : parentPath + ": child") + " is not a JSON object"};
     ObjectTemplate node;
     auto name = json.find("name");
     if (name == json.end() || !name->is_string())
-        throw ParseError{(parentPath.empty() ? "object" : parentPath + ": child") + " needs a \"name\" string"};
+        throw ParseError{(parentPath.empty() ? "object" : parentPath + ": child") +
+                         " needs a \"name\" string"};
     node.name = name->get<std::string>();
     const std::string path = parentPath.empty() ? node.name : parentPath + "/" + node.name;
-    if (auto* active = Member(json, "active", &Json::is_boolean, "a boolean", path)) node.active = active->get<bool>();
-    if (auto* tag = Member(json, "tag", &Json::is_string, "a string", path)) node.tag = tag->get<std::string>();
+    if (auto* active = Member(json, "active", &Json::is_boolean, "a boolean", path))
+        node.active = active->get<bool>();
+    if (auto* tag = Member(json, "tag", &Json::is_string, "a string", path))
+        node.tag = tag->get<std::string>();
     if (auto* layer = Member(json, "layer", &Json::is_number_integer, "an integer", path)) {
         const auto value = layer->get<long long>();
         if (value < 0 || value > 31) throw ParseError{path + ": \"layer\" must be 0 to 31"};
@@ -72,7 +77,8 @@ void Populate(GameObject& object, const ObjectTemplate& node) {
     for (const auto& c : node.components) {
         Component* component = ComponentTypes::Add(c.type, object, c.fields);
         if (!component) {
-            Debug::LogWarning("unknown component type '" + c.type + "' on object '" + node.name + "' is skipped");
+            Debug::LogWarning("unknown component type '" + c.type + "' on object '" + node.name +
+                              "' is skipped");
             continue;
         }
         if (!c.enabled) component->SetEnabled(false);
@@ -96,7 +102,8 @@ std::optional<ObjectTemplate> ObjectTemplate::Parse(std::string_view text, std::
     }
 }
 
-std::optional<std::vector<ObjectTemplate>> ObjectTemplate::ParseScene(std::string_view text, std::string* error) {
+std::optional<std::vector<ObjectTemplate>> ObjectTemplate::ParseScene(std::string_view text,
+                                                                      std::string* error) {
     auto json = ParseLimitedJson(text, error);
     if (!json) return std::nullopt;
     try {
@@ -121,7 +128,8 @@ GameObject* ObjectTemplate::Instantiate(GameObject* parent) const {
     return root;
 }
 
-std::vector<GameObject*> ObjectTemplate::InstantiateAll(const std::vector<ObjectTemplate>& roots, Scene& scene) {
+std::vector<GameObject*> ObjectTemplate::InstantiateAll(const std::vector<ObjectTemplate>& roots,
+                                                        Scene& scene) {
     std::vector<GameObject*> created;
     created.reserve(roots.size());
     for (const auto& node : roots) {

@@ -36,7 +36,8 @@ struct ObjectTemplate {
 
     static std::optional<ObjectTemplate> Parse(std::string_view json, std::string* error = nullptr);
     // A scene description: {"objects": [ ...objects... ]}, the scene's root objects in order.
-    static std::optional<std::vector<ObjectTemplate>> ParseScene(std::string_view json, std::string* error = nullptr);
+    static std::optional<std::vector<ObjectTemplate>> ParseScene(std::string_view json,
+                                                                 std::string* error = nullptr);
 
     // Creates the tree under `parent` (null: a root of the active scene). Every object is built with
     // its components and fields first; then the tree is activated, so components wake as usual,

@@ -21,7 +21,8 @@ bool Fail(std::string* error, const char* reason) {
 }
 }  // namespace
 
-std::optional<Texture2D::Size> Texture2D::ReadPngSize(std::span<const std::uint8_t> bytes, std::string* error) {
+std::optional<Texture2D::Size> Texture2D::ReadPngSize(std::span<const std::uint8_t> bytes,
+                                                      std::string* error) {
     if (bytes.size() < kHeaderBytes || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) {
         Fail(error, "not a PNG file");
         return std::nullopt;

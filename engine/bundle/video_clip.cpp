@@ -17,7 +17,8 @@ std::shared_ptr<VideoClip> VideoClip::Decode(std::span<const std::uint8_t> bytes
     const auto& width = json.value("width", nlohmann::json());
     const auto& height = json.value("height", nlohmann::json());
     const auto& frameRate = json.value("frameRate", nlohmann::json());
-    if (!length.is_number() || !width.is_number_integer() || !height.is_number_integer() || !frameRate.is_number())
+    if (!length.is_number() || !width.is_number_integer() || !height.is_number_integer() ||
+        !frameRate.is_number())
         return fail("video description needs \"length\", \"width\", \"height\" and \"frameRate\" numbers");
     const double seconds = length.get<double>();
     const double fps = frameRate.get<double>();

@@ -17,7 +17,8 @@ public:
 
     // From a JSON description {"length": seconds, "width": px, "height": px, "frameRate": fps}.
     // Null with a reason in `error` otherwise.
-    static std::shared_ptr<VideoClip> Decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    static std::shared_ptr<VideoClip> Decode(std::span<const std::uint8_t> bytes,
+                                             std::string* error = nullptr);
 
     VideoClip(double length, int width, int height, double frameRate)
         : _length(length), _width(width), _height(height), _frameRate(frameRate) {}

@@ -23,8 +23,8 @@
 
 namespace Framework::Asset {
 namespace {
-using Framework::Log::D;
 using Engine::AssetBundle;
+using Framework::Log::D;
 
 std::optional<Engine::AssetType> EngineType(std::type_index type) {
     static const std::unordered_map<std::type_index, Engine::AssetType> types{
@@ -127,13 +127,17 @@ bool AssetLoader::isWorking() {
     return !s.asyncLoadBundleInfoList.empty() || !s.asyncLoadAssetInfoList.empty();
 }
 
-bool AssetLoader::isBundleMode() { return assetConfiguration.assetEnv == RuntimeConfiguration::AssetEnv::Bundles; }
+bool AssetLoader::isBundleMode() {
+    return assetConfiguration.assetEnv == RuntimeConfiguration::AssetEnv::Bundles;
+}
 
 std::string AssetLoader::GetInternalBundleFilePath(const std::string& bundle) {
     return Engine::Application::streamingAssetsPath() + "/" + Util::GetPlatformName() + "/" + bundle;
 }
 
-Engine::GameObject* AssetLoader::hostObject() { return GetState().hostObject.Get(); }
+Engine::GameObject* AssetLoader::hostObject() {
+    return GetState().hostObject.Get();
+}
 
 std::string AssetLoader::BundlePath(const std::string& b) {
     std::string external = assetConfiguration.searchPath + "/" + b;
@@ -143,7 +147,9 @@ std::string AssetLoader::BundlePath(const std::string& b) {
 
 // Reference counts ------------------------------------------------------------------------------
 
-void AssetLoader::AddRef(const std::string& b) { ++GetState().refs[b]; }
+void AssetLoader::AddRef(const std::string& b) {
+    ++GetState().refs[b];
+}
 
 void AssetLoader::RemoveRef(const std::string& b) {
     auto& refs = GetState().refs;
@@ -168,7 +174,9 @@ const std::vector<std::string>& AssetLoader::GetDependencies(const std::string& 
 
 // State queries ---------------------------------------------------------------------------------
 
-bool AssetLoader::BundleInCaches(const std::string& b) { return GetState().caches.contains(b); }
+bool AssetLoader::BundleInCaches(const std::string& b) {
+    return GetState().caches.contains(b);
+}
 
 bool AssetLoader::BundleFullLoaded(const std::string& b) {
     if (!BundleInCaches(b)) return false;
@@ -259,8 +267,9 @@ AssetLoader::Assets LoadAllFrom(AssetBundle& bundle, std::type_index type) {
 AssetLoader::Asset AssetLoader::LoadAsset(std::type_index type, const std::string& bundleName,
                                           const std::string& assetName, bool autoRelease) {
     if (!isBundleMode())
-        return assetConfiguration.loadAssetImpl ? AsAsset(assetConfiguration.loadAssetImpl(bundleName, assetName, type))
-                                                : nullptr;
+        return assetConfiguration.loadAssetImpl
+                   ? AsAsset(assetConfiguration.loadAssetImpl(bundleName, assetName, type))
+                   : nullptr;
     if (BundleFullLoaded(bundleName)) {
         if (!autoRelease) AddRefAll(bundleName);
         return LoadFrom(*GetState().caches[bundleName], type, assetName);
@@ -273,11 +282,13 @@ AssetLoader::Asset AssetLoader::LoadAsset(std::type_index type, const std::strin
     return asset;
 }
 
-std::optional<AssetLoader::Assets> AssetLoader::LoadAllAsset(std::type_index type, const std::string& bundleName,
+std::optional<AssetLoader::Assets> AssetLoader::LoadAllAsset(std::type_index type,
+                                                             const std::string& bundleName,
                                                              bool autoRelease) {
     if (!isBundleMode())
-        return assetConfiguration.loadAssetsImpl ? AsAssets(assetConfiguration.loadAssetsImpl(bundleName, type))
-                                                 : std::nullopt;
+        return assetConfiguration.loadAssetsImpl
+                   ? AsAssets(assetConfiguration.loadAssetsImpl(bundleName, type))
+                   : std::nullopt;
     if (BundleFullLoaded(bundleName)) {
         if (!autoRelease) AddRefAll(bundleName);
         return LoadAllFrom(*GetState().caches[bundleName], type);
@@ -293,8 +304,9 @@ std::optional<AssetLoader::Assets> AssetLoader::LoadAllAsset(std::type_index typ
 AssetLoader::Asset AssetLoader::LoadAsset(std::type_index type, const std::string& bundleName,
                                           const std::string& assetName) {
     if (!isBundleMode())
-        return assetConfiguration.loadAssetImpl ? AsAsset(assetConfiguration.loadAssetImpl(bundleName, assetName, type))
-                                                : nullptr;
+        return assetConfiguration.loadAssetImpl
+                   ? AsAsset(assetConfiguration.loadAssetImpl(bundleName, assetName, type))
+                   : nullptr;
     if (!BundleFullLoaded(bundleName)) return nullptr;
     AddRefAll(bundleName);
     return LoadFrom(*GetState().caches[bundleName], type, assetName);
@@ -302,11 +314,9 @@ AssetLoader::Asset AssetLoader::LoadAsset(std::type_index type, const std::strin
 
 // Queued requests -------------------------------------------------------------------------------
 
-std::shared_ptr<AssetLoader::AsyncLoadInfo> AssetLoader::GetAsyncLoadInfo(std::type_index type,
-                                                                           const std::string& bundleName,
-                                                                           std::optional<std::string> assetName,
-                                                                           bool autoRelease,
-                                                                           bool unloadAllLoadedObjects) {
+std::shared_ptr<AssetLoader::AsyncLoadInfo> AssetLoader::GetAsyncLoadInfo(
+    std::type_index type, const std::string& bundleName, std::optional<std::string> assetName,
+    bool autoRelease, bool unloadAllLoadedObjects) {
     auto& pool = GetState().asyncLoadInfoCacheList;
     std::shared_ptr<AsyncLoadInfo> info;
     if (pool.empty()) {
@@ -338,8 +348,9 @@ void AssetLoader::RecycleAsyncLoadInfo(std::shared_ptr<AsyncLoadInfo> info) {
     GetState().asyncLoadInfoCacheList.push_back(std::move(info));
 }
 
-void AssetLoader::LoadAssetAsync(std::type_index type, const std::string& bundleName, const std::string& assetName,
-                                 bool autoRelease, bool unloadAllLoadedObjects, const AssetCallback& callback) {
+void AssetLoader::LoadAssetAsync(std::type_index type, const std::string& bundleName,
+                                 const std::string& assetName, bool autoRelease, bool unloadAllLoadedObjects,
+                                 const AssetCallback& callback) {
     auto info = GetAsyncLoadInfo(type, bundleName, assetName, autoRelease, unloadAllLoadedObjects);
     info->assetCallback = callback;
     Enqueue(std::move(info));
@@ -352,9 +363,9 @@ void AssetLoader::LoadAllAssetAsync(std::type_index type, const std::string& bun
     Enqueue(std::move(info));
 }
 
-void AssetLoader::LoadAssetAsync(std::type_index type, const std::string& bundleName, const std::string& assetName,
-                                 bool autoRelease, bool unloadAllLoadedObjects, const AssetCallbackWithParam& callback,
-                                 ObjectArray param) {
+void AssetLoader::LoadAssetAsync(std::type_index type, const std::string& bundleName,
+                                 const std::string& assetName, bool autoRelease, bool unloadAllLoadedObjects,
+                                 const AssetCallbackWithParam& callback, ObjectArray param) {
     auto info = GetAsyncLoadInfo(type, bundleName, assetName, autoRelease, unloadAllLoadedObjects);
     info->assetCallbackWithParam = callback;
     info->param = std::move(param);
@@ -374,7 +385,8 @@ void AssetLoader::StartAsyncOpen(const std::string& name) {
     auto& s = GetState();
     AddRef(name);
     if (BundleInCaches(name) || BundleInProgress(name)) return;
-    s.bundleInProgress[name] = AssetBundle::LoadFromFileAsync(BundlePath(name), assetConfiguration.assetLength);
+    s.bundleInProgress[name] =
+        AssetBundle::LoadFromFileAsync(BundlePath(name), assetConfiguration.assetLength);
 }
 
 void AssetLoader::Deliver(AsyncLoadInfo& info, const Asset& asset, const Assets& assets) {
@@ -507,12 +519,14 @@ void AssetLoader::EditorStageStep() {
             const auto& config = assetConfiguration;
             if (info->assetCallback || info->assetCallbackWithParam) {
                 Asset asset = config.loadAssetImpl
-                                  ? AsAsset(config.loadAssetImpl(info->bundleName, info->assetName.value_or(""), info->type))
+                                  ? AsAsset(config.loadAssetImpl(info->bundleName,
+                                                                 info->assetName.value_or(""), info->type))
                                   : nullptr;
                 Deliver(*info, asset, {});
             } else if (info->allAssetCallback || info->allAssetCallbackWithParam) {
-                auto assets = config.loadAssetsImpl ? AsAssets(config.loadAssetsImpl(info->bundleName, info->type))
-                                                    : std::nullopt;
+                auto assets = config.loadAssetsImpl
+                                  ? AsAssets(config.loadAssetsImpl(info->bundleName, info->type))
+                                  : std::nullopt;
                 Deliver(*info, nullptr, assets.value_or(Assets{}));
             }
         });
@@ -546,8 +560,9 @@ void AssetLoader::UnloadUnusedBundles(bool unloadAllLoadedObjects) {
     auto& s = GetState();
     for (const auto& [name, count] : s.refs) {
         if (count > 0) continue;
-        auto pending = std::find_if(s.asyncLoadAssetInfoList.begin(), s.asyncLoadAssetInfoList.end(),
-                                    [&](const auto& info) { return !info->bundleName.empty() && info->bundleName == name; });
+        auto pending = std::find_if(
+            s.asyncLoadAssetInfoList.begin(), s.asyncLoadAssetInfoList.end(),
+            [&](const auto& info) { return !info->bundleName.empty() && info->bundleName == name; });
         if (pending != s.asyncLoadAssetInfoList.end()) {
             // The load completes silently; a later sweep closes the bundle.
             auto& info = **pending;
@@ -615,7 +630,8 @@ void AssetLoader::LoadInfo() {
     auto& s = GetState();
     s.manifest = bundle->LoadAsset<Engine::AssetBundleManifest>(Engine::AssetBundleManifest::kAssetName);
     if (!s.manifest) {
-        D::Log("load " + std::string(Engine::TypeName(Engine::AssetType::AssetBundleManifest)) + " failed " + path);
+        D::Log("load " + std::string(Engine::TypeName(Engine::AssetType::AssetBundleManifest)) + " failed " +
+               path);
         D::LogFormat("streaming path {0}", streaming);
         return;
     }
@@ -688,7 +704,9 @@ const AssetLoader::RefTable& AssetLoader::Dump() {
     return s.dumpRefs;
 }
 
-std::string AssetLoader::Diff() { return Diff(GetState().dumpRefs); }
+std::string AssetLoader::Diff() {
+    return Diff(GetState().dumpRefs);
+}
 
 std::string AssetLoader::Diff(const RefTable& map) {
     std::string out;
@@ -696,14 +714,17 @@ std::string AssetLoader::Diff(const RefTable& map) {
         auto it = map.find(name);
         if (it != map.end() && it->second == count) continue;
         if (it != map.end())
-            out += "<color=#ffff00ff>" + DisplayName(name) + ": " + std::to_string(count - it->second) + "</color>\n";
+            out += "<color=#ffff00ff>" + DisplayName(name) + ": " + std::to_string(count - it->second) +
+                   "</color>\n";
         else
             out += "<color=#ff0000ff>" + DisplayName(name) + ": " + std::to_string(count) + "</color>\n";
     }
     return out;
 }
 
-std::string AssetLoader::Usage() { return Usage(GetState().refs); }
+std::string AssetLoader::Usage() {
+    return Usage(GetState().refs);
+}
 
 std::string AssetLoader::Usage(const RefTable& map) {
     std::string out;
@@ -734,9 +755,13 @@ std::string AssetLoader::GetLoadingInfo() {
     return out;
 }
 
-const AssetLoader::RefTable& AssetLoader::refs() { return GetState().refs; }
+const AssetLoader::RefTable& AssetLoader::refs() {
+    return GetState().refs;
+}
 
-bool AssetLoader::IsOpen(const std::string& bundleName) { return BundleInCaches(bundleName); }
+bool AssetLoader::IsOpen(const std::string& bundleName) {
+    return BundleInCaches(bundleName);
+}
 
 std::vector<std::string> AssetLoader::OpenBundles() {
     std::vector<std::string> names;
@@ -745,8 +770,12 @@ std::vector<std::string> AssetLoader::OpenBundles() {
     return names;
 }
 
-const std::shared_ptr<Engine::AssetBundleManifest>& AssetLoader::manifest() { return GetState().manifest; }
+const std::shared_ptr<Engine::AssetBundleManifest>& AssetLoader::manifest() {
+    return GetState().manifest;
+}
 
-std::size_t AssetLoader::pooledRequestCount() { return GetState().asyncLoadInfoCacheList.size(); }
+std::size_t AssetLoader::pooledRequestCount() {
+    return GetState().asyncLoadInfoCacheList.size();
+}
 
 }  // namespace Framework::Asset

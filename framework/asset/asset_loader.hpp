@@ -76,17 +76,19 @@ public:
 
     static Asset LoadAsset(std::type_index type, const std::string& bundleName, const std::string& assetName,
                            bool autoRelease);
-    static std::optional<Assets> LoadAllAsset(std::type_index type, const std::string& bundleName, bool autoRelease);
+    static std::optional<Assets> LoadAllAsset(std::type_index type, const std::string& bundleName,
+                                              bool autoRelease);
     // From an already fully open bundle only; takes a reference on it and its dependencies.
     static Asset LoadAsset(std::type_index type, const std::string& bundleName, const std::string& assetName);
 
-    static void LoadAssetAsync(std::type_index type, const std::string& bundleName, const std::string& assetName,
-                               bool autoRelease, bool unloadAllLoadedObjects, const AssetCallback& callback);
+    static void LoadAssetAsync(std::type_index type, const std::string& bundleName,
+                               const std::string& assetName, bool autoRelease, bool unloadAllLoadedObjects,
+                               const AssetCallback& callback);
     static void LoadAllAssetAsync(std::type_index type, const std::string& bundleName, bool autoRelease,
                                   bool unloadAllLoadedObjects, const AllAssetCallback& callback);
-    static void LoadAssetAsync(std::type_index type, const std::string& bundleName, const std::string& assetName,
-                               bool autoRelease, bool unloadAllLoadedObjects, const AssetCallbackWithParam& callback,
-                               ObjectArray param);
+    static void LoadAssetAsync(std::type_index type, const std::string& bundleName,
+                               const std::string& assetName, bool autoRelease, bool unloadAllLoadedObjects,
+                               const AssetCallbackWithParam& callback, ObjectArray param);
     static void LoadAllAssetAsync(std::type_index type, const std::string& bundleName, bool autoRelease,
                                   bool unloadAllLoadedObjects, const AllAssetCallbackWithParam& callback,
                                   ObjectArray param);
@@ -135,9 +137,10 @@ private:
     static void UnloadInternal(const std::string& b, bool unloadAllLoadedObjects);
     static std::string BundlePath(const std::string& b);
     static std::string DisplayName(const std::string& b);
-    static std::shared_ptr<AsyncLoadInfo> GetAsyncLoadInfo(std::type_index type, const std::string& bundleName,
-                                                           std::optional<std::string> assetName, bool autoRelease,
-                                                           bool unloadAllLoadedObjects);
+    static std::shared_ptr<AsyncLoadInfo> GetAsyncLoadInfo(std::type_index type,
+                                                           const std::string& bundleName,
+                                                           std::optional<std::string> assetName,
+                                                           bool autoRelease, bool unloadAllLoadedObjects);
     static void Enqueue(std::shared_ptr<AsyncLoadInfo> info);
     static void RecycleAsyncLoadInfo(std::shared_ptr<AsyncLoadInfo> info);
     static void StartAsyncOpen(const std::string& name);

@@ -33,15 +33,19 @@ public:
 
     // The stored name: N(bundle) or N(lan "_" bundle), then "." variant when there is one, where N
     // is the naming rule (names unchanged without one). Null for an empty bundle name.
-    static std::optional<std::string> Concat(std::string_view lan, std::string_view bundle, std::string_view variant);
+    static std::optional<std::string> Concat(std::string_view lan, std::string_view bundle,
+                                             std::string_view variant);
 
     // Bundle-level operations.
-    static std::vector<std::string> GetDependencies(const std::string& bundle, const std::string& variant = {});
-    static std::shared_ptr<Engine::AssetBundle> Touch(const std::string& bundle, const std::string& variant = {});
+    static std::vector<std::string> GetDependencies(const std::string& bundle,
+                                                    const std::string& variant = {});
+    static std::shared_ptr<Engine::AssetBundle> Touch(const std::string& bundle,
+                                                      const std::string& variant = {});
     static bool Prepare(const std::string& bundle);
     static bool PrepareMultiLan(const std::string& bundle);
     static std::optional<std::string> LoadScene(const std::string& bundle, int index = 0);
-    static void UnloadN(const std::string& bundle, const std::string& variant, int num, bool unloadAllLoadedObjects);
+    static void UnloadN(const std::string& bundle, const std::string& variant, int num,
+                        bool unloadAllLoadedObjects);
     static void UnloadNMultiLanguageAsset(const std::string& bundle, const std::string& variant, int num,
                                           bool unloadAllLoadedObjects);
     static void Unload(const std::string& bundle, bool unloadAllLoadedObjects);
@@ -53,8 +57,8 @@ public:
     static void UnloadMultiLanguageAsset(std::optional<std::string>& bundle, bool unloadAllLoadedObjects);
 
     // Synchronous loads, by type value. All-assets forms answer null when the bundle did not open.
-    static Asset LoadAssetOfType(std::type_index type, const std::string& bundle, const std::string& assetName,
-                                 bool autoRelease, bool unloadAllLoadedObjects);
+    static Asset LoadAssetOfType(std::type_index type, const std::string& bundle,
+                                 const std::string& assetName, bool autoRelease, bool unloadAllLoadedObjects);
     static Asset LoadAssetOfType(std::type_index type, const std::string& bundle, const std::string& variant,
                                  const std::string& assetName, bool autoRelease, bool unloadAllLoadedObjects);
     static Asset LoadMultiLanguageAssetOfType(std::type_index type, const std::string& bundle,
@@ -63,45 +67,51 @@ public:
     static Asset LoadMultiLanguageAssetOfType(std::type_index type, const std::string& bundle,
                                               const std::string& variant, const std::string& assetName,
                                               bool autoRelease, bool unloadAllLoadedObjects);
-    static std::optional<Assets> LoadAllAssetOfType(std::type_index type, const std::string& bundle, bool autoRelease,
-                                                    bool unloadAllLoadedObjects);
+    static std::optional<Assets> LoadAllAssetOfType(std::type_index type, const std::string& bundle,
+                                                    bool autoRelease, bool unloadAllLoadedObjects);
     static std::optional<Assets> LoadAllAssetOfType(std::type_index type, const std::string& bundle,
                                                     const std::string& variant, bool autoRelease,
                                                     bool unloadAllLoadedObjects);
-    static std::optional<Assets> LoadAllMultiLanguageAssetOfType(std::type_index type, const std::string& bundle,
-                                                                 bool autoRelease, bool unloadAllLoadedObjects);
-    static std::optional<Assets> LoadAllMultiLanguageAssetOfType(std::type_index type, const std::string& bundle,
+    static std::optional<Assets> LoadAllMultiLanguageAssetOfType(std::type_index type,
+                                                                 const std::string& bundle, bool autoRelease,
+                                                                 bool unloadAllLoadedObjects);
+    static std::optional<Assets> LoadAllMultiLanguageAssetOfType(std::type_index type,
+                                                                 const std::string& bundle,
                                                                  const std::string& variant, bool autoRelease,
                                                                  bool unloadAllLoadedObjects);
     // All assets, then the first whose object name is `assetName`.
-    static Asset LoadSubAssetOfType(std::type_index type, const std::string& bundle, const std::string& assetName,
-                                    bool autoRelease, bool unloadAllLoadedObjects);
+    static Asset LoadSubAssetOfType(std::type_index type, const std::string& bundle,
+                                    const std::string& assetName, bool autoRelease,
+                                    bool unloadAllLoadedObjects);
     static Asset LoadSubMultiLanguageAssetOfType(std::type_index type, const std::string& bundle,
                                                  const std::string& assetName, bool autoRelease,
                                                  bool unloadAllLoadedObjects);
 
     // Synchronous loads, by type argument. The typed all-assets forms answer an empty list for null.
     template <class T>
-    static std::shared_ptr<T> LoadAsset(const std::string& bundle, const std::string& assetName, bool autoRelease,
-                                        bool unloadAllLoadedObjects) {
+    static std::shared_ptr<T> LoadAsset(const std::string& bundle, const std::string& assetName,
+                                        bool autoRelease, bool unloadAllLoadedObjects) {
         return Cast<T>(LoadAssetOfType(typeid(T), bundle, assetName, autoRelease, unloadAllLoadedObjects));
     }
     template <class T>
     static std::shared_ptr<T> LoadAsset(const std::string& bundle, const std::string& variant,
-                                        const std::string& assetName, bool autoRelease, bool unloadAllLoadedObjects) {
-        return Cast<T>(LoadAssetOfType(typeid(T), bundle, variant, assetName, autoRelease, unloadAllLoadedObjects));
+                                        const std::string& assetName, bool autoRelease,
+                                        bool unloadAllLoadedObjects) {
+        return Cast<T>(
+            LoadAssetOfType(typeid(T), bundle, variant, assetName, autoRelease, unloadAllLoadedObjects));
     }
     template <class T>
     static std::shared_ptr<T> LoadMultiLanguageAsset(const std::string& bundle, const std::string& assetName,
                                                      bool autoRelease, bool unloadAllLoadedObjects) {
-        return Cast<T>(LoadMultiLanguageAssetOfType(typeid(T), bundle, assetName, autoRelease, unloadAllLoadedObjects));
+        return Cast<T>(
+            LoadMultiLanguageAssetOfType(typeid(T), bundle, assetName, autoRelease, unloadAllLoadedObjects));
     }
     template <class T>
     static std::shared_ptr<T> LoadMultiLanguageAsset(const std::string& bundle, const std::string& variant,
                                                      const std::string& assetName, bool autoRelease,
                                                      bool unloadAllLoadedObjects) {
-        return Cast<T>(
-            LoadMultiLanguageAssetOfType(typeid(T), bundle, variant, assetName, autoRelease, unloadAllLoadedObjects));
+        return Cast<T>(LoadMultiLanguageAssetOfType(typeid(T), bundle, variant, assetName, autoRelease,
+                                                    unloadAllLoadedObjects));
     }
     template <class T>
     static std::vector<std::shared_ptr<T>> LoadAllAsset(const std::string& bundle, bool autoRelease,
@@ -111,35 +121,41 @@ public:
     template <class T>
     static std::vector<std::shared_ptr<T>> LoadAllAsset(const std::string& bundle, const std::string& variant,
                                                         bool autoRelease, bool unloadAllLoadedObjects) {
-        return CastAll<T>(LoadAllAssetOfType(typeid(T), bundle, variant, autoRelease, unloadAllLoadedObjects));
-    }
-    template <class T>
-    static std::vector<std::shared_ptr<T>> LoadAllMultiLanguageAsset(const std::string& bundle, bool autoRelease,
-                                                                     bool unloadAllLoadedObjects) {
-        return CastAll<T>(LoadAllMultiLanguageAssetOfType(typeid(T), bundle, autoRelease, unloadAllLoadedObjects));
+        return CastAll<T>(
+            LoadAllAssetOfType(typeid(T), bundle, variant, autoRelease, unloadAllLoadedObjects));
     }
     template <class T>
     static std::vector<std::shared_ptr<T>> LoadAllMultiLanguageAsset(const std::string& bundle,
-                                                                     const std::string& variant, bool autoRelease,
+                                                                     bool autoRelease,
+                                                                     bool unloadAllLoadedObjects) {
+        return CastAll<T>(
+            LoadAllMultiLanguageAssetOfType(typeid(T), bundle, autoRelease, unloadAllLoadedObjects));
+    }
+    template <class T>
+    static std::vector<std::shared_ptr<T>> LoadAllMultiLanguageAsset(const std::string& bundle,
+                                                                     const std::string& variant,
+                                                                     bool autoRelease,
                                                                      bool unloadAllLoadedObjects) {
         return CastAll<T>(
             LoadAllMultiLanguageAssetOfType(typeid(T), bundle, variant, autoRelease, unloadAllLoadedObjects));
     }
     template <class T>
-    static std::shared_ptr<T> LoadSubAsset(const std::string& bundle, const std::string& assetName, bool autoRelease,
-                                           bool unloadAllLoadedObjects) {
+    static std::shared_ptr<T> LoadSubAsset(const std::string& bundle, const std::string& assetName,
+                                           bool autoRelease, bool unloadAllLoadedObjects) {
         return Cast<T>(LoadSubAssetOfType(typeid(T), bundle, assetName, autoRelease, unloadAllLoadedObjects));
     }
     template <class T>
-    static std::shared_ptr<T> LoadSubMultiLanguageAsset(const std::string& bundle, const std::string& assetName,
-                                                        bool autoRelease, bool unloadAllLoadedObjects) {
-        return Cast<T>(
-            LoadSubMultiLanguageAssetOfType(typeid(T), bundle, assetName, autoRelease, unloadAllLoadedObjects));
+    static std::shared_ptr<T> LoadSubMultiLanguageAsset(const std::string& bundle,
+                                                        const std::string& assetName, bool autoRelease,
+                                                        bool unloadAllLoadedObjects) {
+        return Cast<T>(LoadSubMultiLanguageAssetOfType(typeid(T), bundle, assetName, autoRelease,
+                                                       unloadAllLoadedObjects));
     }
 
     // Queued loads, by type value; the loader releases right after the callback when autoRelease.
-    static void LoadAssetAsyncOfType(std::type_index type, const std::string& bundle, const std::string& variant,
-                                     const std::string& assetName, bool autoRelease, bool unloadAllLoadedObjects,
+    static void LoadAssetAsyncOfType(std::type_index type, const std::string& bundle,
+                                     const std::string& variant, const std::string& assetName,
+                                     bool autoRelease, bool unloadAllLoadedObjects,
                                      const AssetCallback& callback);
     static void LoadMultiLanguageAssetAsyncOfType(std::type_index type, const std::string& bundle,
                                                   const std::string& variant, const std::string& assetName,
@@ -150,15 +166,18 @@ public:
                                               bool autoRelease, bool unloadAllLoadedObjects,
                                               const AssetCallbackWithParam& callback, ObjectArray param);
     static void LoadMultiLanguageAssetAsyncWithParamOfType(std::type_index type, const std::string& bundle,
-                                                           const std::string& variant, const std::string& assetName,
-                                                           bool autoRelease, bool unloadAllLoadedObjects,
-                                                           const AssetCallbackWithParam& callback, ObjectArray param);
-    static void LoadAllAssetAsyncOfType(std::type_index type, const std::string& bundle, const std::string& variant,
-                                        bool autoRelease, bool unloadAllLoadedObjects,
-                                        const AllAssetCallback& callback);
+                                                           const std::string& variant,
+                                                           const std::string& assetName, bool autoRelease,
+                                                           bool unloadAllLoadedObjects,
+                                                           const AssetCallbackWithParam& callback,
+                                                           ObjectArray param);
+    static void LoadAllAssetAsyncOfType(std::type_index type, const std::string& bundle,
+                                        const std::string& variant, bool autoRelease,
+                                        bool unloadAllLoadedObjects, const AllAssetCallback& callback);
     static void LoadAllAssetAsyncWithParamOfType(std::type_index type, const std::string& bundle,
                                                  const std::string& variant, bool autoRelease,
-                                                 bool unloadAllLoadedObjects, const AllAssetCallbackWithParam& callback,
+                                                 bool unloadAllLoadedObjects,
+                                                 const AllAssetCallbackWithParam& callback,
                                                  ObjectArray param);
 
     // Queued loads, by type argument (pass an empty variant for none).
@@ -169,28 +188,32 @@ public:
     }
     template <class T>
     static void LoadAssetAsync(const std::string& bundle, const std::string& assetName, bool autoRelease,
-                               bool unloadAllLoadedObjects, const AssetCallbackWithParam& callback, ObjectArray args) {
-        LoadAssetAsyncWithParamOfType(typeid(T), bundle, {}, assetName, autoRelease, unloadAllLoadedObjects, callback,
-                                      std::move(args));
+                               bool unloadAllLoadedObjects, const AssetCallbackWithParam& callback,
+                               ObjectArray args) {
+        LoadAssetAsyncWithParamOfType(typeid(T), bundle, {}, assetName, autoRelease, unloadAllLoadedObjects,
+                                      callback, std::move(args));
     }
     template <class T>
     static void LoadAssetAsyncWithParam(const std::string& bundle, const std::string& variant,
-                                        const std::string& assetName, bool autoRelease, bool unloadAllLoadedObjects,
-                                        const AssetCallbackWithParam& callback, ObjectArray param) {
-        LoadAssetAsyncWithParamOfType(typeid(T), bundle, variant, assetName, autoRelease, unloadAllLoadedObjects,
-                                      callback, std::move(param));
+                                        const std::string& assetName, bool autoRelease,
+                                        bool unloadAllLoadedObjects, const AssetCallbackWithParam& callback,
+                                        ObjectArray param) {
+        LoadAssetAsyncWithParamOfType(typeid(T), bundle, variant, assetName, autoRelease,
+                                      unloadAllLoadedObjects, callback, std::move(param));
     }
     template <class T>
-    static void LoadMultiLanguageAssetAsync(const std::string& bundle, const std::string& assetName, bool autoRelease,
-                                            bool unloadAllLoadedObjects, const AssetCallback& callback) {
-        LoadMultiLanguageAssetAsyncOfType(typeid(T), bundle, {}, assetName, autoRelease, unloadAllLoadedObjects,
-                                          callback);
+    static void LoadMultiLanguageAssetAsync(const std::string& bundle, const std::string& assetName,
+                                            bool autoRelease, bool unloadAllLoadedObjects,
+                                            const AssetCallback& callback) {
+        LoadMultiLanguageAssetAsyncOfType(typeid(T), bundle, {}, assetName, autoRelease,
+                                          unloadAllLoadedObjects, callback);
     }
     template <class T>
     static void LoadMultiLanguageAssetAsyncWithParam(const std::string& bundle, const std::string& variant,
                                                      const std::string& assetName, bool autoRelease,
                                                      bool unloadAllLoadedObjects,
-                                                     const AssetCallbackWithParam& callback, ObjectArray param) {
+                                                     const AssetCallbackWithParam& callback,
+                                                     ObjectArray param) {
         LoadMultiLanguageAssetAsyncWithParamOfType(typeid(T), bundle, variant, assetName, autoRelease,
                                                    unloadAllLoadedObjects, callback, std::move(param));
     }
@@ -200,11 +223,11 @@ public:
         LoadAllAssetAsyncOfType(typeid(T), bundle, variant, autoRelease, unloadAllLoadedObjects, callback);
     }
     template <class T>
-    static void LoadAllAssetAsyncWithParam(const std::string& bundle, const std::string& variant, bool autoRelease,
-                                           bool unloadAllLoadedObjects, const AllAssetCallbackWithParam& callback,
-                                           ObjectArray param) {
-        LoadAllAssetAsyncWithParamOfType(typeid(T), bundle, variant, autoRelease, unloadAllLoadedObjects, callback,
-                                         std::move(param));
+    static void LoadAllAssetAsyncWithParam(const std::string& bundle, const std::string& variant,
+                                           bool autoRelease, bool unloadAllLoadedObjects,
+                                           const AllAssetCallbackWithParam& callback, ObjectArray param) {
+        LoadAllAssetAsyncWithParamOfType(typeid(T), bundle, variant, autoRelease, unloadAllLoadedObjects,
+                                         callback, std::move(param));
     }
 
 private:

@@ -62,16 +62,20 @@ TEST_F(BundleCommandTest, BuildThenListAsJsonAtAnOffset) {
 
     auto listed = RunBundle({"ls", dir / "ui_home.bundle", "--offset", "128", "--json"});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    EXPECT_EQ(listed.out,
-              R"({"name":"ui_home","assets":[{"name":"logo","type":"texture"},{"name":"icon","type":"sprite"}],)"
-              R"("scenes":["Assets/Scenes/Home.scene"]})"
-              "\n");
+    EXPECT_EQ(
+        listed.out,
+        R"({"name":"ui_home","assets":[{"name":"logo","type":"texture"},{"name":"icon","type":"sprite"}],)"
+        R"("scenes":["Assets/Scenes/Home.scene"]})"
+        "\n");
     auto plain = RunBundle({"ls", dir / "ui_home.bundle", "--offset", "128"});
-    EXPECT_EQ(plain.out, "ui_home: 2 assets, 1 scene\n  texture  logo\n  sprite   icon\n  scene    Assets/Scenes/Home.scene\n");
+    EXPECT_EQ(plain.out,
+              "ui_home: 2 assets, 1 scene\n  texture  logo\n  sprite   icon\n  scene    "
+              "Assets/Scenes/Home.scene\n");
 }
 
 TEST_F(BundleCommandTest, ManifestListsEveryBundlesTransitiveDependencies) {
-    auto built = RunBundle({"manifest", dir / "ui_home.json", dir / "common.json", dir / "base.json", "-o", dir / "deps"});
+    auto built = RunBundle(
+        {"manifest", dir / "ui_home.json", dir / "common.json", dir / "base.json", "-o", dir / "deps"});
     ASSERT_EQ(built.exitCode, 0) << built.err;
     auto listed = RunBundle({"ls", dir / "deps", "--json"});
     EXPECT_EQ(listed.out,
@@ -81,14 +85,16 @@ TEST_F(BundleCommandTest, ManifestListsEveryBundlesTransitiveDependencies) {
 }
 
 TEST_F(BundleCommandTest, FailuresAreOneLineAndANonZeroExit) {
-    TestSupport::WriteFile(dir / "bad.json", R"({"name": "bad", "assets": [{"name": "x", "type": "mesh", "file": "x"}]})");
+    TestSupport::WriteFile(dir / "bad.json",
+                           R"({"name": "bad", "assets": [{"name": "x", "type": "mesh", "file": "x"}]})");
     TestSupport::WriteFile(dir / "junk.bundle", "not a bundle");
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"build", dir / "missing.json", "-o", dir / "out.bundle"}, "missing.json"},
         {{"build", dir / "bad.json", "-o", dir / "out.bundle"}, "unknown type \"mesh\""},
         {{"ls", dir / "missing.bundle"}, "missing.bundle"},
         {{"ls", dir / "junk.bundle"}, "not a ZIP archive"},
-        {{"manifest", dir / "ui_home.json", "-o", dir / "deps"}, "depends on 'common', which is not among the specs"},
+        {{"manifest", dir / "ui_home.json", "-o", dir / "deps"},
+         "depends on 'common', which is not among the specs"},
     };
     for (const auto& [args, reason] : cases) {
         SCOPED_TRACE(args.front() + " " + args[1]);

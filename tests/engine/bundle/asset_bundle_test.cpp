@@ -54,8 +54,10 @@ protected:
             SpriteOf("1", Png(64, 32), Rect{0, 0, 32, 32}),
             SpriteOf("2", Png(64, 32), Rect{32, 0, 32, 32}),
             Asset("click", AssetType::AudioClip, Wav(2, 22050, 11025)),
-            Asset("theme", AssetType::AudioClip, Bytes(R"({"length": 90.5, "channels": 1, "frequency": 48000})")),
-            Asset("intro", AssetType::VideoClip, Bytes(R"({"length": 4, "width": 1280, "height": 720, "frameRate": 30})")),
+            Asset("theme", AssetType::AudioClip,
+                  Bytes(R"({"length": 90.5, "channels": 1, "frequency": 48000})")),
+            Asset("intro", AssetType::VideoClip,
+                  Bytes(R"({"length": 4, "width": 1280, "height": 720, "frameRate": 30})")),
             Asset("logo", AssetType::Sprite, Png(300, 120)),
         };
         return spec;
@@ -108,7 +110,8 @@ TEST_F(AssetBundleTest, EveryKindLoadsFromABundleBehindAPrefix) {
 }
 
 TEST_F(AssetBundleTest, DamagedBundlesFailToOpenWithAWarning) {
-    const std::string index = R"({"format": 1, "name": "b", "assets": [{"name": "a", "type": "text", "entry": "a.txt"}]})";
+    const std::string index =
+        R"({"format": 1, "name": "b", "assets": [{"name": "a", "type": "text", "entry": "a.txt"}]})";
     struct Case {
         const char* label;
         std::map<std::string, std::string> entries;  // empty: write junk bytes instead of a ZIP
@@ -123,12 +126,16 @@ TEST_F(AssetBundleTest, DamagedBundlesFailToOpenWithAWarning) {
         {"index not json", {{"bundle.json", "{nope"}}, 0, "not valid JSON"},
         {"index without name", {{"bundle.json", R"({"format": 1, "assets": []})"}}, 0, "no \"name\""},
         {"unknown type",
-         {{"bundle.json", R"({"format": 1, "name": "b", "assets": [{"name": "a", "type": "mesh", "entry": "a"}]})"},
+         {{"bundle.json",
+           R"({"format": 1, "name": "b", "assets": [{"name": "a", "type": "mesh", "entry": "a"}]})"},
           {"a", "x"}},
          0,
          "unknown type"},
         {"missing entry", {{"bundle.json", index}}, 0, "which the archive lacks"},
-        {"future format", {{"bundle.json", R"({"format": 2, "name": "b", "assets": []})"}}, 0, "unsupported format"},
+        {"future format",
+         {{"bundle.json", R"({"format": 2, "name": "b", "assets": []})"}},
+         0,
+         "unsupported format"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -15,9 +15,13 @@
 
 namespace BundleFixtures {
 
-inline std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+inline std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
-inline std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+inline std::string Text(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 inline void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
@@ -66,8 +70,8 @@ inline std::vector<std::uint8_t> Wav(std::uint16_t channels, std::uint32_t rate,
 
 // Writes `prefix` bytes of filler and then a ZIP archive of the given entries, as they are: for
 // bundles the writer would refuse to build.
-inline void WriteRawBundle(const std::filesystem::path& path, const std::map<std::string, std::string>& entries,
-                           std::size_t prefix = 0) {
+inline void WriteRawBundle(const std::filesystem::path& path,
+                           const std::map<std::string, std::string>& entries, std::size_t prefix = 0) {
     const std::string zipPath = path.string() + ".zip";
     int error = 0;
     zip_t* archive = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);

@@ -20,7 +20,8 @@ BundleSpec Spec(std::string name, std::vector<std::string> dependencies) {
     return spec;
 }
 
-std::map<std::string, std::vector<std::string>> AllOf(const std::vector<AssetBundleManifest::Entry>& entries) {
+std::map<std::string, std::vector<std::string>> AllOf(
+    const std::vector<AssetBundleManifest::Entry>& entries) {
     std::map<std::string, std::vector<std::string>> all;
     for (const auto& entry : entries) all[entry.bundle] = entry.all;
     return all;
@@ -72,19 +73,24 @@ TEST_F(BundleWriterTest, BadSpecsAndBadAssetsAreRefusedWithOneReason) {
         {R"({"assets": []})", "needs \"name\""},
         {R"({"name": "b", "extra": 1})", "unknown key \"extra\""},
         {R"({"name": "b", "assets": [{"name": "a", "type": "mesh", "file": "x"}]})", "unknown type \"mesh\""},
-        {R"({"name": "b", "assets": [{"name": "a", "type": "manifest", "file": "x"}]})", "unknown type \"manifest\""},
+        {R"({"name": "b", "assets": [{"name": "a", "type": "manifest", "file": "x"}]})",
+         "unknown type \"manifest\""},
         {R"({"name": "b", "assets": [{"name": "a", "type": "texture", "file": "small.png", "rect": [0, 0, 1, 1]}]})",
          "only sprites have a \"rect\""},
         {R"({"name": "b", "assets": [{"name": "a", "type": "text"}]})", "needs \"file\""},
         {R"({"name": "b", "dependencies": "common"})", "array of bundle names"},
         {R"({"name": "b", "assets": [{"name": "a", "type": "sprite", "file": "small.png", "rect": [4, 4, 8, 8]}]})",
          "leaves the 8x8 texture"},
-        {R"({"name": "b", "assets": [{"name": "a", "type": "texture", "file": "text.txt"}]})", "not a PNG file"},
+        {R"({"name": "b", "assets": [{"name": "a", "type": "texture", "file": "text.txt"}]})",
+         "not a PNG file"},
         {R"({"name": "b", "assets": [{"name": "a", "type": "text", "file": "gone.txt"}]})", "gone.txt"},
-        {R"({"name": "b", "assets": [{"name": "a", "type": "template", "file": "text.txt"}]})", "not valid JSON"},
-        {R"({"name": "b", "assets": [{"name": "a", "type": "audio", "file": "text.txt"}]})", "neither a WAVE file"},
+        {R"({"name": "b", "assets": [{"name": "a", "type": "template", "file": "text.txt"}]})",
+         "not valid JSON"},
+        {R"({"name": "b", "assets": [{"name": "a", "type": "audio", "file": "text.txt"}]})",
+         "neither a WAVE file"},
         {R"({"name": "b", "assets": [{"name": "a", "type": "text", "file": "text.txt"},
-                                     {"name": "a", "type": "text", "file": "text.txt"}]})", "listed twice"},
+                                     {"name": "a", "type": "text", "file": "text.txt"}]})",
+         "listed twice"},
         {R"({"name": "b", "scenes": [{"path": "S", "file": "text.txt"}]})", "scene 'S'"},
     };
     for (const auto& [json, reason] : cases) {
@@ -103,7 +109,8 @@ TEST_F(BundleWriterTest, BadSpecsAndBadAssetsAreRefusedWithOneReason) {
 TEST(BundleManifestTest, AllDependenciesAreTheGivenOnesThenTheIndirectOnesEachOnce) {
     std::string error;
     auto entries = BundleWriter::ResolveDependencies(
-        {Spec("a", {"b", "c"}), Spec("b", {"d"}), Spec("c", {"d", "e"}), Spec("d", {}), Spec("e", {"a"})}, &error);
+        {Spec("a", {"b", "c"}), Spec("b", {"d"}), Spec("c", {"d", "e"}), Spec("d", {}), Spec("e", {"a"})},
+        &error);
     ASSERT_TRUE(entries) << error;
     auto all = AllOf(*entries);
     EXPECT_EQ(all["a"], (std::vector<std::string>{"b", "c", "d", "e"}));
@@ -129,8 +136,9 @@ TEST(BundleManifestTest, TheManifestBundleCarriesTheTableInBuildOrder) {
     Player player{PlayerOptions{.clock = ClockKind::Manual}};
     const std::string path = dir / "manifest";
     std::string error;
-    ASSERT_TRUE(BundleWriter::WriteManifest({Spec("zeta", {"common"}), Spec("common", {}), Spec("alpha", {"zeta"})},
-                                            "manifest", path, 64, &error))
+    ASSERT_TRUE(
+        BundleWriter::WriteManifest({Spec("zeta", {"common"}), Spec("common", {}), Spec("alpha", {"zeta"})},
+                                    "manifest", path, 64, &error))
         << error;
     auto bundle = AssetBundle::LoadFromFile(path, 64);
     ASSERT_NE(bundle, nullptr);

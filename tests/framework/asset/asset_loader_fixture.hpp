@@ -40,8 +40,8 @@ public:
             specs.push_back(std::move(spec));
         }
         std::string error;
-        EXPECT_TRUE(Engine::BundleWriter::WriteManifest(specs, "manifest", dir / Framework::Util::GetManifestFileName(),
-                                                        kOffset, &error))
+        EXPECT_TRUE(Engine::BundleWriter::WriteManifest(
+            specs, "manifest", dir / Framework::Util::GetManifestFileName(), kOffset, &error))
             << error;
     }
     TestSupport::TempDir dir;
@@ -57,8 +57,8 @@ class LoaderTest : public ::testing::Test {
 protected:
     using Loader = Framework::Asset::AssetLoader;
 
-    explicit LoaderTest(const std::map<std::string, std::vector<std::string>>& graph = {
-                            {"a", {"b", "c"}}, {"b", {"d"}}, {"c", {"d"}}, {"d", {}}, {"e", {}}})
+    explicit LoaderTest(const std::map<std::string, std::vector<std::string>>& graph =
+                            {{"a", {"b", "c"}}, {"b", {"d"}}, {"c", {"d"}}, {"d", {}}, {"e", {}}})
         : bundles(graph) {}
 
     void SetUp() override {

@@ -75,7 +75,9 @@ TEST_F(AssetLoaderPropertyTest, BundlesAreOpenExactlyWhileHeldThroughRandomLoads
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+        auto pick = [&](std::size_t n) {
+            return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+        };
         for (int frame = 0; frame < 200; ++frame) {
             for (std::size_t ops = pick(3); ops > 0; --ops) {
                 const std::string bundle = names[pick(names.size())];

@@ -73,12 +73,14 @@ TEST_F(AssetLoaderTest, UnloadNReleasesThatManyThenSweepsEveryBundleAtZeroOrBelo
 
     testing::internal::CaptureStderr();
     Loader::UnloadN("", 1, false);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("UnloadN bundleName is null or empty"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("UnloadN bundleName is null or empty"),
+              std::string::npos);
 }
 
 TEST_F(AssetLoaderTest, QueuedLoadsOpenThroughTheStagesAndAutoReleaseAfterTheCallback) {
     std::vector<std::string> got;
-    Loader::LoadAssetAsync(kText, "a", "b", true, false, [&](const Loader::Asset& asset) { got.push_back(TextOf(asset)); });
+    Loader::LoadAssetAsync(kText, "a", "b", true, false,
+                           [&](const Loader::Asset& asset) { got.push_back(TextOf(asset)); });
     EXPECT_TRUE(Loader::isWorking());
     EXPECT_EQ(Loader::GetLoadingInfo(), "bundle:a\n");
     player.RunFrame();  // the opens start
@@ -94,10 +96,11 @@ TEST_F(AssetLoaderTest, QueuedLoadsOpenThroughTheStagesAndAutoReleaseAfterTheCal
     Loader::LoadBundle("e");
     std::vector<std::any> seen;
     Loader::LoadAllAssetAsync(typeid(Engine::Object), "e", false, false,
-                              Loader::AllAssetCallbackWithParam([&](const Loader::Assets& assets, const Loader::ObjectArray& param) {
-                                  seen = param;
-                                  EXPECT_EQ(assets.size(), 2u);
-                              }),
+                              Loader::AllAssetCallbackWithParam(
+                                  [&](const Loader::Assets& assets, const Loader::ObjectArray& param) {
+                                      seen = param;
+                                      EXPECT_EQ(assets.size(), 2u);
+                                  }),
                               {std::any(7)});
     EXPECT_EQ(Loader::GetLoadingInfo(), "asset:\n");
     EXPECT_EQ(Count("e"), 2);
@@ -139,8 +142,10 @@ TEST_F(AssetLoaderTest, AFailedAsynchronousOpenDropsTheRequestWithoutCallbackOrR
 TEST_F(AssetLoaderTest, CallbacksOfDestroyedObjectsAreSkippedAndThrowingOnesDoNotStopTheStage) {
     auto* listener = Engine::GameObject::Create("listener");
     int dead = 0, after = 0;
-    Loader::LoadAssetAsync(kText, "e", "a", true, false, Loader::AssetCallback(listener, [&](const Loader::Asset&) { ++dead; }));
-    Loader::LoadAssetAsync(kText, "e", "a", true, false, [](const Loader::Asset&) { throw std::runtime_error("game code"); });
+    Loader::LoadAssetAsync(kText, "e", "a", true, false,
+                           Loader::AssetCallback(listener, [&](const Loader::Asset&) { ++dead; }));
+    Loader::LoadAssetAsync(kText, "e", "a", true, false,
+                           [](const Loader::Asset&) { throw std::runtime_error("game code"); });
     Loader::LoadAssetAsync(kText, "e", "b", true, false, [&](const Loader::Asset&) { ++after; });
     Engine::Object::Destroy(listener);
     ASSERT_TRUE(player.RunUntil([&] { return after == 1; }, 5));
@@ -170,8 +175,9 @@ TEST_F(AssetLoaderTest, DiffAfterDumpShowsChangedAndNewCountsWithMappedNames) {
     EXPECT_EQ(Loader::Diff(), "");
     Loader::LoadAsset(kText, "e", "a", false);
     Loader::LoadBundle("b");
-    EXPECT_EQ(Loader::Diff(),
-              "<color=#ff0000ff>b: 1</color>\n<color=#ff0000ff>d: 1</color>\n<color=#ffff00ff>e: 1</color>\n");
+    EXPECT_EQ(
+        Loader::Diff(),
+        "<color=#ff0000ff>b: 1</color>\n<color=#ff0000ff>d: 1</color>\n<color=#ffff00ff>e: 1</color>\n");
     EXPECT_EQ(&Loader::Dump(), &Loader::Dump());
 
     TestSupport::TempDir data;
@@ -202,9 +208,10 @@ protected:
     void SetUp() override {
         AssetLoader::UnloadAll();
         AssetLoader::assetConfiguration = {};
-        AssetLoader::assetConfiguration.loadAssetImpl = [](const std::string& bundle, const std::string&, std::type_index) {
-            return std::any(std::static_pointer_cast<Engine::Object>(
-                std::make_shared<Engine::TextAsset>(std::vector<std::uint8_t>(bundle.begin(), bundle.end()))));
+        AssetLoader::assetConfiguration.loadAssetImpl = [](const std::string& bundle, const std::string&,
+                                                           std::type_index) {
+            return std::any(std::static_pointer_cast<Engine::Object>(std::make_shared<Engine::TextAsset>(
+                std::vector<std::uint8_t>(bundle.begin(), bundle.end()))));
         };
         AssetLoader::Initialize();
     }
@@ -216,7 +223,8 @@ TEST_F(EditorModeTest, QueuedRequestsWaitOneFrameAndNothingIsCounted) {
     EXPECT_FALSE(AssetLoader::isBundleMode());
     EXPECT_EQ(TextOf(AssetLoader::LoadAsset(kText, "ui", "x", false)), "ui");
     std::string got;
-    AssetLoader::LoadAssetAsync(kText, "ui", "x", true, false, [&](const AssetLoader::Asset& a) { got = TextOf(a); });
+    AssetLoader::LoadAssetAsync(kText, "ui", "x", true, false,
+                                [&](const AssetLoader::Asset& a) { got = TextOf(a); });
     player.RunFrame();
     EXPECT_EQ(got, "");
     player.RunFrame();

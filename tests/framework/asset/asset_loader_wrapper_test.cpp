@@ -28,7 +28,9 @@ protected:
     }
 };
 
-std::string Md5(const std::string& text) { return *Framework::Util::GetMd5Hash(text); }
+std::string Md5(const std::string& text) {
+    return *Framework::Util::GetMd5Hash(text);
+}
 }  // namespace
 
 TEST_F(WrapperTest, StoredNamesWithAndWithoutANamingRule) {
@@ -67,7 +69,8 @@ TEST_F(WrapperTest, SynchronousAutoReleaseHoldsUntilTheNextFrameCall) {
     EXPECT_TRUE(Loader::OpenBundles().empty());
 
     // Multi-language and variant forms name other files; a failed load's release still comes.
-    EXPECT_EQ(TextOf(AssetLoaderWrapper::LoadMultiLanguageAssetOfType(typeid(Engine::Object), "ui", "b", false, false)),
+    EXPECT_EQ(TextOf(AssetLoaderWrapper::LoadMultiLanguageAssetOfType(typeid(Engine::Object), "ui", "b",
+                                                                      false, false)),
               "en_us_ui");
     EXPECT_EQ(AssetLoaderWrapper::LoadAllAsset<Engine::TextAsset>("ui", "hd", true, false).size(), 2u);
     EXPECT_EQ(AssetLoaderWrapper::LoadSubAsset<Engine::TextAsset>("ui", "b", true, false)->name, "b");
@@ -100,11 +103,12 @@ TEST_F(WrapperTest, ReleasesByReferenceAndByQuality) {
 
 TEST_F(WrapperTest, QueuedAutoReleaseHoldsOnlyUntilTheCallback) {
     int calls = 0;
-    AssetLoaderWrapper::LoadAssetAsync<Engine::TextAsset>("ui", "a", true, false, [&](const Loader::Asset& asset) {
-        ++calls;
-        EXPECT_EQ(TextOf(asset), "ui");
-        EXPECT_EQ(Count("ui"), 1);
-    });
+    AssetLoaderWrapper::LoadAssetAsync<Engine::TextAsset>("ui", "a", true, false,
+                                                          [&](const Loader::Asset& asset) {
+                                                              ++calls;
+                                                              EXPECT_EQ(TextOf(asset), "ui");
+                                                              EXPECT_EQ(Count("ui"), 1);
+                                                          });
     ASSERT_TRUE(player.RunUntil([&] { return calls == 1; }, 5));
     EXPECT_TRUE(Loader::OpenBundles().empty());
 }
