@@ -1,5 +1,6 @@
 #include "framework/locale/language_element.hpp"
 
+#include "engine/game_object.hpp"
 #include "framework/asset/asset_loader_wrapper.hpp"
 #include "framework/asset/asset_util.hpp"
 #include "framework/asset/preload.hpp"

@@ -1,5 +1,6 @@
 #include "framework/locale/language_text.hpp"
 
+#include "engine/game_object.hpp"
 #include "engine/ui/text.hpp"
 #include "framework/core/regex_unescape.hpp"
 #include "framework/locale/language_manager.hpp"
