@@ -87,7 +87,9 @@ public:
     double timeScale() const { return _timeScale; }
     void SetTimeScale(double scale);
     long long frameCount() const { return _frameCount; }
+    // Real time since start, read now; and as it was read at the start of the current frame.
     double RealtimeNow() const;
+    double frameStartRealtime() const { return _lastFrameRealtime; }
 
 private:
     double SecondsUntilNextFrame() const;
