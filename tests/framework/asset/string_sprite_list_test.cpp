@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/bundle/object_template.hpp"
 #include "engine/game_object.hpp"
+#include "framework/asset/asset_component_types.hpp"
 #include "framework/asset/int_sprite_dictionary.hpp"
+#include "framework/asset/preload.hpp"
 #include "framework/asset/preload_asset.hpp"
+#include "framework/asset/preload_int_sprite_list.hpp"
 #include "framework/asset/string_sprite_dictionary.hpp"
 #include "tests/framework/asset/preload_fixture.hpp"
 
@@ -122,6 +126,30 @@ TEST_F(SpriteComponentTest, PreloadAssetOpensItsBundlesThroughTheQueueUntilDestr
     EXPECT_FALSE(IsOpen("a"));
     EXPECT_FALSE(IsOpen("b"));
     EXPECT_FALSE(IsOpen("shared"));
+}
+
+TEST_F(SpriteComponentTest, SceneDataCreatesTheComponentsWithTheirFields) {
+    Framework::Asset::RegisterComponentTypes();
+    Framework::Asset::Preload::LoadAllIntSprites("a");
+    auto holder = Engine::ObjectTemplate::Parse(R"({"name": "Holder", "components": [
+        {"type": "StringSpriteList", "fields": {"bundles": ["a", "", "b"], "assets": ["one", "two", "three"]}},
+        {"type": "PreloadIntSpriteList", "fields": {"bundles": ["a"], "assets": [5, 6]}},
+        {"type": "IntSpriteDictionary", "fields": {"bundle": "shared"}},
+        {"type": "PreloadAsset", "fields": {"bundles": ["b"], "assets": ["four"]}}]})");
+    ASSERT_TRUE(holder);
+    Engine::GameObject* object = holder->Instantiate();
+    player.RunFrames(3);
+
+    EXPECT_EQ(object->GetComponent<Framework::Asset::StringSpriteList>()->GetSprite(2)->name, "three");
+    auto* preloaded = object->GetComponent<Framework::Asset::PreloadIntSpriteList>();
+    EXPECT_EQ(preloaded->GetSprite(0)->name, "5");
+    EXPECT_EQ(preloaded->GetSprite(1), nullptr);
+    EXPECT_EQ(object->GetComponent<Framework::Asset::IntSpriteDictionary>()->GetSprite(9)->name, "9");
+    EXPECT_EQ(Refs("b"), 2);  // the list's entry and the queued preload
+
+    Engine::Object::DestroyImmediate(object);
+    EXPECT_FALSE(IsOpen("b"));
+    EXPECT_EQ(Refs("a"), 1);  // the Preload store's
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/bundle/object_template.hpp"
 #include "engine/game_object.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/ui_element_types.hpp"
 #include "framework/asset/preload.hpp"
 #include "framework/locale/key_value.hpp"
 #include "framework/locale/language_button.hpp"
@@ -14,6 +16,7 @@
 #include "framework/locale/language_element_collection.hpp"
 #include "framework/locale/language_manager.hpp"
 #include "framework/locale/language_text.hpp"
+#include "framework/locale/locale_component_types.hpp"
 #include "tests/framework/asset/preload_fixture.hpp"
 
 namespace {
@@ -187,6 +190,39 @@ TEST_F(LanguageComponentTest, ButtonSwapsThePreloadedPicturesOfItsStates) {
     language->LoadSprites();
     EXPECT_EQ(language->sprites(), taken);
     EXPECT_EQ(taken->size(), 3u);
+}
+
+TEST_F(LanguageComponentTest, SceneDataCreatesTheComponentsWithTheirFields) {
+    Engine::RegisterUiElementTypes();
+    Framework::Locale::RegisterComponentTypes();
+    Preload::LoadAllMultiLanStringSprites("buttons");
+    auto panel = Engine::ObjectTemplate::Parse(R"({"name": "Panel", "children": [
+        {"name": "Logo", "components": [
+            {"type": "Image", "fields": {"rect": [0, 0, 4, 4]}},
+            {"type": "LanguageElement", "fields": {"bundleName": "ui", "assetName": "logo", "nativeSize": true}}]},
+        {"name": "Ok", "components": [
+            {"type": "Image"}, {"type": "Button", "fields": {"interactable": false}},
+            {"type": "LanguageButton", "fields": {"bundles": ["buttons"], "assets": ["up", "over", "down", "off"]}}]},
+        {"name": "Pictures", "components": [
+            {"type": "LanguageElementCollection", "fields": {"bundleNames": ["common"], "assetNames": ["dot"]}}]}]})");
+    ASSERT_TRUE(panel);
+    Engine::GameObject* root = panel->Instantiate();
+    player.RunFrames(1);
+
+    auto* logo = root->Find("Logo")->GetComponent<Engine::Image>();
+    ASSERT_NE(logo->sprite, nullptr);
+    EXPECT_EQ(logo->rect, (Engine::Rect{-18, -8, 40, 20}));
+    auto* ok = root->Find("Ok")->GetComponent<Engine::Image>();
+    EXPECT_EQ(ok->activeSprite(), Preload::GetMultiLanSprite("buttons", std::string("off")));
+    EXPECT_EQ(root->Find("Pictures")
+                  ->GetComponent<Framework::Locale::LanguageElementCollection>()
+                  ->GetSprite(0)
+                  ->name,
+              "dot");
+
+    Engine::Object::DestroyImmediate(root);
+    EXPECT_FALSE(IsOpen("zh_cn_ui"));
+    EXPECT_FALSE(IsOpen("zh_cn_common"));
 }
 
 }  // namespace
