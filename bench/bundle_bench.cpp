@@ -11,6 +11,8 @@
 #include "engine/bundle/texture2d.hpp"
 #include "engine/player.hpp"
 #include "engine/scene_manager.hpp"
+#include "framework/asset/asset_loader.hpp"
+#include "framework/core/util.hpp"
 
 using namespace Engine;
 
@@ -107,6 +109,100 @@ void BM_OpenBundles(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OpenBundles)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+// The asset loader over 1,000 bundles that depend on three of 50 shared bundles each.
+struct LoaderBundles {
+    Fixture fixture;
+    std::vector<std::string> names;
+    LoaderBundles() {
+        std::vector<BundleSpec> specs;
+        auto add = [&](std::string name, std::vector<std::string> deps) {
+            BundleSpec spec;
+            spec.name = name;
+            spec.dependencies = std::move(deps);
+            BundleSpec::Asset text;
+            text.name = "a";
+            text.type = AssetType::TextAsset;
+            text.data = std::vector<std::uint8_t>(name.begin(), name.end());
+            spec.assets.push_back(std::move(text));
+            std::string error;
+            if (!BundleWriter::Write(spec, fixture.dir / name, 4096, &error)) throw std::runtime_error(error);
+            specs.push_back(std::move(spec));
+        };
+        for (int j = 0; j < 50; ++j) add("dep" + std::to_string(j), {});
+        for (int i = 0; i < 1000; ++i) {
+            names.push_back("bundle" + std::to_string(i));
+            add(names.back(), {"dep" + std::to_string(i % 50), "dep" + std::to_string((i + 7) % 50),
+                               "dep" + std::to_string((i + 19) % 50)});
+        }
+        std::string error;
+        if (!BundleWriter::WriteManifest(specs, "manifest",
+                                         fixture.dir / Framework::Util::GetManifestFileName(), 4096, &error))
+            throw std::runtime_error(error);
+    }
+    void Configure() {
+        using Framework::Asset::AssetLoader;
+        AssetLoader::UnloadAll();
+        AssetLoader::assetConfiguration = {};
+        AssetLoader::assetConfiguration.assetEnv = Framework::RuntimeConfiguration::AssetEnv::Bundles;
+        AssetLoader::assetConfiguration.searchPath = fixture.dir.string();
+        AssetLoader::assetConfiguration.assetLength = 4096;
+        AssetLoader::Initialize();
+        AssetLoader::LoadInfo();
+    }
+};
+
+LoaderBundles& SharedLoaderBundles() {
+    static LoaderBundles bundles;
+    return bundles;
+}
+
+// A synchronous load from a bundle that is already open and held (no count changes).
+void BM_LoaderLoadAssetFromOpenBundle(benchmark::State& state) {
+    using Framework::Asset::AssetLoader;
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    auto& bundles = SharedLoaderBundles();
+    bundles.Configure();
+    AssetLoader::LoadBundle("bundle1");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AssetLoader::LoadAsset(typeid(TextAsset), "bundle1", "a", true));
+    AssetLoader::UnloadAll();
+}
+BENCHMARK(BM_LoaderLoadAssetFromOpenBundle);
+
+// Opening 1,000 bundles with three dependencies each, synchronously or through the queue (until the
+// last callback); closing them is outside the timing.
+void BM_LoaderOpen1000Bundles(benchmark::State& state) {
+    using Framework::Asset::AssetLoader;
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    auto& bundles = SharedLoaderBundles();
+    const bool queued = state.range(0) != 0;
+    long long frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bundles.Configure();
+        state.ResumeTiming();
+        if (queued) {
+            int done = 0;
+            for (const auto& name : bundles.names)
+                AssetLoader::LoadAssetAsync(typeid(TextAsset), name, "a", false, false,
+                                            [&done](const AssetLoader::Asset&) { ++done; });
+            const long long before = player.frameCount();
+            while (done < static_cast<int>(bundles.names.size())) player.RunFrame();
+            frames += player.frameCount() - before;
+        } else {
+            for (const auto& name : bundles.names) benchmark::DoNotOptimize(AssetLoader::LoadBundle(name));
+        }
+        if (AssetLoader::OpenBundles().size() != 1050) state.SkipWithError("not every bundle opened");
+    }
+    AssetLoader::UnloadAll();
+    state.SetLabel(queued ? "queued" : "synchronous");
+    if (queued)
+        state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["per_bundle"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1000,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LoaderOpen1000Bundles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

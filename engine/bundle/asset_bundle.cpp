@@ -1,6 +1,7 @@
 #include "engine/bundle/asset_bundle.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/bundle/asset_bundle_manifest.hpp"
 #include "engine/bundle/audio_clip.hpp"
@@ -18,7 +19,8 @@ namespace Engine {
 namespace {
 struct State {
     std::vector<std::shared_ptr<AssetBundle>> loaded;  // in opening order
-    std::vector<std::shared_ptr<Object>> leftovers;    // objects of bundles unloaded without them
+    std::unordered_map<std::string, AssetBundle*> byName;
+    std::vector<std::shared_ptr<Object>> leftovers;  // objects of bundles unloaded without them
     bool hookInstalled = false;
 };
 
@@ -52,6 +54,7 @@ AssetBundle::~AssetBundle() = default;
 void AssetBundle::Register() {
     auto& state = GetState();
     state.loaded.push_back(shared_from_this());
+    state.byName.emplace(name, this);
     if (!state.hookInstalled) {
         state.hookInstalled = true;
         Resources::SetUnloadUnusedAssetsHook(&AssetBundle::UnloadUnusedAssets);
@@ -75,13 +78,12 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
         Debug::LogWarning("Unable to open AssetBundle " + error);
         return nullptr;
     }
-    for (const auto& other : GetState().loaded)
-        if (other->name == archive->index().name) {
-            Debug::LogWarning("The AssetBundle '" + path +
-                              "' can't be loaded because another AssetBundle named '" + other->name +
-                              "' is already loaded (" + other->path() + ")");
-            return nullptr;
-        }
+    if (auto other = GetState().byName.find(archive->index().name); other != GetState().byName.end()) {
+        Debug::LogWarning("The AssetBundle '" + path +
+                          "' can't be loaded because another AssetBundle named '" + other->first +
+                          "' is already loaded (" + other->second->path() + ")");
+        return nullptr;
+    }
     auto bundle = std::make_shared<AssetBundle>(Key{}, path, std::move(archive));
     bundle->Register();
     return bundle;
@@ -102,7 +104,9 @@ std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles(
 }
 
 void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
-    for (auto& bundle : GetAllLoadedAssetBundles()) bundle->Unload(unloadAllObjects);
+    // Newest first: each leaves the end of the list.
+    auto bundles = GetAllLoadedAssetBundles();
+    for (auto it = bundles.rbegin(); it != bundles.rend(); ++it) (*it)->Unload(unloadAllObjects);
 }
 
 bool AssetBundle::ReleaseUnused() {
@@ -308,7 +312,9 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     _textures.clear();
     _scenes.clear();
     _archive.reset();
-    std::erase(state.loaded, self);
+    state.byName.erase(name);
+    if (auto it = std::find(state.loaded.rbegin(), state.loaded.rend(), self); it != state.loaded.rend())
+        state.loaded.erase(std::next(it).base());
 }
 
 }  // namespace Engine
