@@ -94,6 +94,9 @@ protected:
 
     void SetUp() override {
         Framework::Asset::AssetLoader::UnloadAll();
+        Framework::Asset::Preload::Remove();
+        Framework::Locale::LanguageManager::SetCurrentLanguage(
+            Framework::Locale::LanguageManager::Language::NONE);
         auto& config = Framework::Asset::AssetLoader::assetConfiguration;
         config = {};
         config.assetEnv = Framework::RuntimeConfiguration::AssetEnv::Bundles;
