@@ -76,7 +76,8 @@ StaticFileServer::StaticFileServer(std::filesystem::path root, const std::string
 
     auto& server = _impl->server;
     server.set_keep_alive_max_count(100000);
-    server.set_keep_alive_timeout(30);
+    // An idle client connection holds a worker (and so Stop) for at most this long.
+    server.set_keep_alive_timeout(5);
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         ++_requests;
         auto file = Resolve(_impl->canonicalRoot, request.path);
