@@ -234,3 +234,18 @@ TEST_F(EditorModeTest, QueuedRequestsWaitOneFrameAndNothingIsCounted) {
     EXPECT_TRUE(AssetLoader::refs().empty());
     EXPECT_TRUE(Engine::AssetBundle::GetAllLoadedAssetBundles().empty());
 }
+
+TEST_F(AssetLoaderTest, LoadInfoKeepsTheManifestWhenItsBundleIsMissingAndDropsItWhenTheBundleHasNone) {
+    const auto manifestFile = bundles.dir.path() / Framework::Util::GetManifestFileName();
+    const auto previous = Loader::manifest();
+    std::filesystem::rename(manifestFile, bundles.dir / "moved");
+    Loader::LoadInfo();
+    EXPECT_EQ(Loader::manifest(), previous);
+
+    // A plain bundle in the manifest's place: no manifest, and the bundle stays open.
+    std::filesystem::copy_file(bundles.dir / "e", manifestFile);
+    Loader::LoadInfo();
+    EXPECT_EQ(Loader::manifest(), nullptr);
+    EXPECT_EQ(Engine::AssetBundle::GetAllLoadedAssetBundles().size(), 1u);
+    EXPECT_TRUE(Loader::GetDependencies("a").empty());
+}
