@@ -39,6 +39,7 @@ public:
     static void LoadAllMultiLanStringSprites(const std::string& bundle);
     static void UnloadMultiLanStringSprites(const std::string& bundle);
 
+    // The table, built first when there is none; the reference is valid until the table is removed.
     static const IntSpriteTable& GetIntSprites(const std::string& bundle);
     static const IntSpriteTable& GetMultiLanIntSprites(const std::string& bundle);
     static const StringSpriteTable& GetStringSprites(const std::string& bundle);
