@@ -134,6 +134,12 @@ TEST_F(NetWorkUtilTest, ReportsAndCallbacksOfTheOtherForms) {
     EXPECT_EQ(seen, (std::vector<std::string>{"download-broken:404", "download:200", "head:200", "put:200"}));
     EXPECT_EQ(TestSupport::ReadFile(dir / "f.bin"), "file body");
     EXPECT_TRUE(Logged("commonUWRBack url " + Url("/broken")));
+
+    auto answered = Engine::WebRequest::Get(Url("/file"));
+    answered->SendWebRequest();
+    RunUntil([&] { return answered->isDone(); });
+    NetWorkUtil::LogUwrAllResponseHeader(answered);
+    EXPECT_TRUE(Logged("LoadFromNetMgr LogUwrAllResponseHeader key Content-Length dic[key]  9"));
     for (const auto& request : server.requests())
         if (request.method == "PUT") {
             EXPECT_EQ(request.headers.at("extname"), "jpeg");
