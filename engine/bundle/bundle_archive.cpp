@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -118,20 +119,24 @@ std::optional<std::vector<std::uint8_t>> BundleArchive::Read(const std::string& 
         Fail(error, "entry '" + entry + "' cannot be read: " + zip_strerror(_zip));
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes(stat.size);
-    zip_int64_t total = 0;
-    while (static_cast<zip_uint64_t>(total) < stat.size) {
-        const zip_int64_t got =
-            zip_fread(file, bytes.data() + total, stat.size - static_cast<zip_uint64_t>(total));
+    // Grown as data arrives: a damaged header cannot make us allocate what it merely claims.
+    constexpr zip_uint64_t kChunk = 1 << 20;
+    std::vector<std::uint8_t> bytes;
+    zip_uint64_t total = 0;
+    while (total < stat.size) {
+        const zip_uint64_t want = std::min(kChunk, stat.size - total);
+        bytes.resize(total + want);
+        const zip_int64_t got = zip_fread(file, bytes.data() + total, want);
         if (got <= 0) break;
-        total += got;
+        total += static_cast<zip_uint64_t>(got);
     }
+    bytes.resize(total);
     // Reading on past the declared size makes libzip check the CRC of the whole entry.
     std::uint8_t probe;
     const zip_int64_t extra = zip_fread(file, &probe, 1);
     std::string reason = extra < 0 ? zip_file_strerror(file) : "";
     zip_fclose(file);
-    if (extra != 0 || static_cast<zip_uint64_t>(total) != stat.size) {
+    if (extra != 0 || total != stat.size) {
         Fail(error, "entry '" + entry + "' is damaged" + (reason.empty() ? std::string() : ": " + reason));
         return std::nullopt;
     }

@@ -284,3 +284,23 @@ TEST(AssetDecodeTest, AudioAndPngHeadersAreReadOrRefused) {
     EXPECT_FALSE(Texture2D::ReadPngSize(Png(0, 7)));
     EXPECT_FALSE(Texture2D::ReadPngSize(std::vector<std::uint8_t>(png.begin(), png.begin() + 20)));
 }
+
+TEST_F(AssetBundleTest, AnEntryThatFailsItsChecksumLoadsAsNull) {
+    BundleSpec spec;
+    spec.name = "icons";
+    spec.assets = {Asset("icon", AssetType::Texture2D, Png(16, 16))};
+    const std::string path = Build(spec);
+    // Images are stored uncompressed: flip a byte of the stored PNG past its header.
+    std::string bytes = TestSupport::ReadFile(path);
+    const auto end = bytes.find("IEND");
+    ASSERT_NE(end, std::string::npos);
+    bytes[end + 5] ^= 0x40;
+    TestSupport::WriteFile(path, bytes);
+
+    auto bundle = AssetBundle::LoadFromFile(path);
+    ASSERT_NE(bundle, nullptr);
+    WarningLog log;
+    EXPECT_EQ(bundle->LoadAsset("icon"), nullptr);
+    EXPECT_TRUE(log.Contains("'icon' cannot be loaded: entry 'assets/0.png' is damaged"))
+        << (log.warnings.empty() ? "" : log.warnings.front());
+}
