@@ -64,7 +64,10 @@ NginxServer::NginxServer(std::filesystem::path root) : _root(std::filesystem::ab
     _prefix = pattern;
     _port = FreeLoopbackPort();
     std::filesystem::create_directories(_prefix / "logs");
-    std::ofstream conf(_prefix / "nginx.conf");
+}
+
+void NginxServer::WriteConfiguration() const {
+    std::ofstream conf(_prefix / "nginx.conf", std::ios::trunc);
     const std::string p = _prefix.string();
     if (::geteuid() == 0) conf << "user root;\n";
     conf << "worker_processes 1;\n"
@@ -85,6 +88,7 @@ NginxServer::NginxServer(std::filesystem::path root) : _root(std::filesystem::ab
          << "    listen 127.0.0.1:" << _port << ";\n"
          << "    root " << _root.string() << ";\n"
          << "    location / { }\n"
+         << "    " << _serverDirectives << "\n"
          << "  }\n"
          << "}\n";
 }
@@ -97,6 +101,7 @@ NginxServer::~NginxServer() {
 
 void NginxServer::Start() {
     if (_pid > 0) return;
+    WriteConfiguration();
     const std::string prefix = _prefix.string() + "/", conf = (_prefix / "nginx.conf").string(),
                       errorLog = (_prefix / "logs/error.log").string();
     std::vector<std::string> args = {kNginx, "-p", prefix, "-e", errorLog, "-c", conf};

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <sys/types.h>
 
 namespace TestSupport {
@@ -19,8 +20,10 @@ public:
 
     static bool Available();
 
-    // Starts nginx and waits until it accepts connections; throws std::runtime_error with nginx's
-    // error log when it does not come up.
+    // Directives added to the server block from the next Start on (e.g. a rate-limited location).
+    void SetServerDirectives(std::string directives) { _serverDirectives = std::move(directives); }
+    // Writes the configuration, starts nginx and waits until it accepts connections; throws
+    // std::runtime_error with nginx's error log when it does not come up.
     void Start();
     // Fast shutdown; waits for the master process to exit.
     void Stop();
@@ -30,7 +33,10 @@ public:
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(_port); }
 
 private:
+    void WriteConfiguration() const;
+
     std::filesystem::path _root;
+    std::string _serverDirectives;
     std::filesystem::path _prefix;
     int _port = 0;
     pid_t _pid = -1;

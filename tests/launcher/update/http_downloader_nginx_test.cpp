@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "engine/game_object.hpp"
@@ -12,51 +13,58 @@
 
 namespace {
 
-// 200 files of mixed sizes through a real nginx; the server goes away in the middle of the run and
-// comes back, and the retry finishes the queue.
-TEST(HttpDownloaderNginx, DownloadsAndVerifiesTwoHundredFilesAcrossAnInterruption) {
+// 200 files of mixed sizes through a real nginx. One of them comes slowly and the server goes away
+// in the middle of its body; after the server is back, a new Start fetches it again and finishes.
+TEST(HttpDownloaderNginx, DownloadsAndVerifiesTwoHundredFilesAndRetriesAnInterruptedOne) {
     if (!TestSupport::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
     TestSupport::TempDir dir;
     std::mt19937 random(42);
-    std::map<std::string, std::string> bodies;
+    struct File {
+        std::string name, version, body;
+    };
+    std::vector<File> files;
     for (int i = 0; i < 200; ++i) {
         std::size_t size = i % 10 == 0 ? 200000 + random() % 300000 : 1 + random() % 40000;
-        std::string body(size, '\0');
-        for (auto& c : body) c = static_cast<char>(random());
-        std::string name = "file" + std::to_string(i) + ".bin";
-        TestSupport::WriteFile(dir.path() / "www" / std::to_string(i % 7) / name, body);
-        bodies[name] = body;
+        File file{"file" + std::to_string(i) + ".bin", i == 120 ? "slow" : std::to_string(i % 7), std::string(size, '\0')};
+        for (auto& c : file.body) c = static_cast<char>(random());
+        TestSupport::WriteFile(dir.path() / "www" / file.version / file.name, file.body);
+        files.push_back(std::move(file));
     }
     TestSupport::NginxServer nginx(dir.path() / "www");
+    nginx.SetServerDirectives("location /slow/ { limit_rate 16k; }");
     nginx.Start();
 
     Engine::Player player;
     Engine::GameObject::Create("Invocation")->AddComponent<Framework::Invocation>();
     HttpConfig config{{nginx.baseUrl()}, dir / "store"};
     HttpDownloader downloader(config);
-    for (int i = 0; i < 200; ++i) {
-        std::string name = "file" + std::to_string(i) + ".bin";
-        downloader.AddToDownloadQueue(name, std::to_string(i % 7), Framework::Util::GetMd5Hash(std::string_view(bodies[name])));
-    }
+    for (const auto& file : files)
+        downloader.AddToDownloadQueue(file.name, file.version, Framework::Util::GetMd5Hash(std::string_view(file.body)));
     int stored = 0;
     std::vector<std::string> errors;
-    downloader.onGetFile = [&] {
-        if (++stored == 80) nginx.Stop();
-    };
+    downloader.onGetFile = [&] { ++stored; };
     downloader.onError = [&](const std::string& text) { errors.push_back(text); };
     downloader.Start();
-    ASSERT_TRUE(player.RunUntil([&] { return !errors.empty(); }, 60));
-    // The next file's request may have been answered before the server went.
-    EXPECT_GE(stored, 80);
-    EXPECT_LE(stored, 81);
-    EXPECT_EQ(errors[0], "Cannot connect to destination host");
-    EXPECT_EQ(downloader.remain(), 200 - stored);
 
+    ASSERT_TRUE(player.RunUntil([&] {
+        if (stored < 120) return false;
+        downloader.CalcSpeed();  // samples the body of the request in flight
+        return downloader.currentDownloadedBytes() > 0;
+    }, 60));
+    EXPECT_EQ(stored, 120);
+    nginx.Stop();
+    ASSERT_TRUE(player.RunUntil([&] { return !errors.empty(); }, 60));
+    EXPECT_TRUE(errors[0].starts_with("Curl error")) << errors[0];
+    EXPECT_EQ(downloader.remain(), 80);
+
+    nginx.SetServerDirectives("");
     nginx.Start();
     downloader.Start();
     ASSERT_TRUE(player.RunUntil([&] { return stored == 200 || errors.size() > 1; }, 60));
     ASSERT_EQ(errors.size(), 1u) << errors.back();
-    for (const auto& [name, body] : bodies) ASSERT_EQ(TestSupport::ReadFile(dir.path() / "store" / name), body) << name;
+    EXPECT_EQ(downloader.lastDownloadedFile(), "file120.bin") << "the interrupted file went to the tail";
+    for (const auto& file : files)
+        ASSERT_EQ(TestSupport::ReadFile(dir.path() / "store" / file.name), file.body) << file.name;
 }
 
 }  // namespace
