@@ -127,7 +127,10 @@ TEST_F(BugReporterTest, TwoExceptionsGiveOneReportAndOneUploadWithTheScreenshot)
     Engine::Debug::LogException(std::make_exception_ptr(std::runtime_error("second")));
     EXPECT_EQ(caught, 1);
     player.Advance(0.5);
-    RunUntilRequests("/upload", 1);
+    player.RunUntil([&] {
+        return server.RequestCount("/collect") >= 1 && server.RequestCount("/bug") >= 1 &&
+               server.RequestCount("/upload") >= 1;
+    }, 10.0);
     player.Advance(0.5);
 
     EXPECT_EQ(server.RequestCount("/collect"), 1);
