@@ -122,7 +122,8 @@ void AddBundleCommand(CLI::App& app) {
     auto* buildCmd = bundle->add_subcommand("build", "Build a bundle file from a JSON spec");
     buildCmd->add_option("SPEC", build->spec, "Bundle spec (JSON); its files are relative to it")->required();
     buildCmd->add_option("-o,--output", build->output, "Bundle file to write")->required();
-    buildCmd->add_option("--offset", build->offset, "Bytes of prefix before the archive (the asset length)");
+    buildCmd->add_option("--offset", build->offset, "Bytes of prefix before the archive (the asset length)")
+        ->check(CLI::NonNegativeNumber);
     buildCmd->callback([build] { Run("build", [&] { Build(build->spec, build->output, build->offset); }); });
 
     struct ListOptions {
@@ -133,7 +134,8 @@ void AddBundleCommand(CLI::App& app) {
     auto list = std::make_shared<ListOptions>();
     auto* lsCmd = bundle->add_subcommand("ls", "List the assets, scenes and dependencies of a bundle file");
     lsCmd->add_option("FILE", list->file, "Bundle file")->required();
-    lsCmd->add_option("--offset", list->offset, "Bytes of prefix before the archive");
+    lsCmd->add_option("--offset", list->offset, "Bytes of prefix before the archive")
+        ->check(CLI::NonNegativeNumber);
     lsCmd->add_flag("--json", list->json, "Print one JSON object");
     lsCmd->callback([list] { Run("ls", [&] { List(list->file, list->offset, list->json); }); });
 
@@ -148,7 +150,8 @@ void AddBundleCommand(CLI::App& app) {
     manifestCmd->add_option("SPEC", manifest->specs, "Bundle specs, in build order")->required();
     manifestCmd->add_option("-o,--output", manifest->output, "Manifest bundle file to write")->required();
     manifestCmd->add_option("--name", manifest->name, "Bundle name (default: the output's file name)");
-    manifestCmd->add_option("--offset", manifest->offset, "Bytes of prefix before the archive");
+    manifestCmd->add_option("--offset", manifest->offset, "Bytes of prefix before the archive")
+        ->check(CLI::NonNegativeNumber);
     manifestCmd->callback([manifest] {
         Run("manifest",
             [&] { BuildManifest(manifest->specs, manifest->output, manifest->name, manifest->offset); });

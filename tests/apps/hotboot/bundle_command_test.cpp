@@ -106,4 +106,6 @@ TEST_F(BundleCommandTest, FailuresAreOneLineAndANonZeroExit) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out.bundle"));
     EXPECT_NE(RunBundle({"build", dir / "ui_home.json"}).exitCode, 0);  // no output file given
+    EXPECT_EQ(RunBundle({"ls", dir / "junk.bundle", "--offset", "-3"}).exitCode,
+              static_cast<int>(CLI::ExitCodes::ValidationError));
 }
