@@ -170,6 +170,12 @@ TEST_F(AssetLoaderTest, UnloadAllForgetsEverythingAndClosesOpensStillUnderWay) {
 }
 
 TEST_F(AssetLoaderTest, DiffAfterDumpShowsChangedAndNewCountsWithMappedNames) {
+    TestSupport::TempDir data;
+    Engine::ApplicationConfig config;
+    config.dataPath = data.path().string();
+    Engine::Application::Configure(config);
+    Loader::LoadNameMapping();  // no file: names as they are
+
     Loader::LoadBundle("e");
     Loader::Dump();
     EXPECT_EQ(Loader::Diff(), "");
@@ -179,25 +185,26 @@ TEST_F(AssetLoaderTest, DiffAfterDumpShowsChangedAndNewCountsWithMappedNames) {
         Loader::Diff(),
         "<color=#ff0000ff>b: 1</color>\n<color=#ff0000ff>d: 1</color>\n<color=#ffff00ff>e: 1</color>\n");
     EXPECT_EQ(&Loader::Dump(), &Loader::Dump());
+    EXPECT_EQ(Loader::Usage(), "b: 1\nd: 1\ne: 2\n");
 
-    TestSupport::TempDir data;
-    Engine::ApplicationConfig config;
-    config.dataPath = data.path().string();
-    Engine::Application::Configure(config);
-    Loader::LoadNameMapping();
-    EXPECT_EQ(Loader::Usage(), "b: 1\nd: 1\ne: 2\n");  // no file: names as they are
     TestSupport::WriteFile(data / "namemapping.txt", "e,effects,ignored\nd,first\nd,depot\n");
     Loader::LoadNameMapping();
     EXPECT_EQ(Loader::Usage(Loader::RefTable{{"e.hd", 3}, {"d", 1}}), "depot: 1\neffects.hd: 3\n");
+    std::filesystem::remove(data / "namemapping.txt");
+    Loader::LoadNameMapping();
+    EXPECT_EQ(Loader::GetRealName("e"), "e");
     Engine::Application::ResetConfiguration();
 }
 
 TEST_F(AssetLoaderTest, LogDetailWithoutRecordedCallSites) {
+    // Recorded call sites stay for the process: a fresh name each run.
+    static int run = 0;
+    const std::string bundle = "detail" + std::to_string(++run);
     testing::internal::CaptureStderr();
-    Loader::LogDetail("a");
-    Loader::AddStackTrace("a", "opened by the test");
-    Loader::AddStackTrace("a", "opened by the test");
-    Loader::LogDetail("a");
+    Loader::LogDetail(bundle);
+    Loader::AddStackTrace(bundle, "opened by the test");
+    Loader::AddStackTrace(bundle, "opened by the test");
+    Loader::LogDetail(bundle);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("no detail"), std::string::npos);
     EXPECT_NE(log.find("opened by the test"), std::string::npos);
