@@ -94,19 +94,27 @@ int RunDownload(const DownloadOptions& options, std::ostream& out, std::ostream&
     std::size_t stored = 0;
     std::optional<std::string> error;
     bool allDone = false;
-    downloader.onGetFile = [&] { ++stored; };
+    std::uint64_t bytes = 0;  // of the stored files; the downloader's own count restarts when a run ends
+    downloader.onGetFile = [&] {
+        ++stored;
+        bytes = downloader.downloadedBytes();
+    };
     downloader.onGetAllFiles = [&] { allDone = true; };
     downloader.onError = [&](const std::string& text) { error = text; };
 
-    std::uint64_t bytes = 0;  // across the run, since the downloader's count restarts per run
-    auto lastShown = std::chrono::steady_clock::now() - std::chrono::hours(1);
+    const auto started = std::chrono::steady_clock::now();
+    auto lastShown = started - std::chrono::hours(1);
     auto show = [&](bool final) {
         auto now = std::chrono::steady_clock::now();
         if (!final && now - lastShown < (terminal ? std::chrono::milliseconds(200) : std::chrono::seconds(1))) return;
         lastShown = now;
-        bytes = std::max<std::uint64_t>(bytes, downloader.downloadedBytes() + downloader.currentDownloadedBytes());
+        const std::uint64_t shown = bytes + (final ? 0 : downloader.currentDownloadedBytes());
+        const double seconds = std::chrono::duration<double>(now - started).count();
+        // The average since the start, like the downloader's own figure, but not limited to its
+        // once-a-second samples.
+        const auto rate = seconds > 0 ? static_cast<std::uint64_t>(static_cast<double>(shown) / seconds) : 0;
         std::ostringstream line;
-        line << "files " << stored << "/" << total << "  bytes " << bytes << "  speed " << Rate(downloader.speed());
+        line << "files " << stored << "/" << total << "  bytes " << shown << "  speed " << Rate(rate);
         if (terminal)
             out << "\r" << line.str() << "\x1b[K" << (final ? "\n" : "") << std::flush;
         else
@@ -114,7 +122,6 @@ int RunDownload(const DownloadOptions& options, std::ostream& out, std::ostream&
     };
     int hook = player.AddFrameHook([&] { show(false); });
 
-    auto started = std::chrono::steady_clock::now();
     downloader.Start();
     player.RunUntil([&] { return allDone || error || (!downloader.running() && stored == total); },
                     std::numeric_limits<double>::infinity());
