@@ -202,4 +202,27 @@ TEST_F(PreloadTest, ComponentsReadTheStoreByTheColumnRule) {
     EXPECT_EQ(flags->GetSprite(1), nullptr);
 }
 
+TEST(PreloadEditorMode, TablesComeFromTheEditorHooksWithoutCounts) {
+    Engine::Player player{Engine::PlayerOptions{.clock = Engine::ClockKind::Manual}};
+    auto& config = Framework::Asset::AssetLoader::assetConfiguration;
+    config = {};
+    std::vector<std::string> asked;
+    config.loadAssetsImpl = [&](const std::string& bundle, std::type_index type) {
+        asked.push_back(bundle);
+        EXPECT_EQ(type, std::type_index(typeid(Engine::Sprite)));
+        auto sprite =
+            Engine::Sprite::Create(std::make_shared<Engine::Texture2D>(4, 4), Engine::Rect{0, 0, 4, 4});
+        sprite->name = "3";
+        return std::optional<std::vector<std::any>>(std::vector<std::any>{sprite});
+    };
+    Preload::LoadAllMultiLanIntSprites("flags");
+    EXPECT_EQ(asked, std::vector<std::string>{"zh_cn_flags"});
+    EXPECT_EQ(Preload::GetMultiLanSprite("flags", 3)->name, "3");
+    Preload::UnloadMultiLanIntSprites("flags");
+    EXPECT_FALSE(Preload::multiLanSprites.contains("flags"));
+    EXPECT_TRUE(Framework::Asset::AssetLoader::refs().empty());
+    Preload::Remove();
+    config = {};
+}
+
 }  // namespace
