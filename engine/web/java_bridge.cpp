@@ -1,16 +1,29 @@
 #include "engine/web/java_bridge.hpp"
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <utility>
+
+#include "engine/component.hpp"
+#include "engine/debug_log.hpp"
+#include "engine/game_object.hpp"
+#include "engine/player.hpp"
+#include "engine/scene.hpp"
+#include "engine/world.hpp"
 
 namespace Engine {
 namespace {
 
+struct Message {
+    std::string objectName, method, text;
+};
+
 struct Bridge {
     std::mutex mutex;
     std::map<std::string, std::map<std::string, JavaBridge::StaticMethod>> classes;
-    JavaBridge::MessageHandler handler;
+    std::deque<Message> messages;
+    Player* player = nullptr;  // the installed one, for wake-ups; cleared when its host goes
 };
 
 Bridge& TheBridge() {
@@ -19,6 +32,18 @@ Bridge& TheBridge() {
 }
 
 std::atomic<int> openHandles{0};
+
+class JavaBridgeHost final : public Component {
+public:
+    Player* player = nullptr;
+    ~JavaBridgeHost() override {
+        std::lock_guard lock(TheBridge().mutex);
+        if (TheBridge().player == player) TheBridge().player = nullptr;
+    }
+
+protected:
+    void Update() override { JavaBridge::DeliverMessages(); }
+};
 
 }  // namespace
 
@@ -51,20 +76,44 @@ std::any JavaBridge::CallStatic(const std::string& className, const std::string&
     return target(args);  // outside the lock: the method may call the bridge again
 }
 
-void JavaBridge::SetMessageHandler(MessageHandler handler) {
+void JavaBridge::Install(Player& player) {
+    for (auto* object : player.world().persistentScene().GetRootGameObjects())
+        if (object->GetComponent<JavaBridgeHost>()) return;
+    auto* host = GameObject::CreateIn(player.world().persistentScene(), "[JavaBridge]")->AddComponent<JavaBridgeHost>();
+    host->player = &player;
     std::lock_guard lock(TheBridge().mutex);
-    TheBridge().handler = std::move(handler);
+    TheBridge().player = &player;
 }
 
-bool JavaBridge::SendMessage(const std::string& objectName, const std::string& method, const std::string& message) {
-    MessageHandler handler;
+void JavaBridge::SendMessage(const std::string& objectName, const std::string& method, const std::string& message) {
+    std::lock_guard lock(TheBridge().mutex);
+    TheBridge().messages.push_back({objectName, method, message});
+    if (TheBridge().player) TheBridge().player->RequestFrame();
+}
+
+std::size_t JavaBridge::DeliverMessages() {
+    std::deque<Message> messages;
     {
         std::lock_guard lock(TheBridge().mutex);
-        handler = TheBridge().handler;
+        messages.swap(TheBridge().messages);
     }
-    if (!handler) return false;
-    handler(objectName, method, message);
-    return true;
+    std::size_t delivered = 0;
+    for (auto& message : messages) {
+        auto* object = GameObject::FindByName(message.objectName);
+        if (!object) {
+            Debug::LogWarning("SendMessage: object " + message.objectName + " not found!");
+            continue;
+        }
+        // Collected first: a receiver may add or destroy components while it handles the message.
+        std::vector<std::pair<Handle<Component>, JavaMessageReceiver*>> receivers;
+        for (auto& component : object->components())
+            if (auto* receiver = dynamic_cast<JavaMessageReceiver*>(component.get()); receiver && !component->IsDestroyed())
+                receivers.emplace_back(component.get(), receiver);
+        for (auto& [handle, receiver] : receivers)
+            if (handle) receiver->OnJavaMessage(message.method, message.text);
+        ++delivered;
+    }
+    return delivered;
 }
 
 AndroidJavaClass::AndroidJavaClass(std::string className) : _className(std::move(className)) { ++openHandles; }

@@ -16,14 +16,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class Player;
+
+// What a component implements to receive the messages Java sends to its scene object.
+class JavaMessageReceiver {
+public:
+    virtual ~JavaMessageReceiver() = default;
+    virtual void OnJavaMessage(const std::string& method, const std::string& message) = 0;
+};
+
 // The stand-in for the Android Java bridge: C++ classes registered under a Java class name answer
-// static calls by method name. Replies that Java would send as messages to a named scene object go
-// through SendMessage, delivered on the main thread by the host's message handler.
+// static calls by method name. Their replies, which Java sends as messages to a named scene object
+// from any thread, are queued and delivered on the main thread, in order, once a frame, to the
+// JavaMessageReceiver components of the first active object of that name.
 class JavaBridge {
 public:
     using StaticMethod = std::function<std::any(const std::vector<std::any>& args)>;
-    using MessageHandler = std::function<void(const std::string& objectName, const std::string& method,
-                                              const std::string& message)>;
 
     static void RegisterClass(const std::string& className, std::map<std::string, StaticMethod> methods);
     static void UnregisterClass(const std::string& className);
@@ -32,9 +40,14 @@ public:
     // Calls a static method; throws JavaException for an unknown class or method.
     static std::any CallStatic(const std::string& className, const std::string& method, const std::vector<std::any>& args);
 
-    static void SetMessageHandler(MessageHandler handler);
-    // Java side: a message for the scene object `objectName`; dropped (false) when no handler is set.
-    static bool SendMessage(const std::string& objectName, const std::string& method, const std::string& message);
+    // Delivers the player's messages from now on (a host object in its persistent scene, which goes
+    // with the player).
+    static void Install(Player& player);
+    // Any thread: queues a message for the scene object `objectName` and wakes the player.
+    static void SendMessage(const std::string& objectName, const std::string& method, const std::string& message);
+    // Main thread: delivers the queued messages; a message for a missing object is dropped with a
+    // warning. Answers how many were delivered.
+    static std::size_t DeliverMessages();
 };
 
 // A handle on one Java class, as the engine's bridge offers it.
