@@ -63,6 +63,9 @@ public:
     void SetNoBody();
     // Seconds until the transfer is given up (0: no limit).
     int timeout = 0;
+    // Seconds without a single byte received after which the transfer is given up as a timeout
+    // (0: wait as long as the connection stays open).
+    int stallTimeout = 0;
     int redirectLimit = 32;
 
     // Starts the request on the current player. Sending twice is an error.

@@ -58,6 +58,10 @@ std::int64_t HttpRequest::GetFileSize(const std::string& uriPath) {
     curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, 32L);
     curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    // It blocks the caller: a server that stops answering must not block it for ever.
+    curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_TIME, 60L);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &DiscardBody);
     curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &CollectContentLength);
     curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, &contentLength);

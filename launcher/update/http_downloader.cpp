@@ -128,6 +128,7 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     fetch.file = std::move(file);
     if (debugable) Engine::Debug::Log(fetch.address);
     fetch.request = Engine::WebRequest::Get(fetch.address);
+    fetch.request->stallTimeout = stallTimeoutSeconds;
     _request = fetch.request;
     _currentDownloadedBytes = 0;
     _reset = false;

@@ -294,3 +294,20 @@ TEST_F(HttpDownloaderTest, NextRequestOverlapsTheStoreAndGoesBackWhenTheStoreFai
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpDownloaderTest, StalledServerFailsTheRequestInsteadOfHoldingTheQueue) {
+    HttpDownloader::stallTimeoutSeconds = 1;
+    auto downloader = Make({a.baseUrl()});
+    Offer(a, *downloader, "stuck", "never sent");
+    a.SetFault("/1/stuck", FaultRule::Of(Fault::SlowFirstByte));
+    downloader->Start();
+    RunToEnd(*downloader);
+    HttpDownloader::stallTimeoutSeconds = 60;
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Request timeout");
+    EXPECT_EQ(downloader->remain(), 1);
+}
+
+}  // namespace
