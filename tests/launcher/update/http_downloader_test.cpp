@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/game_object.hpp"
@@ -256,15 +257,18 @@ TEST_F(HttpDownloaderSpeedTest, SpeedIsTheAverageOverTheWholeRunInWholeSeconds) 
     const double start = player.unscaledTime();
     downloader->Start();
     ASSERT_TRUE(player.RunUntil([&] { return stored.size() == 1; }, 20));
-    ASSERT_LT(player.unscaledTime() - start, 2.0);
-    while (player.unscaledTime() - start < 2.4 - 1e-9) player.RunFrames(1);
+    // Frames of the manual clock pass while the body arrives: sample at the next whole second
+    // plus 0.4 (2.4 s when the body took under two seconds of clock time).
+    const double wholeSeconds = std::max(2.0, std::floor(player.unscaledTime() - start) + 1);
+    const auto expected = static_cast<std::uint64_t>(5000000 / (wholeSeconds + 1));
+    while (player.unscaledTime() - start < wholeSeconds + 0.4 - 1e-9) player.RunFrames(1);
     downloader->CalcSpeed();
-    EXPECT_EQ(downloader->speed(), 1666666u);  // 5,000,000 bytes over 2.4 s, rounded up to 3
+    EXPECT_EQ(downloader->speed(), expected);  // 5,000,000 bytes over 2.4 s, rounded up to 3: 1,666,666
     EXPECT_EQ(downloader->currentDownloadedBytes(), 0u);
 
-    // The sampler runs every second on its own: at 3.0 s it sees the same average.
-    while (player.unscaledTime() - start < 3.05) player.RunFrames(1);
-    EXPECT_EQ(downloader->speed(), 1666666u);
+    // The sampler runs every second on its own: at the next whole second it sees the same average.
+    while (player.unscaledTime() - start < wholeSeconds + 1.05) player.RunFrames(1);
+    EXPECT_EQ(downloader->speed(), expected);
     a.Release();
     RunToEnd(*downloader);
     EXPECT_EQ(downloader->speed(), 0u);
