@@ -13,6 +13,7 @@ NGINX=${NGINX:-/usr/sbin/nginx}
 [ -x "$HOTBOOT" ] || { echo "no hotboot binary at $HOTBOOT (./dev build)" >&2; exit 1; }
 [ -x "$NGINX" ] || { echo "nginx is not installed" >&2; exit 1; }
 command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is needed for the files, the timing and the peak memory" >&2; exit 1; }
 
 WORK=$(mktemp -d /tmp/hotboot-bench-XXXXXX)
 NGINX_PID=
