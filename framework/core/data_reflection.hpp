@@ -60,19 +60,31 @@ void ForEachField(const T& object, Visit&& visit) {
     std::apply([&](const auto&... field) { (visit(field.name, object.*(field.member)), ...); }, T::Fields());
 }
 
+struct DataMember;
+
 // A JSON value without the weight of a JSON library in every header.
 struct DataNode {
     using Array = std::vector<DataNode>;
-    using Object = std::vector<std::pair<std::string, DataNode>>;
+    // Members in text order. (A struct rather than std::pair: a pair of an incomplete type may not
+    // be named inside the type's own definition.)
+    using Object = std::vector<DataMember>;
     std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, Array, Object> value;
 
-    const DataNode* Find(std::string_view key) const {
-        if (const auto* object = std::get_if<Object>(&value))
-            for (const auto& [name, node] : *object)
-                if (name == key) return &node;
-        return nullptr;
-    }
+    const DataNode* Find(std::string_view key) const;
 };
+
+struct DataMember {
+    DataMember(std::string name_, DataNode node_) : name(std::move(name_)), node(std::move(node_)) {}
+    std::string name;
+    DataNode node;
+};
+
+inline const DataNode* DataNode::Find(std::string_view key) const {
+    if (const auto* object = std::get_if<Object>(&value))
+        for (const auto& [name, node] : *object)
+            if (name == key) return &node;
+    return nullptr;
+}
 
 // Compact JSON text of a node, and the node of a JSON text. ParseJson throws std::invalid_argument
 // with the parser's message for malformed text.
