@@ -15,6 +15,7 @@ struct Registry {
     std::mutex mutex;
     std::vector<std::pair<int, CertificateValidation::Check>> checks;
     int nextId = 1;
+    std::string extraTrusted;
 };
 
 Registry& TheRegistry() {
@@ -47,11 +48,13 @@ int VerifyCallback(int preverifyOk, X509_STORE_CTX* context) {
     return accepted ? 1 : 0;
 }
 
+CURLcode AddExtraAuthorities(SSL_CTX* context);
+
 CURLcode SslContextFunction(CURL*, void* sslContext, void*) {
     auto* context = static_cast<SSL_CTX*>(sslContext);
     // Keep libcurl's verify mode (peer verification on) and add the checks after OpenSSL's own.
     SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context) | SSL_VERIFY_PEER, VerifyCallback);
-    return CURLE_OK;
+    return AddExtraAuthorities(context);
 }
 
 }  // namespace
@@ -89,6 +92,30 @@ bool CertificateValidation::Verdict(bool standardVerificationPassed, const Serve
         if (check && !check(certificate)) return false;
     return true;
 }
+
+void CertificateValidation::SetExtraTrustedCertificates(std::string pemFile) {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.extraTrusted = std::move(pemFile);
+}
+
+std::string CertificateValidation::extraTrustedCertificates() {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    return registry.extraTrusted;
+}
+
+namespace {
+
+// Adds the extra authorities to the store libcurl has already filled with the system's.
+CURLcode AddExtraAuthorities(SSL_CTX* context) {
+    const std::string file = CertificateValidation::extraTrustedCertificates();
+    if (file.empty()) return CURLE_OK;
+    if (SSL_CTX_load_verify_locations(context, file.c_str(), nullptr) != 1) return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+}  // namespace
 
 void CertificateValidation::ApplyTo(void* curlEasyHandle) {
     auto* easy = static_cast<CURL*>(curlEasyHandle);

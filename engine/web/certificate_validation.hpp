@@ -33,6 +33,10 @@ public:
     static void Remove(int id);
     static std::size_t Count();
 
+    // Certificate authorities trusted besides the system's (a PEM file; empty: the system's only).
+    static void SetExtraTrustedCertificates(std::string pemFile);
+    static std::string extraTrustedCertificates();
+
     // The verdict for one certificate: false when the standard verification refused it, otherwise
     // true exactly when every check accepts it.
     static bool Verdict(bool standardVerificationPassed, const ServerCertificate& certificate);

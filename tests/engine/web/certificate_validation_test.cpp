@@ -36,7 +36,7 @@ TEST(CertificateValidation, ChecksCanOnlyRefuse) {
 TEST(CertificateValidation, SelfSignedServerIsRefusedWhateverTheChecksSay) {
     TestSupport::TempDir dir;
     std::string key = dir / "key.pem", cert = dir / "cert.pem";
-    std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
+    std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
                           " -out " + cert + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     httplib::SSLServer server(cert.c_str(), key.c_str());
@@ -59,6 +59,53 @@ TEST(CertificateValidation, SelfSignedServerIsRefusedWhateverTheChecksSay) {
     }
     EXPECT_EQ(seen, 0) << "a check saw a certificate the standard verification refused";
     CertificateValidation::Remove(id);
+    server.stop();
+    thread.join();
+}
+
+// A server whose certificate is signed by an authority the test trusts: the standard verification
+// accepts it, and an extra check still sees each certificate of the chain and can refuse.
+TEST(CertificateValidation, ChecksSeeTrustedChainsAndCanRefuseThem) {
+    TestSupport::TempDir dir;
+    const std::string d = dir.path().string();
+    const std::string script =
+        "cd " + d + " && "
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=HotbootTestCA -keyout ca.key -out ca.pem && "
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=127.0.0.1 -keyout server.key -out server.csr && "
+        "printf 'subjectAltName=IP:127.0.0.1\\n' > ext.cnf && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 -extfile ext.cnf -out server.pem";
+    ASSERT_EQ(std::system(("(" + script + ") >/dev/null 2>&1").c_str()), 0);
+    httplib::SSLServer server((d + "/server.pem").c_str(), (d + "/server.key").c_str());
+    server.Get("/x", [](const httplib::Request&, httplib::Response& response) { response.set_content("secure", "text/plain"); });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    CertificateValidation::SetExtraTrustedCertificates(d + "/ca.pem");
+
+    std::vector<std::string> subjects;
+    bool refuse = false;
+    int id = CertificateValidation::Add([&](const ServerCertificate& certificate) {
+        subjects.push_back(std::to_string(certificate.depth) + certificate.subject);
+        return !refuse;
+    });
+    auto fetch = [&] {
+        Player player{PlayerOptions{.clock = ClockKind::Manual}};
+        auto request = WebRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/x");
+        request->SendWebRequest();
+        EXPECT_TRUE(player.RunUntil([&] { return request->isDone(); }, 20));
+        return request;
+    };
+    auto accepted = fetch();
+    EXPECT_EQ(accepted->result(), WebRequestResult::Success) << accepted->error();
+    EXPECT_EQ(accepted->text(), "secure");
+    EXPECT_EQ(subjects, (std::vector<std::string>{"1/CN=HotbootTestCA", "0/CN=127.0.0.1"}));
+
+    refuse = true;
+    auto refused = fetch();
+    EXPECT_EQ(refused->result(), WebRequestResult::ConnectionError);
+    EXPECT_NE(refused->error().find("SSL"), std::string::npos) << refused->error();
+
+    CertificateValidation::Remove(id);
+    CertificateValidation::SetExtraTrustedCertificates("");
     server.stop();
     thread.join();
 }
