@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -235,17 +236,28 @@ bool FaultServer::Answer(int socket, const ReceivedRequest& request) {
     int status = 200;
     std::string extra;
     if (auto range = request.headers.find("range"); range != request.headers.end() && rule.fault != Fault::IgnoreRange) {
-        // "bytes=FIRST-" or "bytes=FIRST-LAST"
-        std::string spec = range->second.substr(range->second.find('=') + 1);
-        auto dash = spec.find('-');
-        std::size_t first = std::stoul(spec.substr(0, dash));
-        std::size_t last = dash + 1 < spec.size() ? std::stoul(spec.substr(dash + 1)) : body.size() - 1;
-        if (first >= body.size()) {
+        // "bytes=FIRST-", "bytes=FIRST-LAST" or "bytes=-SUFFIX"; anything else is unsatisfiable.
+        std::string rangeText = range->second.substr(range->second.find('=') + 1);
+        auto dash = rangeText.find('-');
+        auto number = [](const std::string& text, std::size_t& out) {
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+            return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+        };
+        std::size_t first = body.size(), last = body.size() ? body.size() - 1 : 0, value = 0;
+        if (dash != std::string::npos) {
+            std::string head = rangeText.substr(0, dash), tail = rangeText.substr(dash + 1);
+            if (head.empty() && number(tail, value) && value > 0) {
+                first = body.size() - std::min(value, body.size());
+            } else if (number(head, value)) {
+                first = value;
+                if (!tail.empty() && number(tail, value)) last = std::min(last, value);
+            }
+        }
+        if (first >= body.size() || last < first) {
             std::string answer = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
                                  std::to_string(body.size()) + "\r\nContent-Length: 0\r\n\r\n";
             return SendAll(socket, answer);
         }
-        last = std::min(last, body.size() - 1);
         extra = "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
                 std::to_string(body.size()) + "\r\n";
         body = body.substr(first, last - first + 1);

@@ -133,6 +133,32 @@ TEST_F(WebRequestTest, SendsEachMethodWithItsBodyAndHeaders) {
     EXPECT_EQ(range->text(), "456789");
 }
 
+TEST_F(WebRequestTest, RangeRequestsSeeWhatTheServerAnswers) {
+    server.AddFile("/r", "0123456789");
+    server.AddFile("/whole", "0123456789");
+    server.SetFault("/whole", FaultRule::Of(Fault::IgnoreRange));
+    struct Case {
+        const char* path;
+        const char* range;
+        long code;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/r", "bytes=-3", 206, "789"},
+        {"/r", "bytes=2-4", 206, "234"},
+        {"/r", "bytes=10-", 416, ""},
+        {"/whole", "bytes=5-", 200, "0123456789"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        auto request = WebRequest::Get(Url(c.path));
+        request->SetRequestHeader("Range", c.range);
+        Finish(request);
+        EXPECT_EQ(request->responseCode(), c.code);
+        EXPECT_EQ(request->text(), c.body);
+    }
+}
+
 TEST_F(WebRequestTest, DownloadToFileReplacesTheFileOnlyOnSuccess) {
     server.AddFile("/big", std::string(300000, 'b'));
     auto target = dir / "sub/big.bin";
