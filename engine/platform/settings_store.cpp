@@ -45,7 +45,10 @@ SettingsStore::SettingsStore(const std::filesystem::path& file) : _file(file) {
     sqlite3_busy_timeout(_db, 2000);
     // The write-ahead log keeps every committed write across a crash of the process; NORMAL
     // syncing leaves only a power loss able to drop the latest commits, which Save() closes.
-    if (sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // Deleted values are overwritten, so a value moved elsewhere (a leftover password) does not
+    // linger in free pages.
+    if (sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=ON;", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
         fail("not a settings store");
     if (sqlite3_exec(_db, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;",
                      nullptr, nullptr, nullptr) != SQLITE_OK)
