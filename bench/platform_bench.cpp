@@ -72,3 +72,5 @@ void BM_InputBeginFrameTenTouches(benchmark::State& state) {
 BENCHMARK(BM_InputBeginFrameTenTouches);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -44,7 +44,7 @@ DataNode FromJson(const Json& json) {
         case Json::value_t::object: {
             DataNode::Object object;
             object.reserve(json.size());
-            for (const auto& [key, item] : json.items()) object.emplace_back(key, FromJson(item));
+            for (const auto& [key, item] : json.items()) object.push_back(DataMember{key, FromJson(item)});
             return {std::move(object)};
         }
         default: return {nullptr};

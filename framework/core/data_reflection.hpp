@@ -74,7 +74,6 @@ struct DataNode {
 };
 
 struct DataMember {
-    DataMember(std::string name_, DataNode node_) : name(std::move(name_)), node(std::move(node_)) {}
     std::string name;
     DataNode node;
 };
@@ -128,7 +127,7 @@ DataNode ToNode(const T& value) {
     } else if constexpr (DataClass<T>) {
         DataNode::Object object;
         ForEachField(value, [&](std::string_view name, const auto& member) {
-            object.emplace_back(std::string(name), ToNode(member));
+            object.push_back(DataMember{std::string(name), ToNode(member)});
         });
         return {std::move(object)};
     } else {
