@@ -49,9 +49,9 @@ std::vector<float> Numbers(const Json& value, std::size_t count, const std::stri
 }
 
 BundleSpec ParseSpec(const Json& json, const std::filesystem::path& base) {
-    if (!json.is_object()) throw SpecError{"the spec is not a JSON object"};
+    if (!json.is_object()) throw SpecError{"the bundle spec is not a JSON object"};
     BundleSpec spec;
-    spec.name = Text(json, "name", "the spec", true);
+    spec.name = Text(json, "name", "the bundle spec", true);
     if (auto assets = json.find("assets"); assets != json.end()) {
         if (!assets->is_array()) throw SpecError{"\"assets\" must be an array"};
         for (const auto& item : *assets) {
@@ -102,7 +102,7 @@ BundleSpec ParseSpec(const Json& json, const std::filesystem::path& base) {
     for (const auto& [key, value] : json.items()) {
         (void)value;
         if (key != "name" && key != "assets" && key != "scenes" && key != "dependencies")
-            throw SpecError{"the spec has the unknown key \"" + key + "\""};
+            throw SpecError{"the bundle spec has the unknown key \"" + key + "\""};
     }
     return spec;
 }
@@ -342,7 +342,7 @@ std::optional<BundleSpec> BundleSpec::Parse(std::string_view json, const std::fi
                                             std::string* error) {
     auto parsed = Json::parse(json, nullptr, false);
     if (parsed.is_discarded()) {
-        if (error) *error = "the spec is not valid JSON";
+        if (error) *error = "the bundle spec is not valid JSON";
         return std::nullopt;
     }
     return Guard(error, [&] { return ParseSpec(parsed, baseDirectory); });

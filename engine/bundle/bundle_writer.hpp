@@ -13,7 +13,7 @@
 
 namespace Engine {
 
-// What goes into one bundle. In JSON (a spec file; files relative to the spec's folder):
+// What goes into one bundle. In JSON (a spec file; files relative to its own folder):
 //   {"name": "ui_home",
 //    "assets": [{"name": "logo", "type": "texture", "file": "logo.png"},
 //               {"name": "icon", "type": "sprite", "file": "atlas.png", "rect": [0, 0, 32, 32], "pivot":
