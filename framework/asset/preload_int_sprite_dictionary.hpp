@@ -1,30 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
-#include "engine/bundle/sprite.hpp"
-#include "engine/component.hpp"
-#include "framework/asset/asset_util.hpp"
+#include "framework/asset/preload_sprite_dictionary.hpp"
 
 namespace Framework::Asset {
 
-// Sprites by number, taken from the Preload store when it wakes (entry i of `assets` from its
-// bundle by the column rule of AssetUtil::ColumnBundle; multi-language tables when `multiLan` is
-// set). The game code fills the store first: entries whose table or sprite is missing are null.
-class PreloadIntSpriteDictionary : public Engine::Component {
-public:
-    bool multiLan = false;
-    std::vector<std::string> bundles;
-    std::vector<std::int32_t> assets;
-    IntSpriteTable sprites;
-
-    std::shared_ptr<Engine::Sprite> GetSprite(std::int32_t key) const;
-
-protected:
-    void Awake() override;
-};
+// Sprites of the Preload store by number.
+class PreloadIntSpriteDictionary : public PreloadSpriteDictionary<std::int32_t, IntSpriteTable> {};
 
 }  // namespace Framework::Asset
