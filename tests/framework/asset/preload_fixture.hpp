@@ -18,6 +18,7 @@
 #include "framework/core/invocation.hpp"
 #include "framework/core/util.hpp"
 #include "framework/locale/language_manager.hpp"
+#include "tests/engine/bundle/bundle_fixtures.hpp"
 #include "tests/support/temp_dir.hpp"
 
 // Bundles built in-process into a temporary search path, with their manifest bundle, and a loader
@@ -25,28 +26,7 @@
 // so the wrapper's auto-release runs when time is advanced.
 namespace PreloadFixture {
 
-inline void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-// The signature and IHDR chunk of a PNG image, then IEND: all the engine reads of one.
-inline std::vector<std::uint8_t> Png(std::uint32_t width, std::uint32_t height) {
-    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-        PutBigEndian(png, static_cast<std::uint32_t>(data.size()));
-        std::vector<std::uint8_t> body(type, type + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        png.insert(png.end(), body.begin(), body.end());
-        PutBigEndian(png, static_cast<std::uint32_t>(crc32(0L, body.data(), static_cast<uInt>(body.size()))));
-    };
-    std::vector<std::uint8_t> ihdr;
-    PutBigEndian(ihdr, width);
-    PutBigEndian(ihdr, height);
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
-    chunk("IHDR", ihdr);
-    chunk("IEND", {});
-    return png;
-}
+using BundleFixtures::Png;
 
 // A sprite covering a whole texture of its own size.
 inline Engine::BundleSpec::Asset Sprite(std::string name, int width = 16, int height = 16) {
