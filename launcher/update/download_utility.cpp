@@ -5,6 +5,7 @@
 #include "engine/debug_log.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/player_prefs.hpp"
+#include "framework/asset/asset_loader.hpp"
 #include "framework/core/regex_unescape.hpp"
 
 #include <algorithm>
@@ -179,3 +180,19 @@ std::string DownloadUtility::GetFileMd5Hash(const std::filesystem::path& file) {
     }
     return text;
 }
+
+std::filesystem::path DownloadUtility::GetRemotePackagesFile() {
+    return std::filesystem::path(Framework::Asset::AssetLoader::assetConfiguration.searchPath) / dbFile;
+}
+
+std::filesystem::path DownloadUtility::GetLocalPackagesFile() {
+    return std::filesystem::path(Framework::Asset::AssetLoader::assetConfiguration.searchPath) / "tmp";
+}
+
+bool DownloadUtility::WriteLocalPackagesFile(const Framework::Vcs::Packages& packages) {
+    return WritePackagesFile(GetLocalPackagesFile(), packages);
+}
+
+Framework::Vcs::Packages DownloadUtility::LoadLocalDb() { return LoadPackages(GetLocalPackagesFile()); }
+
+Framework::Vcs::Packages DownloadUtility::LoadRemoteDb() { return LoadPackages(GetRemotePackagesFile()); }

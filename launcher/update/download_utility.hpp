@@ -122,6 +122,16 @@ public:
     // never a mix. False, with a platform-log error, when the file cannot be written.
     static bool WritePackagesFile(const std::filesystem::path& path, const Framework::Vcs::Packages& packages);
 
+    // The manifest file name (the runtime configuration's `dbFile`), set by the launch controller
+    // when it takes the configuration. The search path is the asset loader's.
+    static inline std::string dbFile;
+    // `dbFile` and "tmp" in the search path.
+    static std::filesystem::path GetRemotePackagesFile();
+    static std::filesystem::path GetLocalPackagesFile();
+    static bool WriteLocalPackagesFile(const Framework::Vcs::Packages& packages);
+    static Framework::Vcs::Packages LoadLocalDb();
+    static Framework::Vcs::Packages LoadRemoteDb();
+
     // Stores `value` as the integer 1 or 0 under `key` in the settings store; answers `value`.
     static bool SetBoolPlayerSetting(std::string_view key, bool value);
     // True exactly when the integer stored under `key` is 1; an absent key is false whatever the
