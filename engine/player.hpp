@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,7 +121,8 @@ private:
         std::function<void()> hook;
         bool removed = false;
     };
-    std::vector<Hook> _frameHooks;
+    // A deque: a hook that adds hooks while it runs must not move the one running.
+    std::deque<Hook> _frameHooks;
     int _nextHookId = 1;
     Player* _previous = nullptr;
 };

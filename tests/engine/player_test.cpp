@@ -48,6 +48,19 @@ TEST(PlayerTest, QuitEndsRunWithItsCode) {
     EXPECT_EQ(frames, 3);
 }
 
+// The running hook reads its captures after the hook list has grown under it.
+TEST(PlayerTest, FrameHookMayAddHooksWhileItRuns) {
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    int calls = 0;
+    int* counter = &calls;
+    player.AddFrameHook([&player, counter] {
+        for (int i = 0; i < 64; ++i) player.AddFrameHook([] {});
+        ++*counter;
+    });
+    player.RunFrames(2);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(PlayerTest, TimerSourcesWakeTheLoopOnTime) {
     Player player{PlayerOptions{.clock = ClockKind::Manual, .manualFrameSeconds = 0.25}};
     player.SetTimeScale(2.0);
