@@ -57,6 +57,8 @@ World::~World() { Shutdown(); }
 
 void World::Shutdown() {
     _routines.StopAll();
+    // Objects destroyed earlier in this frame still get their callbacks.
+    ProcessDestroyed();
     // Scene objects go first, with their OnDisable/OnDestroy calls, then the persistent scene.
     for (auto& scene : _scenes)
         for (auto* root : scene->GetRootGameObjects()) DestroyImmediate(*root);
@@ -113,7 +115,6 @@ void World::DestroyImmediate(Object& object) {
         DestroyNow(*go);
     } else if (auto* component = dynamic_cast<Component*>(&object)) {
         MarkComponentDestroyed(*component);
-        std::erase(_pendingDestroy, static_cast<Object*>(component));
         DestroyNow(*component);
     } else {
         MarkDestroyed(object);
@@ -132,13 +133,16 @@ void World::RunDestroyCallbacks(Component& component) {
 }
 
 void World::RemovePendingInside(GameObject& subtree) {
-    std::erase_if(_pendingDestroy, [&](Object* pending) {
+    auto inside = [&](Object* pending) {
+        if (!pending) return false;
         GameObject* go = dynamic_cast<GameObject*>(pending);
         if (!go) go = static_cast<Component*>(pending)->gameObject();
         for (GameObject* g = go; g; g = g->parent())
             if (g == &subtree) return true;
         return false;
-    });
+    };
+    std::erase_if(_pendingDestroy, inside);
+    std::replace_if(_destroyBatch.begin(), _destroyBatch.end(), inside, static_cast<Object*>(nullptr));
 }
 
 void World::DestroyNow(GameObject& object) {
@@ -162,6 +166,8 @@ void World::DestroyNow(GameObject& object) {
 
 void World::DestroyNow(Component& component) {
     RunDestroyCallbacks(component);
+    std::erase(_pendingDestroy, static_cast<Object*>(&component));
+    std::replace(_destroyBatch.begin(), _destroyBatch.end(), static_cast<Object*>(&component), static_cast<Object*>(nullptr));
     if (auto* go = component._gameObject) {
         auto it = std::find_if(go->_components.begin(), go->_components.end(),
                                [&](auto& c) { return c.get() == &component; });
@@ -245,11 +251,14 @@ void World::LateUpdate() {
 }
 
 void World::ProcessDestroyed() {
-    // Callbacks may destroy more objects: repeat until the queue stays empty.
+    // Callbacks may destroy more objects: repeat until the queue stays empty. They may also free
+    // members of the batch at once (DestroyImmediate), which leaves null entries behind.
     while (!_pendingDestroy.empty()) {
-        auto batch = std::move(_pendingDestroy);
+        _destroyBatch = std::move(_pendingDestroy);
         _pendingDestroy.clear();
-        for (Object* pending : batch) {
+        for (std::size_t i = 0; i < _destroyBatch.size(); ++i) {
+            Object* pending = _destroyBatch[i];
+            if (!pending) continue;
             if (auto* go = dynamic_cast<GameObject*>(pending)) {
                 ForEachInSubtree(*go, [](GameObject& g) {
                     for (auto& c : g._components) RunDestroyCallbacks(*c);
@@ -258,25 +267,19 @@ void World::ProcessDestroyed() {
                 RunDestroyCallbacks(*static_cast<Component*>(pending));
             }
         }
-        // Free each pending object unless an ancestor is being freed with it.
-        std::vector<Object*> toFree;
-        for (Object* pending : batch) {
+        // Free each pending object unless an ancestor is freed with it; freeing one clears the
+        // entries inside it.
+        for (std::size_t i = 0; i < _destroyBatch.size(); ++i) {
+            Object* pending = _destroyBatch[i];
+            if (!pending) continue;
             if (auto* go = dynamic_cast<GameObject*>(pending)) {
-                if (!HasDestroyedAncestor(*go)) toFree.push_back(go);
+                if (!HasDestroyedAncestor(*go)) DestroyNow(*go);
             } else {
                 auto* c = static_cast<Component*>(pending);
-                if (!c->_gameObject || !c->_gameObject->_destroyed) toFree.push_back(c);
+                if (!c->_gameObject || !c->_gameObject->_destroyed) DestroyNow(*c);
             }
         }
-        for (Object* pending : toFree) {
-            if (auto* go = dynamic_cast<GameObject*>(pending)) {
-                // Also drop queued entries inside this subtree that a callback added meanwhile.
-                RemovePendingInside(*go);
-                DestroyNow(*go);
-            } else {
-                DestroyNow(*static_cast<Component*>(pending));
-            }
-        }
+        _destroyBatch.clear();
     }
     _unloadedScenes.clear();
     if (_deadEntries > 64 && _deadEntries * 4 > _components.size()) Compact();

@@ -67,6 +67,8 @@ private:
     std::vector<std::unique_ptr<Scene>> _unloadedScenes;  // freed at the end of the frame
     std::vector<Entry> _components;
     std::vector<Object*> _pendingDestroy;
+    // The batch ProcessDestroyed is working through; entries freed meanwhile are set to null.
+    std::vector<Object*> _destroyBatch;
     std::size_t _deadEntries = 0;
     int _pendingStarts = 0;
     RoutineScheduler _routines;

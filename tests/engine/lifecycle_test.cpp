@@ -18,6 +18,7 @@ class Recorder : public Component {
 public:
     std::string tagName = "r";
     std::function<void(Recorder&)> onUpdate;
+    std::function<void()> onDestroy;
 
 protected:
     void Awake() override { events.push_back(tagName + ".Awake"); }
@@ -29,7 +30,10 @@ protected:
     }
     void LateUpdate() override { events.push_back(tagName + ".LateUpdate"); }
     void OnDisable() override { events.push_back(tagName + ".OnDisable"); }
-    void OnDestroy() override { events.push_back(tagName + ".OnDestroy"); }
+    void OnDestroy() override {
+        events.push_back(tagName + ".OnDestroy");
+        if (onDestroy) onDestroy();
+    }
 };
 
 class LifecycleTest : public ::testing::Test {
@@ -108,6 +112,59 @@ TEST_F(LifecycleTest, DestroyImmediateRunsCallbacksAndFreesNow) {
     EXPECT_EQ(events, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.OnDisable", "r.OnDestroy"}));
     EXPECT_FALSE(handle);
     EXPECT_TRUE(player.world().activeScene()->GetAllGameObjects().empty());
+}
+
+// Both objects are queued for the end of the frame; the first one's OnDestroy frees the second at
+// once (the whole object, or just its component), which the queue must not touch again.
+TEST_F(LifecycleTest, OnDestroyMayDestroyImmediateWhatIsQueuedBesideIt) {
+    for (bool wholeObject : {true, false}) {
+        SCOPED_TRACE(wholeObject ? "game object" : "component");
+        events.clear();
+        auto* first = GameObject::Create("first")->AddComponent<Recorder>();
+        first->tagName = "a";
+        auto* second = GameObject::Create("second")->AddComponent<Recorder>();
+        second->tagName = "b";
+        player.RunFrame();
+        events.clear();
+        first->onDestroy = [second, wholeObject] {
+            if (wholeObject) {
+                Object::DestroyImmediate(second->gameObject());
+            } else {
+                Object::DestroyImmediate(second);
+            }
+        };
+        Object::Destroy(first->gameObject());
+        Object::Destroy(wholeObject ? static_cast<Object*>(second->gameObject()) : second);
+        player.RunFrame();
+        EXPECT_EQ(events, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy", "b.OnDisable", "b.OnDestroy"}));
+        for (auto* g : player.world().activeScene()->GetRootGameObjects()) Object::DestroyImmediate(g);
+    }
+}
+
+// A parent freed at once from a callback takes a child queued in the same batch with it.
+TEST_F(LifecycleTest, OnDestroyMayDestroyImmediateTheParentOfAQueuedChild) {
+    auto* trigger = GameObject::Create("trigger")->AddComponent<Recorder>();
+    trigger->tagName = "t";
+    auto* parent = GameObject::Create("parent");
+    auto* child = GameObject::Create("child", parent)->AddComponent<Recorder>();
+    child->tagName = "c";
+    trigger->onDestroy = [parent] { Object::DestroyImmediate(parent); };
+    player.RunFrame();
+    events.clear();
+    Object::Destroy(trigger->gameObject());
+    Object::Destroy(child->gameObject());
+    player.RunFrame();
+    EXPECT_EQ(events, (std::vector<std::string>{"t.OnDisable", "t.OnDestroy", "c.OnDisable", "c.OnDestroy"}));
+    EXPECT_TRUE(player.world().activeScene()->GetAllGameObjects().empty());
+}
+
+TEST_F(LifecycleTest, ObjectsDestroyedBeforeThePlayerGoesGetTheirCallbacks) {
+    {
+        Player local{PlayerOptions{.clock = ClockKind::Manual}};
+        auto* r = GameObject::Create("a")->AddComponent<Recorder>();
+        Object::Destroy(r->gameObject());
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.OnDisable", "r.OnDestroy"}));
 }
 
 TEST_F(LifecycleTest, HierarchyActiveStateAndSearchIncludingInactive) {
