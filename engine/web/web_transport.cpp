@@ -114,7 +114,11 @@ void WebTransport::Cancel(WebRequest& request) {
     void* easy = request.easyHandle();
     if (!easy) return;
     auto it = _active.find(easy);
-    if (it == _active.end()) return;
+    if (it == _active.end()) {
+        // Already out of the transfer engine (finished, not yet completed).
+        request.ReleaseTransfer();
+        return;
+    }
     auto keep = std::move(it->second);  // released after the handle is gone
     _active.erase(it);
     curl_multi_remove_handle(Multi(_multi), static_cast<CURL*>(easy));
@@ -126,21 +130,23 @@ void WebTransport::Process() {
     int running = 0;
     curl_multi_perform(Multi(_multi), &running);
 
-    std::vector<std::pair<void*, CURLcode>> finished;
+    // Finished requests leave the transfer engine before any completion callback runs: a callback
+    // may abort another finished request and start a new one whose handle reuses the freed address.
+    std::vector<std::pair<std::shared_ptr<WebRequest>, CURLcode>> finished;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(Multi(_multi), &left))
-        if (message->msg == CURLMSG_DONE) finished.emplace_back(message->easy_handle, message->data.result);
-
-    // Completion callbacks may start, abort or drop other requests: each finished handle is looked
-    // up again before it is completed.
-    for (auto& [easy, code] : finished) {
+    while (CURLMsg* message = curl_multi_info_read(Multi(_multi), &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURL* easy = message->easy_handle;
+        const CURLcode code = message->data.result;
         auto it = _active.find(easy);
         if (it == _active.end()) continue;
-        auto request = std::move(it->second);
+        finished.emplace_back(std::move(it->second), code);
         _active.erase(it);
-        curl_multi_remove_handle(Multi(_multi), static_cast<CURL*>(easy));
-        request->Finish(code);
+        curl_multi_remove_handle(Multi(_multi), easy);
     }
+    // A callback may abort a request of this list: it is then no longer ours to complete.
+    for (auto& [request, code] : finished)
+        if (request->_transport == this) request->Finish(code);
 
     auto local = std::move(_local);
     _local.clear();

@@ -193,6 +193,44 @@ TEST_F(WebRequestTest, AbortEndsARequestInFlight) {
     EXPECT_EQ(WebTransport::Find(player)->activeCount(), 0u);
 }
 
+// Both answers are released together, so both transfers usually finish in one network poll. The
+// first completion aborts the other and starts a new request, whose handle may take the address of
+// the aborted one: the new request must still get its own answer.
+TEST_F(WebRequestTest, CompletionMayAbortAFinishedRequestAndStartAnother) {
+    server.AddFile("/a", "first");
+    server.AddFile("/b", "second");
+    server.AddFile("/c", "third");
+    server.SetFault("/a", FaultRule::Of(Fault::SlowFirstByte));
+    server.SetFault("/b", FaultRule::Of(Fault::SlowFirstByte));
+    auto a = WebRequest::Get(Url("/a"));
+    auto b = WebRequest::Get(Url("/b"));
+    std::shared_ptr<WebRequest> c;
+    auto onFirst = [&](const std::shared_ptr<WebRequest>& other) {
+        return [&, other](AsyncOperation&) {
+            if (c) return;
+            other->Abort();
+            c = WebRequest::Get(Url("/c"));
+            c->SendWebRequest();
+        };
+    };
+    a->SendWebRequest()->OnCompleted(onFirst(b));
+    b->SendWebRequest()->OnCompleted(onFirst(a));
+    ASSERT_TRUE(player.RunUntil([&] { return server.RequestCount() == 2; }, 20));
+    server.Release();
+    ASSERT_TRUE(player.RunUntil([&] { return c && c->isDone(); }, 20));
+    EXPECT_EQ(c->result(), WebRequestResult::Success) << c->error();
+    EXPECT_EQ(c->responseCode(), 200);
+    EXPECT_EQ(c->text(), "third");
+    const bool aFirst = b->error() == "Request aborted";
+    const auto& winner = aFirst ? a : b;
+    const auto& loser = aFirst ? b : a;
+    EXPECT_EQ(winner->result(), WebRequestResult::Success);
+    EXPECT_EQ(winner->text(), aFirst ? "first" : "second");
+    EXPECT_EQ(loser->error(), "Request aborted");
+    player.RunFrames(2);
+    EXPECT_EQ(WebTransport::Find(player)->activeCount(), 0u);
+}
+
 TEST_F(WebRequestTest, TimeoutGivesUpOnASilentServer) {
     server.AddFile("/slow", "late");
     server.SetFault("/slow", FaultRule::Of(Fault::SlowFirstByte));
