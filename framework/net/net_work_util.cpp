@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "framework/event/event_center.hpp"
@@ -77,15 +79,23 @@ void NetWorkUtil::CommonUWRBack(const Request& request, const SuccessAction& a, 
     nlohmann::json answer = nlohmann::json::parse(request->text(), nullptr, false);
     if (answer.is_discarded()) return;
     if (!failed) {
-        if (!answer.is_object() || !answer.contains("code") || answer["code"].get<int>() == 200) {
+        if (!answer.is_object() || !answer.contains("code")) {
             CallIfAlive(a, request);
             return;
         }
-        Engine::Debug::LogError("errorCode:" + std::to_string(answer["code"].get<int>()));
+        // The answer comes from outside: a code that is not an integer is an error code, not a crash.
+        const nlohmann::json& code = answer["code"];
+        if (code.is_number_integer() && code.get<std::int64_t>() == 200) {
+            CallIfAlive(a, request);
+            return;
+        }
+        Engine::Debug::LogError("errorCode:" + (code.is_number_integer() ? std::to_string(code.get<std::int64_t>()) : code.dump()));
         Engine::Debug::LogError("requestUrl:" + request->url());
     }
     if (answer.is_object() && answer.contains("msg")) {
-        std::string message = requestApi == "registerByPhone" ? kAlreadyRegistered : answer["msg"].get<std::string>();
+        const nlohmann::json& msg = answer["msg"];
+        if (requestApi != "registerByPhone" && !msg.is_string()) return;  // nothing to show
+        std::string message = requestApi == "registerByPhone" ? kAlreadyRegistered : msg.get<std::string>();
         Event::EventCenter::Dispatch(kPopupFloat, Event::ObjectArray{std::any(message)});
     }
 }

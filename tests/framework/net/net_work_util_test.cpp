@@ -44,8 +44,10 @@ protected:
     Framework::Event::CallbackWithParams popupListener = [this](const Framework::Event::ObjectArray& args) {
         popups.push_back(std::any_cast<std::string>(args.at(0)));
     };
-    Engine::Debug::LogListener logListener = [this](const std::string& message, const std::string&, Engine::LogType) {
+    int exceptions = 0;
+    Engine::Debug::LogListener logListener = [this](const std::string& message, const std::string&, Engine::LogType type) {
         logs.push_back(message);
+        if (type == Engine::LogType::Exception) ++exceptions;
     };
 };
 
@@ -66,11 +68,14 @@ TEST_F(NetWorkUtilTest, CommonResultHandlerTable) {
         {"redirect", 302, "", false, std::nullopt, ""},
         {"not json", 200, "<html>", false, std::nullopt, ""},
         {"http error not json", 503, "busy", false, std::nullopt, "url text busy"},
+        {"code as text", 200, R"({"code":"200","msg":"x"})", false, "x", "errorCode:\"200\""},
+        {"msg not text", 200, R"({"code":401,"msg":null})", false, std::nullopt, "errorCode:401"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         popups.clear();
         logs.clear();
+        exceptions = 0;
         std::string path = "/" + std::to_string(&c - cases);
         server.SetFault(path, FaultRule::Status(c.status, c.body));
         bool succeeded = false, done = false;
@@ -87,6 +92,7 @@ TEST_F(NetWorkUtilTest, CommonResultHandlerTable) {
         if (*c.logLine) {
             EXPECT_TRUE(Logged(c.logLine)) << c.logLine;
         }
+        EXPECT_EQ(exceptions, 0) << "the handler threw on the answer";
         if (c.status == 302) {
             EXPECT_TRUE(logs.empty()) << logs.front();
         }
