@@ -80,14 +80,15 @@ public:
     }
 
     void Read(const Json& value, const std::string& field, std::int32_t& out) const {
-        if (value.is_number_integer()) {
-            const auto number = value.get<std::int64_t>();
+        // is_number_integer() holds for unsigned numbers too, which must not be read as signed.
+        if (value.is_number_unsigned()) {
+            const auto number = value.get<std::uint64_t>();
             if (std::in_range<std::int32_t>(number)) {
                 out = static_cast<std::int32_t>(number);
                 return;
             }
-        } else if (value.is_number_unsigned()) {
-            const auto number = value.get<std::uint64_t>();
+        } else if (value.is_number_integer()) {
+            const auto number = value.get<std::int64_t>();
             if (std::in_range<std::int32_t>(number)) {
                 out = static_cast<std::int32_t>(number);
                 return;

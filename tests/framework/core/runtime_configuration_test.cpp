@@ -109,6 +109,7 @@ TEST(RuntimeConfigurationTest, MalformedAssetNamesFileAndField) {
         {R"({"debugable": "yes"})", "field \"debugable\": expected true or false"},
         {R"({"assetLength": 4294967296})", "field \"assetLength\": expected a 32-bit integer"},
         {R"({"assetLength": -1})", "field \"assetLength\": must not be negative"},
+        {R"({"ints": [{"key": "a", "val": 18446744073709551615}]})", "field \"ints[0].val\": expected a 32-bit integer"},
         {R"({"dbFile": 3})", "field \"dbFile\""},
         {R"({"urls": ["a", 2]})", "field \"urls[1]\""},
         {R"({"bools": [{"key": "a", "val": 1}]})", "field \"bools[0].val\""},
