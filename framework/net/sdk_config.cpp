@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -29,8 +30,9 @@ SdkConfig SdkConfig::Parse(std::string_view text, std::string_view sourceName) {
     };
     for (const auto& [name, value] : document.items()) {
         if (name == "platform") {
-            if (value.is_number_integer() && value.get<int>() >= 0 && value.get<int>() <= 2) {
-                config.platform = static_cast<Platform>(value.get<int>());
+            // Compared unnarrowed: 4294967297 must not pass for 1.
+            if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 2) {
+                config.platform = static_cast<Platform>(value.get<std::uint64_t>());
             } else if (value == "Windows") {
                 config.platform = Platform::Windows;
             } else if (value == "Android") {

@@ -38,7 +38,10 @@ TEST(SdkConfigTest, ReadsTheAssetAndNamesBadFields) {
     EXPECT_EQ(config.platform, Framework::Networking::SdkConfig::Platform::Android);
     EXPECT_EQ(config.game_id, "g1");
     EXPECT_EQ(config.secretKey, "s");
-    for (const char* bad : {"[]", "{", R"({"game_id":5})", R"({"platform":"Linux"})", R"({"colour":"x"})"}) {
+    EXPECT_EQ(Framework::Networking::SdkConfig::Parse(R"({"platform":2})").platform,
+              Framework::Networking::SdkConfig::Platform::iOS);
+    for (const char* bad : {"[]", "{", R"({"game_id":5})", R"({"platform":"Linux"})", R"({"platform":4294967297})",
+                            R"({"platform":-1})", R"({"colour":"x"})"}) {
         try {
             Framework::Networking::SdkConfig::Parse(bad, "t.json");
             ADD_FAILURE() << bad;
