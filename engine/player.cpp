@@ -175,6 +175,7 @@ void Player::Quit(int exitCode) {
 
 void Player::RequestFrame() {
     _frameRequested.store(true, std::memory_order_relaxed);
+    std::lock_guard lock(_wakeMutex);
     _wake->Wakeup();
 }
 
@@ -200,7 +201,10 @@ void Player::RemoveFrameHook(int id) {
     if (!_inFrame) std::erase_if(_frameHooks, [](const Hook& h) { return h.removed; });
 }
 
-void Player::SetWakeSource(WakeSource* source) { _wake = source ? source : _defaultWake.get(); }
+void Player::SetWakeSource(WakeSource* source) {
+    std::lock_guard lock(_wakeMutex);
+    _wake = source ? source : _defaultWake.get();
+}
 
 WakeSource& Player::wakeSource() { return *_wake; }
 

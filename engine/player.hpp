@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,7 +73,8 @@ public:
     int AddFrameHook(std::function<void()> hook);
     void RemoveFrameHook(int id);
 
-    // The web-request layer installs its own wake source; null restores the default.
+    // The web-request layer installs its own wake source; null restores the default. Once this
+    // returns, no thread uses the previous source any more.
     void SetWakeSource(WakeSource* source);
     WakeSource& wakeSource();
 
@@ -100,7 +102,10 @@ private:
     PlayerOptions _options;
     std::unique_ptr<World> _world;
     std::unique_ptr<WakeSource> _defaultWake;
-    WakeSource* _wake = nullptr;
+    WakeSource* _wake = nullptr;  // changed on the main thread only
+    // Held by other threads while they wake the source, so a source that has been swapped out can
+    // be destroyed once SetWakeSource returns.
+    std::mutex _wakeMutex;
     std::chrono::steady_clock::time_point _start;
     double _manualRealtime = 0.0;
     double _time = 0.0, _unscaledTime = 0.0, _deltaTime = 0.0, _unscaledDeltaTime = 0.0;

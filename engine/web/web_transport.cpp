@@ -64,8 +64,9 @@ WebTransport::~WebTransport() {
     _active.clear();
     for (auto& request : _local) request->Abandon();
     _local.clear();
-    curl_multi_cleanup(Multi(_multi));
+    // Other threads may be waking the loop: they stop using this source before the handle goes.
     if (&_player.wakeSource() == this) _player.SetWakeSource(nullptr);
+    curl_multi_cleanup(Multi(_multi));
     std::erase_if(Hosts(), [this](const HostEntry& entry) { return entry.player == &_player; });
 }
 

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/condition_wake_source.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 
@@ -35,6 +36,23 @@ TEST(PlayerTest, WakeupFromAnotherThreadEndsTheWait) {
         player.RequestFrame();
     });
     EXPECT_TRUE(player.RunUntil([&] { return flag.load(); }, 5.0));
+    producer.join();
+}
+
+// A producer thread keeps waking the loop while the main thread swaps wake sources and frees the
+// ones it swapped out.
+TEST(PlayerTest, WakeSourcesMaySwapWhileAnotherThreadRequestsFrames) {
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    std::atomic<bool> stop{false};
+    std::thread producer([&] {
+        while (!stop.load()) player.RequestFrame();
+    });
+    for (int i = 0; i < 2000; ++i) {
+        auto source = std::make_unique<ConditionWakeSource>();
+        player.SetWakeSource(source.get());
+        player.SetWakeSource(nullptr);
+    }
+    stop = true;
     producer.join();
 }
 
