@@ -1,6 +1,7 @@
 #include "framework/core/process.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/debug_log.hpp"
 #include "framework/core/strings.hpp"
@@ -82,7 +83,9 @@ void Process::Processing(int processID) {
         self->processIDs->push_back(processID);
         self->RefreshIdText();
     }
-    SetValue(_value + processID);
+    // Summed wide and held at the largest total: ids that add up past it must not overflow.
+    const long long total = static_cast<long long>(_value) + processID;
+    SetValue(static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max())));
 }
 
 void Process::Done(int processID) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,17 @@ TEST_F(ProcessTest, TheTotalNeverGoesBelowZeroAndEveryChangeIsRaised) {
     EXPECT_EQ(totals, (std::vector<int>{3, 0, 0}));
     EXPECT_EQ(Process::GetString(), std::nullopt);
     EXPECT_EQ(Process::GetProcessStackTraces(), std::nullopt);
+}
+
+TEST_F(ProcessTest, ATotalPastTheLargestIntStaysAtItInsteadOfOverflowing) {
+    MakeProcess(false);
+    const int large = std::numeric_limits<int>::max() - 1;
+    Process::Processing(large);
+    Process::Processing(large);
+    EXPECT_EQ(Process::value(), std::numeric_limits<int>::max());
+    Process::Done(large);
+    EXPECT_EQ(Process::value(), 1);
+    EXPECT_TRUE(Process::isWorking());
 }
 
 TEST_F(ProcessTest, StepsAreCountedBeforeTheTrackerWakes) {
