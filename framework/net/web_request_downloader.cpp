@@ -18,6 +18,7 @@ void WebRequestDownloader::Start() {
 }
 
 void WebRequestDownloader::Stop() {
+    ++_run;
     if (auto* host = _empty.Get()) {
         host->StopAllCoroutines();
         Engine::Object::Destroy(host->gameObject());
@@ -43,6 +44,8 @@ void WebRequestDownloader::CalcSpeed() {
 }
 
 Engine::Routine WebRequestDownloader::Download() {
+    // A strategy callback may Stop (and Start again): this routine must then take no further address.
+    const std::uint64_t run = _run;
     _strategy->PreDownload();
     ResetCounters();
     Invocation::Cancel(_invokeID);
@@ -66,9 +69,11 @@ Engine::Routine WebRequestDownloader::Download() {
             _downloadedBytes += request->downloadedBytes();
             _currentDownloadedBytes = 0;
             _strategy->OnSuccess(std::vector<std::uint8_t>(request->data().begin(), request->data().end()));
+            if (run != _run) co_return;
             co_await Engine::NextFrame{};
         } else {
             _strategy->OnError(request->error());
+            if (run != _run) co_return;
         }
         _request.reset();
     }

@@ -44,6 +44,7 @@ private:
     std::uint32_t _invokeID = 0;
     std::uint64_t _lastDownloadedBytes = 0;
     bool _reset = false;
+    std::uint64_t _run = 0;  // raised by Stop: a routine of an earlier run ends at its next step
 };
 
 }  // namespace Framework::Networking

@@ -102,6 +102,48 @@ TEST_F(DownloadersTest, WebRequestDownloaderStopEndsTheRunQuietly) {
     EXPECT_EQ(strategy->events, (std::vector<std::string>{"pre"}));
 }
 
+// A strategy that gives up on the first failure and starts over takes every address exactly once.
+TEST_F(DownloadersTest, WebRequestDownloaderStoppedFromAStrategyCallbackTakesNoFurtherAddress) {
+    server.SetFault("/bad", FaultRule::Status(500));
+    server.AddFile("/next", "N");
+    struct Restarting final : IStrategy {
+        RecordingStrategy& inner;
+        WebRequestDownloader* downloader = nullptr;
+        bool restart = false;
+        explicit Restarting(RecordingStrategy& s) : inner(s) {}
+        void PreDownload() override { inner.PreDownload(); }
+        std::optional<std::string> MoveNext() override { return inner.MoveNext(); }
+        void PostDownload() override { inner.PostDownload(); }
+        void OnSuccess(const std::vector<std::uint8_t>& data) override { inner.OnSuccess(data); }
+        void OnSuccess(const std::string& file) override { inner.OnSuccess(file); }
+        void OnError(const std::string& error) override {
+            inner.OnError(error);
+            downloader->Stop();
+            if (restart) downloader->Start();
+        }
+    };
+    for (bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "stop and start again" : "stop");
+        auto strategy = Strategy({"/bad", "/next"});
+        auto wrapper = std::make_shared<Restarting>(*strategy);
+        wrapper->restart = restart;
+        WebRequestDownloader stopping(wrapper);
+        wrapper->downloader = &stopping;
+        const int before = server.RequestCount("/next");
+        stopping.Start();
+        ASSERT_TRUE(player.RunUntil([&] { return strategy->events.size() >= 2; }, 20));
+        if (restart) {
+            ASSERT_TRUE(player.RunUntil([&] { return Ended(*strategy); }, 20));
+        }
+        player.RunFrames(5);
+        const std::vector<std::string> expected =
+            restart ? std::vector<std::string>{"pre", "error:HTTP/1.1 500 Fault", "pre", "ok:N", "post"}
+                    : std::vector<std::string>{"pre", "error:HTTP/1.1 500 Fault"};
+        EXPECT_EQ(strategy->events, expected);
+        EXPECT_EQ(server.RequestCount("/next"), before + (restart ? 1 : 0)) << "an address was fetched after Stop";
+    }
+}
+
 TEST_F(DownloadersTest, WebClientDownloaderFetchesSideBySideAndReportsInOrder) {
     server.AddFile("/slow", "S");
     server.AddFile("/fast", "F");
