@@ -187,20 +187,22 @@ void World::MoveToPersistentScene(GameObject& root) {
 
 void World::Activate(Component& component) {
     if (component._destroyed || !component._gameObject || !component._gameObject->activeInHierarchy()) return;
+    // A throwing callback is logged and the lifecycle goes on, so that it cannot leave the other
+    // components of an activated hierarchy asleep.
     if (!component._awoken) {
         component._awoken = true;
-        component.Awake();
+        Guarded([&] { component.Awake(); });
     }
     if (component._enabled && !component._onEnableCalled && !component._destroyed) {
         component._onEnableCalled = true;
-        component.OnEnable();
+        Guarded([&] { component.OnEnable(); });
     }
 }
 
 void World::Deactivate(Component& component) {
     if (component._onEnableCalled) {
         component._onEnableCalled = false;
-        component.OnDisable();
+        Guarded([&] { component.OnDisable(); });
     }
 }
 

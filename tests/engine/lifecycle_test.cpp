@@ -19,9 +19,13 @@ public:
     std::string tagName = "r";
     std::function<void(Recorder&)> onUpdate;
     std::function<void()> onDestroy;
+    std::function<void()> onAwake;
 
 protected:
-    void Awake() override { events.push_back(tagName + ".Awake"); }
+    void Awake() override {
+        events.push_back(tagName + ".Awake");
+        if (onAwake) onAwake();
+    }
     void OnEnable() override { events.push_back(tagName + ".OnEnable"); }
     void Start() override { events.push_back(tagName + ".Start"); }
     void Update() override {
@@ -197,4 +201,27 @@ TEST_F(LifecycleTest, ExceptionInUpdateIsLoggedAndNextFrameRuns) {
     Debug::SetConsoleEnabled(true);
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_NE(logged[0].find("boom"), std::string::npos);
+}
+
+TEST_F(LifecycleTest, ExceptionInAwakeIsLoggedAndTheOtherComponentsStillWake) {
+    std::vector<std::string> logged;
+    Debug::LogListener listener = [&](const std::string& message, const std::string&, LogType type) {
+        if (type == LogType::Exception) logged.push_back(message);
+    };
+    Debug::AddLogListener(listener);
+    Debug::SetConsoleEnabled(false);
+    auto* go = GameObject::Create("a");
+    go->SetActive(false);
+    auto* first = go->AddComponent<Recorder>();
+    first->tagName = "a";
+    first->onAwake = [] { throw std::runtime_error("awake failed"); };
+    go->AddComponent<Recorder>()->tagName = "b";
+    EXPECT_NO_THROW(go->SetActive(true));
+    player.RunFrame();
+    Debug::RemoveLogListener(listener);
+    Debug::SetConsoleEnabled(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "a.Start", "b.Start",
+                                                "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("awake failed"), std::string::npos);
 }
