@@ -88,6 +88,7 @@ Scene& World::ReplaceScenes(std::unique_ptr<Scene> scene) {
 void World::RegisterComponent(Component& component) {
     _components.push_back(Entry{&component, component.GetObjectId()});
     ++_pendingStarts;
+    _startDue = true;
 }
 
 void World::MarkDestroyed(Object& object) {
@@ -195,6 +196,8 @@ void World::Activate(Component& component) {
     }
     if (component._enabled && !component._onEnableCalled && !component._destroyed) {
         component._onEnableCalled = true;
+        if (!component._started)
+            if (auto* player = Player::Current()) player->world()._startDue = true;
         Guarded([&] { component.OnEnable(); });
     }
 }
@@ -212,6 +215,7 @@ void World::StartAndUpdate() {
     const std::size_t count = _components.size();
     if (_pendingStarts > 0) {
         _pendingStarts = 0;
+        _startDue = false;
         for (std::size_t i = 0; i < count; ++i) {
             const Entry e = _components[i];
             if (!ObjectRegistry::IsAlive(e.id)) continue;

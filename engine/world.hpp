@@ -41,7 +41,8 @@ public:
     void LateUpdate();
     void ProcessDestroyed();
 
-    bool HasPendingStarts() const { return _pendingStarts > 0; }
+    // True when a component can start in the next frame (an inactive one waits for activation).
+    bool HasPendingStarts() const { return _startDue; }
     RoutineScheduler& routines() { return _routines; }
 
     // Lifecycle helpers used by GameObject and Component.
@@ -70,7 +71,8 @@ private:
     // The batch ProcessDestroyed is working through; entries freed meanwhile are set to null.
     std::vector<Object*> _destroyBatch;
     std::size_t _deadEntries = 0;
-    int _pendingStarts = 0;
+    int _pendingStarts = 0;  // registered components not started yet, active or not
+    bool _startDue = false;
     RoutineScheduler _routines;
 };
 

@@ -27,6 +27,23 @@ TEST(PlayerTest, IdleLoopBlocksInsteadOfSpinning) {
     EXPECT_LE(player.frameCount() - before, 5);
 }
 
+// A component on an inactive object cannot start yet, so it gives the loop nothing to do.
+TEST(PlayerTest, InactiveComponentWaitingToStartDoesNotKeepTheLoopBusy) {
+    Player player;
+    auto* hidden = GameObject::Create("hidden");
+    hidden->SetActive(false);
+    hidden->AddComponent<Host>();
+    auto* host = GameObject::Create("host")->AddComponent<Host>();
+    bool done = false;
+    host->StartCoroutine([](bool& done) -> Routine {
+        co_await WaitForSecondsRealtime{0.05};
+        done = true;
+    }(done));
+    const long long before = player.frameCount();
+    EXPECT_TRUE(player.RunUntil([&] { return done; }, 5.0));
+    EXPECT_LE(player.frameCount() - before, 5);
+}
+
 TEST(PlayerTest, WakeupFromAnotherThreadEndsTheWait) {
     Player player;
     player.RunFrame();
