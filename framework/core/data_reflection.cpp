@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
 
 namespace Framework::Data {
 
@@ -60,11 +61,22 @@ std::string WriteJson(const DataNode& node) {
 }
 
 DataNode ParseJson(std::string_view text) {
+    // The tree is walked recursively: text from a server must not nest deep enough to exhaust the stack.
+    bool tooDeep = false;
+    const Json::parser_callback_t depthGuard = [&](int depth, Json::parse_event_t, Json&) {
+        if (depth > MaxJsonDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    Json json;
     try {
-        return FromJson(Json::parse(text));
+        json = Json::parse(text, depthGuard);
     } catch (const Json::parse_error& error) {
         throw std::invalid_argument(std::string("malformed JSON text: ") + error.what());
     }
+    if (tooDeep)
+        throw std::invalid_argument("malformed JSON text: nested deeper than " + std::to_string(MaxJsonDepth) +
+                                    " levels");
+    return FromJson(json);
 }
 
 }  // namespace Framework::Data

@@ -86,7 +86,8 @@ inline const DataNode* DataNode::Find(std::string_view key) const {
 }
 
 // Compact JSON text of a node, and the node of a JSON text. ParseJson throws std::invalid_argument
-// with the parser's message for malformed text.
+// with the parser's message for malformed text, and for text nested deeper than MaxJsonDepth.
+inline constexpr int MaxJsonDepth = 512;
 std::string WriteJson(const DataNode& node);
 DataNode ParseJson(std::string_view text);
 

@@ -81,6 +81,15 @@ TEST(DataReflectionTest, RoundTripsAndRejectsMalformedText) {
         EXPECT_THROW(FromJsonText<Order>(bad), std::invalid_argument) << bad;
 }
 
+TEST(DataReflectionTest, DeeplyNestedTextIsRefusedInsteadOfExhaustingTheStack) {
+    const auto nested = [](int depth) {
+        return "{\"tags\":" + std::string(static_cast<std::size_t>(depth), '[') +
+               std::string(static_cast<std::size_t>(depth), ']') + "}";
+    };
+    EXPECT_NO_THROW(FromJsonText<Order>(nested(Framework::Data::MaxJsonDepth - 1)));
+    EXPECT_THROW(FromJsonText<Order>(nested(100000)), std::invalid_argument);
+}
+
 TEST(DataReflectionTest, InvalidUtf8IsReplacedNotThrown) {
     Item item{"\xFF", 1};
     EXPECT_EQ(ToJsonText(item), "{\"id\":\"\xEF\xBF\xBD\",\"count\":1}");
