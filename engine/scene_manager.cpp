@@ -36,13 +36,6 @@ World& CurrentWorld() {
     return player->world();
 }
 
-std::string SceneNameOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    auto dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 struct Resolved {
     std::string path;
     int buildIndex;
@@ -52,7 +45,7 @@ struct Resolved {
 std::optional<Resolved> ResolvePath(const std::string& path) {
     auto& state = State();
     for (auto& [index, scene] : state.builtIn)
-        if (scene.path == path || SceneNameOf(scene.path) == path) return Resolved{scene.path, index, scene.builder};
+        if (scene.path == path || SceneManager::SceneNameOf(scene.path) == path) return Resolved{scene.path, index, scene.builder};
     for (auto& [id, source] : state.sources)
         if (auto builder = source(path)) return Resolved{path, -1, std::move(*builder)};
     return std::nullopt;
@@ -78,7 +71,7 @@ void Load(const Resolved& resolved) {
     std::vector<Scene*> old;
     for (auto& scene : world.scenes()) old.push_back(scene.get());
     Scene& scene =
-        world.ReplaceScenes(std::make_unique<Scene>(SceneNameOf(resolved.path), resolved.path, resolved.buildIndex));
+        world.ReplaceScenes(std::make_unique<Scene>(SceneManager::SceneNameOf(resolved.path), resolved.path, resolved.buildIndex));
     for (auto* unloaded : old) Notify(State().unloaded, *unloaded);
     if (resolved.builder) resolved.builder(scene);
     Notify(State().loaded, scene);
@@ -170,6 +163,13 @@ std::vector<Scene*> SceneManager::GetLoadedScenes() {
 }
 
 int SceneManager::sceneCountInBuildSettings() { return static_cast<int>(State().builtIn.size()); }
+
+std::string SceneManager::SceneNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
 
 bool SceneManager::HasScenePath(const std::string& path) { return ResolvePath(path).has_value(); }
 

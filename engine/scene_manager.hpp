@@ -38,6 +38,8 @@ public:
     static Scene* GetPersistentScene();
     static std::vector<Scene*> GetLoadedScenes();
     static int sceneCountInBuildSettings();
+    // A scene's name: the file name of its path without the extension.
+    static std::string SceneNameOf(const std::string& path);
     static bool HasScenePath(const std::string& path);
 
     // Raised after a scene has been built (scene, build index) and after one has been unloaded.

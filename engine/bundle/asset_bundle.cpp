@@ -32,13 +32,6 @@ State& GetState() {
     return state;
 }
 
-std::string SceneNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 }  // namespace
 
 AssetBundle::AssetBundle(Key, std::string path, std::unique_ptr<BundleArchive> archive)
@@ -279,7 +272,7 @@ std::shared_ptr<const SceneDescription> AssetBundle::SceneOf(const std::string& 
     auto it = std::find_if(scenes.begin(), scenes.end(), [&](const auto& s) { return s.path == pathOrName; });
     if (it == scenes.end())
         it = std::find_if(scenes.begin(), scenes.end(),
-                          [&](const auto& s) { return SceneNameOf(s.path) == pathOrName; });
+                          [&](const auto& s) { return SceneManager::SceneNameOf(s.path) == pathOrName; });
     if (it == scenes.end()) return nullptr;
     if (auto cached = _scenes.find(it->path); cached != _scenes.end()) return cached->second;
     std::string error;
