@@ -18,7 +18,7 @@ void HFR::OnDestroy() {
 
 void HFR::StartService() {
     _quit = false;
-    StartCoroutine(Service());
+    StartCoroutine(Service(++_generation));
 }
 
 void HFR::Add2Queue(std::string url, Callback callback) { _requests.push_back({std::move(url), std::move(callback)}); }
@@ -31,8 +31,10 @@ void HFR::StopService() {
 
 float HFR::CurrentProgress() const { return _activeRequest ? _activeRequest->downloadProgress() : -1.0f; }
 
-Engine::Routine HFR::Service() {
-    while (!_quit) {
+Engine::Routine HFR::Service(std::uint64_t generation) {
+    // A StopService followed by StartService before this routine's next step must not leave two
+    // services fetching side by side.
+    while (!_quit && generation == _generation) {
         if (!_pause && !_requests.empty()) {
             RequestInfo info;
             if (_current) {
@@ -42,10 +44,10 @@ Engine::Routine HFR::Service() {
                 info = std::move(_requests.front());
                 _requests.pop_front();
             }
-            _activeRequest = Engine::WebRequest::Get(info.url);
-            co_await _activeRequest->SendWebRequest();
-            auto request = std::move(_activeRequest);
-            _activeRequest.reset();
+            auto request = Engine::WebRequest::Get(info.url);
+            _activeRequest = request;
+            co_await request->SendWebRequest();
+            if (_activeRequest == request) _activeRequest.reset();
             if (request->result() == Engine::WebRequestResult::Success) {
                 if (info.callback && !info.callback.IsDead())
                     info.callback(info.url, std::vector<std::uint8_t>(request->data().begin(), request->data().end()));

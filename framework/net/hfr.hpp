@@ -44,7 +44,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    Engine::Routine Service();
+    Engine::Routine Service(std::uint64_t generation);
 
     static Engine::Handle<HFR> _instance;
     std::deque<RequestInfo> _requests;
@@ -52,6 +52,7 @@ private:
     std::shared_ptr<Engine::WebRequest> _activeRequest;
     bool _pause = false;
     bool _quit = false;
+    std::uint64_t _generation = 0;  // raised by StartService: an earlier service routine ends at its next step
 };
 
 }  // namespace Framework::Networking

@@ -67,6 +67,24 @@ TEST_F(HFRTest, PauseHoldsAndStopEndsTheService) {
     EXPECT_EQ(server.RequestCount(), 1) << "the service went on after StopService";
 }
 
+TEST_F(HFRTest, RestartingTheServiceLeavesOneServiceFetching) {
+    server.AddFile("/a", "A");
+    server.AddFile("/b", "B");
+    server.SetFault("/a", FaultRule::Of(Fault::SlowFirstByte));
+    hfr->StartService();
+    player.RunFrames(1);
+    hfr->StopService();
+    hfr->StartService();
+    hfr->Add2Queue(Url("/a"), Record());
+    hfr->Add2Queue(Url("/b"), Record());
+    ASSERT_TRUE(player.RunUntil([&] { return server.RequestCount() >= 1; }, 20));
+    player.RunFrames(5);
+    EXPECT_EQ(server.RequestCount(), 1) << "two services fetched side by side";
+    server.Release();
+    ASSERT_TRUE(player.RunUntil([&] { return delivered.size() == 2; }, 20));
+    EXPECT_EQ(delivered, (std::vector<std::string>{"/a=A", "/b=B"}));
+}
+
 TEST_F(HFRTest, CallbackOfADestroyedReceiverIsSkipped) {
     server.AddFile("/a", "A");
     auto* receiver = Engine::GameObject::Create("receiver");
