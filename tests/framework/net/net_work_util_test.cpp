@@ -78,12 +78,16 @@ TEST_F(NetWorkUtilTest, CommonResultHandlerTable) {
         exceptions = 0;
         std::string path = "/" + std::to_string(&c - cases);
         server.SetFault(path, FaultRule::Status(c.status, c.body));
-        bool succeeded = false, done = false;
-        util->Get(Url(path), util->commonUWRBack, NetWorkUtil::SuccessAction([&](const NetWorkUtil::Request&) { succeeded = true; }));
-        util->Get(Url(path), NetWorkUtil::ActionResult([&](const NetWorkUtil::Request&, const NetWorkUtil::SuccessAction&,
-                                                           const std::optional<std::string>&) { done = true; }));
-        RunUntil([&] { return done && server.RequestCount(path) == 2; });
-        player.RunFrames(2);
+        bool succeeded = false, handled = false;
+        // Marked before the common handler runs, so that a handler that throws cannot stall the wait.
+        util->Get(Url(path),
+                  NetWorkUtil::ActionResult([&](const NetWorkUtil::Request& r, const NetWorkUtil::SuccessAction& a,
+                                                const std::optional<std::string>& extra) {
+                      handled = true;
+                      util->commonUWRBack(r, a, extra);
+                  }),
+                  NetWorkUtil::SuccessAction([&](const NetWorkUtil::Request&) { succeeded = true; }));
+        RunUntil([&] { return handled; });
         EXPECT_EQ(succeeded, c.success);
         EXPECT_EQ(popups.size(), c.popup ? 1u : 0u);
         if (c.popup && !popups.empty()) {
