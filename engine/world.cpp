@@ -111,6 +111,19 @@ void World::Destroy(Object& object) {
 }
 
 void World::DestroyImmediate(Object& object) {
+    // An object already destroyed is freed by whoever destroyed it (the end-of-frame queue, a scene
+    // unload, an ancestor's teardown in progress): only its callbacks still due run here, so a
+    // callback cannot free a sibling from under the loop that is calling it.
+    if (object._destroyed) {
+        if (auto* go = dynamic_cast<GameObject*>(&object)) {
+            ForEachInSubtree(*go, [](GameObject& g) {
+                for (std::size_t i = 0; i < g._components.size(); ++i) RunDestroyCallbacks(*g._components[i]);
+            });
+        } else if (auto* component = dynamic_cast<Component*>(&object)) {
+            RunDestroyCallbacks(*component);
+        }
+        return;
+    }
     if (auto* go = dynamic_cast<GameObject*>(&object)) {
         MarkSubtreeDestroyed(*go);
         DestroyNow(*go);

@@ -145,6 +145,33 @@ TEST_F(LifecycleTest, OnDestroyMayDestroyImmediateWhatIsQueuedBesideIt) {
     }
 }
 
+// While an object is torn down, one component's OnDestroy frees a sibling at once: the sibling
+// still gets its callbacks and goes with the object.
+TEST_F(LifecycleTest, OnDestroyMayDestroyImmediateASiblingBeingTornDown) {
+    for (bool deferred : {true, false}) {
+        SCOPED_TRACE(deferred ? "Destroy" : "DestroyImmediate");
+        events.clear();
+        auto* go = GameObject::Create("pair");
+        auto* first = go->AddComponent<Recorder>();
+        first->tagName = "a";
+        auto* second = go->AddComponent<Recorder>();
+        second->tagName = "b";
+        go->AddComponent<Recorder>()->tagName = "c";
+        first->onDestroy = [second] { Object::DestroyImmediate(second); };
+        player.RunFrame();
+        events.clear();
+        if (deferred) {
+            Object::Destroy(go);
+            player.RunFrame();
+        } else {
+            Object::DestroyImmediate(go);
+        }
+        EXPECT_EQ(events, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy", "b.OnDisable", "b.OnDestroy",
+                                                    "c.OnDisable", "c.OnDestroy"}));
+        EXPECT_TRUE(player.world().activeScene()->GetAllGameObjects().empty());
+    }
+}
+
 // A parent freed at once from a callback takes a child queued in the same batch with it.
 TEST_F(LifecycleTest, OnDestroyMayDestroyImmediateTheParentOfAQueuedChild) {
     auto* trigger = GameObject::Create("trigger")->AddComponent<Recorder>();
