@@ -71,6 +71,9 @@ Scene* World::activeScene() { return _scenes.empty() ? nullptr : _scenes.back().
 Scene& World::ReplaceScenes(std::unique_ptr<Scene> scene) {
     auto old = std::move(_scenes);
     _scenes.clear();
+    // The new scene is active before the old objects' callbacks run: what they create goes there,
+    // not into the persistent scene.
+    _scenes.push_back(std::move(scene));
     for (auto& unloaded : old) {
         for (auto* root : unloaded->GetRootGameObjects()) {
             MarkSubtreeDestroyed(*root);
@@ -81,8 +84,7 @@ Scene& World::ReplaceScenes(std::unique_ptr<Scene> scene) {
         unloaded->_loaded = false;
         _unloadedScenes.push_back(std::move(unloaded));
     }
-    _scenes.push_back(std::move(scene));
-    return *_scenes.back();
+    return *_scenes.front();
 }
 
 void World::RegisterComponent(Component& component) {

@@ -49,6 +49,24 @@ TEST_F(SceneTest, LoadByIndexDestroysExactlyTheObjectsThatDoNotSurvive) {
     EXPECT_EQ(SceneManager::GetLoadedScenes().size(), 1u);
 }
 
+namespace {
+class SpawnsOnDestroy : public Component {
+protected:
+    void OnDestroy() override { GameObject::Create("spawned"); }
+};
+}  // namespace
+
+TEST_F(SceneTest, ObjectsCreatedWhileTheOldSceneUnloadsBelongToTheNewOne) {
+    SceneManager::LoadScene(0);
+    GameObject::Create("spawner")->AddComponent<SpawnsOnDestroy>();
+    SceneManager::LoadScene(1);
+    auto* spawned = GameObject::FindByName("spawned");
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_EQ(spawned->scene(), SceneManager::GetActiveScene());
+    SceneManager::LoadScene(0);
+    EXPECT_EQ(GameObject::FindByName("spawned"), nullptr);
+}
+
 TEST_F(SceneTest, AsyncLoadCompletesOnALaterFrameAndUnknownPathHasNoOperation) {
     auto operation = SceneManager::LoadSceneAsync("Assets/Scenes/Launcher.unity");
     ASSERT_NE(operation, nullptr);
