@@ -59,10 +59,16 @@ void World::Shutdown() {
     _routines.StopAll();
     // Objects destroyed earlier in this frame still get their callbacks.
     ProcessDestroyed();
-    // Scene objects go first, with their OnDisable/OnDestroy calls, then the persistent scene.
-    for (auto& scene : _scenes)
-        for (auto* root : scene->GetRootGameObjects()) DestroyImmediate(*root);
-    for (auto* root : _persistent->GetRootGameObjects()) DestroyImmediate(*root);
+    // Scene objects go first, with their OnDisable/OnDestroy calls, then the persistent scene. The
+    // roots are held by handle: a callback may free another root at once.
+    auto destroyRoots = [this](const Scene& scene) {
+        std::vector<Handle<GameObject>> roots;
+        for (auto* root : scene.GetRootGameObjects()) roots.emplace_back(root);
+        for (auto& root : roots)
+            if (auto* object = root.Get()) DestroyImmediate(*object);
+    };
+    for (std::size_t i = 0; i < _scenes.size(); ++i) destroyRoots(*_scenes[i]);
+    destroyRoots(*_persistent);
     _pendingDestroy.clear();
 }
 

@@ -198,6 +198,19 @@ TEST_F(LifecycleTest, ObjectsDestroyedBeforeThePlayerGoesGetTheirCallbacks) {
     EXPECT_EQ(events, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.OnDisable", "r.OnDestroy"}));
 }
 
+TEST_F(LifecycleTest, OnDestroyAtShutdownMayFreeAnotherRootAtOnce) {
+    {
+        Player local{PlayerOptions{.clock = ClockKind::Manual}};
+        auto* first = GameObject::Create("first")->AddComponent<Recorder>();
+        first->tagName = "a";
+        auto* second = GameObject::Create("second")->AddComponent<Recorder>();
+        second->tagName = "b";
+        first->onDestroy = [second] { Object::DestroyImmediate(second->gameObject()); };
+        events.clear();
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy", "b.OnDisable", "b.OnDestroy"}));
+}
+
 TEST_F(LifecycleTest, HierarchyActiveStateAndSearchIncludingInactive) {
     auto* root = GameObject::Create("root");
     auto* a = GameObject::Create("a", root);
