@@ -138,13 +138,16 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
 
 Engine::Routine HttpDownloader::Transfer() {
     // Also counts down when Stop or the host's destruction ends the routine in the middle.
+    const std::weak_ptr<int> runs = _runs;
+    const int run = ++*_runs;
     struct RunningGuard {
         int& count;
-        explicit RunningGuard(int& c) : count(c) { ++count; }
+        const std::weak_ptr<int>& alive;
+        RunningGuard(int& c, const std::weak_ptr<int>& a) : count(c), alive(a) { ++count; }
         ~RunningGuard() {
-            if (count > 0) --count;
+            if (!alive.expired() && count > 0) --count;
         }
-    } guard(_running);
+    } guard(_running, runs);
     ResetCounters();
     _mismatches.clear();
     _startTime = Engine::Time::unscaledTime();
@@ -240,6 +243,10 @@ Engine::Routine HttpDownloader::Transfer() {
         Framework::Exec::Ex(onError, errorText);
         break;
     }
+    // A callback above may have destroyed this downloader, or started a newer run that now owns
+    // the request, the sampler and the counters.
+    const auto latest = runs.lock();
+    if (!latest || *latest != run) co_return;
     returnPrefetched();
     _request.reset();
 

@@ -76,4 +76,7 @@ private:
     int _certificateCheck = 0;
     int _running = 0;
     std::map<std::string, int> _mismatches;  // per file name, within one run
+    // Counts the runs started; a routine holds it weakly, so that after a callback it can tell
+    // whether the owner destroyed this downloader or started a newer run.
+    std::shared_ptr<int> _runs = std::make_shared<int>(0);
 };

@@ -315,3 +315,59 @@ TEST_F(HttpDownloaderTest, StalledServerFailsTheRequestInsteadOfHoldingTheQueue)
 }
 
 }  // namespace
+
+namespace {
+
+// An owner may drop its downloader from inside a callback; the run ends without touching it.
+TEST_F(HttpDownloaderTest, OwnerMayDestroyTheDownloaderFromItsCallbacks) {
+    for (bool inError : {true, false}) {
+        SCOPED_TRACE(inError ? "onError" : "onGetFile");
+        auto downloader = Make({a.baseUrl()});
+        if (inError) {
+            downloader->AddToDownloadQueue("missing-" + std::to_string(inError), "1", std::nullopt);
+            downloader->onError = [&](const std::string& text) {
+                errors.push_back(text);
+                downloader.reset();
+            };
+        } else {
+            Offer(a, *downloader, "first", "first");
+            Offer(a, *downloader, "second", "second");
+            downloader->onGetFile = [&] {
+                stored.push_back(downloader->lastDownloadedFile());
+                downloader.reset();
+            };
+        }
+        downloader->Start();
+        ASSERT_TRUE(player.RunUntil([&] { return downloader == nullptr; }, 30));
+        player.RunFrames(5);
+        EXPECT_EQ(Engine::GameObject::FindByName("HttpDownloader"), nullptr);
+    }
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(stored, (std::vector<std::string>{"first"}));
+}
+
+// Retrying from inside onError starts a new run whose sampler and request the old run leaves alone.
+TEST_F(HttpDownloaderTest, RetryFromInsideOnErrorKeepsTheNewRunsSpeedSampler) {
+    auto downloader = Make({a.baseUrl()});
+    a.SetFault("/1/flaky", FaultRule::Status(500, "", 1));
+    Offer(a, *downloader, "flaky", "flaky body");
+    Offer(a, *downloader, "ok", "ok body");
+    Offer(a, *downloader, "held", "held");
+    a.SetFault("/1/held", FaultRule::Of(Fault::SlowFirstByte));
+    bool retried = false;
+    downloader->onError = [&](const std::string& text) {
+        errors.push_back(text);
+        if (!std::exchange(retried, true)) downloader->Start();
+    };
+    downloader->Start();
+    ASSERT_TRUE(player.RunUntil([&] { return stored.size() == 1; }, 30));
+    EXPECT_TRUE(downloader->running());
+    player.Advance(1.1);
+    EXPECT_GT(downloader->speed(), 0u) << "the retry run samples its speed";
+    a.Release();
+    RunToEnd(*downloader);
+    EXPECT_EQ(stored, (std::vector<std::string>{"ok", "held", "flaky"}));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+}  // namespace
