@@ -17,6 +17,11 @@ Player*& CurrentSlot() {
     static Player* current = nullptr;
     return current;
 }
+// Every live player, newest last; the newest is the current one, whatever order they go in.
+std::vector<Player*>& LivePlayers() {
+    static std::vector<Player*> players;
+    return players;
+}
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // On the manual clock, how long the loop may wait for I/O when nothing else is due.
 constexpr double kManualIoWaitSeconds = 0.005;
@@ -26,10 +31,10 @@ Player::Player(PlayerOptions options)
     : _options(options),
       _defaultWake(std::make_unique<ConditionWakeSource>()),
       _wake(_defaultWake.get()),
-      _start(std::chrono::steady_clock::now()),
-      _previous(CurrentSlot()) {
+      _start(std::chrono::steady_clock::now()) {
     if (_options.clock == ClockKind::Manual && !(_options.manualFrameSeconds > 0))
         throw std::invalid_argument("the manual clock needs a frame length above zero");
+    LivePlayers().push_back(this);
     CurrentSlot() = this;
     _world = std::make_unique<World>();
     // A player starts with one empty scene so that objects always have a home.
@@ -37,9 +42,13 @@ Player::Player(PlayerOptions options)
 }
 
 Player::~Player() {
+    // The world's callbacks act on this player even when a newer one is current.
+    CurrentSlot() = this;
     _world->Shutdown();
     _world.reset();
-    CurrentSlot() = _previous;
+    auto& live = LivePlayers();
+    std::erase(live, this);
+    CurrentSlot() = live.empty() ? nullptr : live.back();
 }
 
 Player* Player::Current() { return CurrentSlot(); }

@@ -129,7 +129,6 @@ private:
     // A deque: a hook that adds hooks while it runs must not move the one running.
     std::deque<Hook> _frameHooks;
     int _nextHookId = 1;
-    Player* _previous = nullptr;
 };
 
 }  // namespace Engine

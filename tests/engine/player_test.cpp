@@ -96,6 +96,27 @@ TEST(PlayerTest, FrameHookMayAddHooksWhileItRuns) {
     EXPECT_EQ(calls, 2);
 }
 
+TEST(PlayerTest, NewestLivePlayerIsCurrentWhateverOrderTheyGoIn) {
+    class NotesItsPlayer final : public Component {
+    public:
+        Player** seen = nullptr;
+
+    protected:
+        void OnDestroy() override { *seen = Player::Current(); }
+    };
+    auto first = std::make_unique<Player>(PlayerOptions{.clock = ClockKind::Manual});
+    Player* firstRaw = first.get();
+    Player* seenAtTeardown = nullptr;
+    GameObject::Create("noter")->AddComponent<NotesItsPlayer>()->seen = &seenAtTeardown;
+    auto second = std::make_unique<Player>(PlayerOptions{.clock = ClockKind::Manual});
+    Player* secondRaw = second.get();
+    first.reset();
+    EXPECT_EQ(seenAtTeardown, firstRaw);
+    EXPECT_EQ(Player::Current(), secondRaw);
+    second.reset();
+    EXPECT_EQ(Player::Current(), nullptr);
+}
+
 TEST(PlayerTest, TimerSourcesWakeTheLoopOnTime) {
     Player player{PlayerOptions{.clock = ClockKind::Manual, .manualFrameSeconds = 0.25}};
     player.SetTimeScale(2.0);
