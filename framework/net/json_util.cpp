@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+
 #include "framework/log/rd.hpp"
 
 namespace Framework::Networking {
@@ -33,7 +35,10 @@ bool JsonUtil::TryGetBool(const nlohmann::json* jsonData, const std::string& key
 }
 
 bool JsonUtil::TryIntGetBool(const nlohmann::json* jsonData, const std::string& key, bool& ret, bool defaultVal) {
-    return TryGet(jsonData, key, ret, defaultVal, [](const nlohmann::json& v) { return v.get<std::int64_t>() > 0; });
+    // Unsigned numbers are compared as such: 2^63 and above would read as negative.
+    return TryGet(jsonData, key, ret, defaultVal, [](const nlohmann::json& v) {
+        return v.is_number_unsigned() ? v.get<std::uint64_t>() > 0 : v.get<std::int64_t>() > 0;
+    });
 }
 
 bool JsonUtil::TryGetInt(const nlohmann::json* jsonData, const std::string& key, std::int32_t& ret, std::int32_t defaultVal) {

@@ -15,7 +15,8 @@ std::string Log() { return RD::GetLog().value_or(""); }
 class JsonUtilTest : public ::testing::Test {
 protected:
     JsonUtilTest() { RD::Clear(); }
-    nlohmann::json data = nlohmann::json::parse(R"({"b":true,"n":3,"z":0,"s":"text","a":[1,2],"o":{"x":1}})");
+    nlohmann::json data =
+        nlohmann::json::parse(R"({"b":true,"n":3,"z":0,"big":18446744073709551615,"s":"text","a":[1,2],"o":{"x":1}})");
 };
 
 TEST_F(JsonUtilTest, FoundValuesAndDefaults) {
@@ -26,6 +27,8 @@ TEST_F(JsonUtilTest, FoundValuesAndDefaults) {
     EXPECT_TRUE(flag);
     EXPECT_TRUE(JsonUtil::TryIntGetBool(&data, "z", flag, true));
     EXPECT_FALSE(flag);
+    EXPECT_TRUE(JsonUtil::TryIntGetBool(&data, "big", flag));
+    EXPECT_TRUE(flag);
     std::int32_t number = 0;
     EXPECT_TRUE(JsonUtil::TryGetInt(&data, "n", number));
     EXPECT_EQ(number, 3);
