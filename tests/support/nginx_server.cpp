@@ -2,8 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace TestSupport {
 namespace {
@@ -108,9 +107,24 @@ void NginxServer::Start() {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&_pid, kNginx, nullptr, nullptr, argv.data(), environ) != 0) {
+    const pid_t parent = ::getpid();
+    _pid = ::fork();
+    if (_pid < 0) {
         _pid = -1;
         throw std::runtime_error("cannot start nginx");
+    }
+    if (_pid == 0) {
+        // A test process that dies without its destructors takes nginx with it, and nginx holds
+        // no pipe of the test runner that would keep it waiting for output.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // fast shutdown: the master also ends its workers
+        if (::getppid() != parent) ::_exit(127);
+        const int devNull = ::open("/dev/null", O_RDWR);
+        if (devNull >= 0) {
+            ::dup2(devNull, STDIN_FILENO);
+            ::dup2(devNull, STDOUT_FILENO);
+        }
+        ::execv(kNginx, argv.data());
+        ::_exit(127);
     }
     // Start-up wait: nginx binds within milliseconds; give up after five seconds.
     for (int i = 0; i < 500; ++i) {

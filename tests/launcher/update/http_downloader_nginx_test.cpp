@@ -1,7 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
@@ -65,6 +72,46 @@ TEST(HttpDownloaderNginx, DownloadsAndVerifiesTwoHundredFilesAndRetriesAnInterru
     EXPECT_EQ(downloader.lastDownloadedFile(), "file120.bin") << "the interrupted file went to the tail";
     for (const auto& file : files)
         ASSERT_EQ(TestSupport::ReadFile(dir.path() / "store" / file.name), file.body) << file.name;
+}
+
+}  // namespace
+
+namespace {
+
+// A test process that dies without running its destructors leaves no nginx behind.
+TEST(NginxServerSupport, NginxEndsWithATestProcessThatDies) {
+    if (!TestSupport::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "www");
+    int ports[2];
+    ASSERT_EQ(::pipe(ports), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* nginx = new TestSupport::NginxServer(dir.path() / "www");  // never destroyed
+        nginx->Start();
+        const int port = nginx->port();
+        (void)!::write(ports[1], &port, sizeof port);
+        ::_exit(0);
+    }
+    ::close(ports[1]);
+    int port = 0;
+    ASSERT_EQ(::read(ports[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    ::close(ports[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        gone = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+        ::close(socket);
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "nginx still answers on port " << port;
 }
 
 }  // namespace
