@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -66,6 +69,12 @@ std::string ConnectionErrorText(CURLcode code, const char* errorBuffer) {
     }
     std::string detail = errorBuffer && *errorBuffer ? errorBuffer : curl_easy_strerror(code);
     return "Curl error " + std::to_string(static_cast<int>(code)) + ": " + detail;
+}
+
+// Each download writes its own temporary file, so two requests for one target never share one.
+std::string TemporaryPathFor(const std::string& path) {
+    static std::atomic<unsigned long long> counter{0};
+    return path + ".download-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
 }  // namespace
@@ -242,7 +251,7 @@ void* WebRequest::PrepareEasyHandle() {
         std::filesystem::path target(_downloadPath);
         std::error_code ignored;
         if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
-        _transfer->tempPath = _downloadPath + ".download";
+        _transfer->tempPath = TemporaryPathFor(_downloadPath);
         _transfer->file = std::fopen(_transfer->tempPath.c_str(), "wb");
     }
     return easy;
@@ -346,7 +355,7 @@ void WebRequest::FinishLocal() {
         _downloadedBytes = read.body.size();
         if (_bodyKind == Body::File) {
             _transfer = std::make_unique<Transfer>();
-            _transfer->tempPath = _downloadPath + ".download";
+            _transfer->tempPath = TemporaryPathFor(_downloadPath);
             _transfer->file = std::fopen(_transfer->tempPath.c_str(), "wb");
             if (_transfer->file && std::fwrite(read.body.data(), 1, read.body.size(), _transfer->file) != read.body.size()) {
                 std::fclose(_transfer->file);

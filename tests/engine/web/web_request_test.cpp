@@ -174,7 +174,27 @@ TEST_F(WebRequestTest, DownloadToFileReplacesTheFileOnlyOnSuccess) {
     Finish(broken);
     EXPECT_EQ(broken->result(), WebRequestResult::ConnectionError);
     EXPECT_EQ(TestSupport::ReadFile(target), std::string(300000, 'b')) << "a failed download touched the file";
-    EXPECT_FALSE(std::filesystem::exists(target + ".download"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), {}), 1) << "a temporary file was left";
+}
+
+// A retry may start before the request it replaces is aborted: the abort must not take the
+// retry's temporary file with it.
+TEST_F(WebRequestTest, AbortedDownloadLeavesAnotherDownloadToTheSameFileAlone) {
+    server.AddFile("/held", "old");
+    server.SetFault("/held", FaultRule::Of(Fault::SlowFirstByte));
+    server.AddFile("/fresh", "fresh body");
+    auto target = dir / "same.bin";
+    auto held = WebRequest::Download(Url("/held"), target);
+    held->SendWebRequest();
+    player.RunFrames(2);
+    auto fresh = WebRequest::Download(Url("/fresh"), target);
+    fresh->SendWebRequest();
+    held->Abort();
+    ASSERT_TRUE(player.RunUntil([&] { return fresh->isDone(); }, 20));
+    server.Release();
+    EXPECT_EQ(fresh->result(), WebRequestResult::Success) << fresh->error();
+    EXPECT_EQ(TestSupport::ReadFile(target), "fresh body");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a temporary file was left";
 }
 
 TEST_F(WebRequestTest, AbortEndsARequestInFlight) {
