@@ -1,8 +1,13 @@
 #include "framework/log/bug_reporter.hpp"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 #include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"
@@ -26,6 +31,37 @@ std::string Trim(std::string text) {
     text.erase(std::find_if(text.rbegin(), text.rend(), notSpace).base(), text.end());
     return text;
 }
+
+// A title pattern. PCRE2 rather than std::regex: std::regex backtracks on its own stack, so a long
+// run of word characters in a stack trace took minutes or overflowed it; PCRE2 keeps its backtracking
+// on the heap and stops at its match limit, which here counts as no match.
+class TitlePattern {
+public:
+    explicit TitlePattern(std::string_view pattern) {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        _code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error, &offset,
+                                  nullptr));
+        if (!_code) throw std::logic_error("bug report title pattern does not compile: " + std::string(pattern));
+        pcre2_jit_compile(_code.get(), PCRE2_JIT_COMPLETE);  // without JIT support the interpreter runs
+    }
+
+    std::optional<std::string> FirstMatch(std::string_view text) const {
+        std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> match(
+            pcre2_match_data_create_from_pattern(_code.get(), nullptr), pcre2_match_data_free);
+        if (pcre2_match(_code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.get(),
+                        nullptr) < 0)
+            return std::nullopt;
+        const PCRE2_SIZE* span = pcre2_get_ovector_pointer(match.get());
+        return std::string(text.substr(span[0], span[1] - span[0]));
+    }
+
+private:
+    struct CodeFree {
+        void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+    };
+    std::unique_ptr<pcre2_code, CodeFree> _code;
+};
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
@@ -116,17 +152,15 @@ std::string BugReporter::GenTitle(const std::string& log) {
             break;
         }
     }
-    static const std::regex sourceLine(R"(\w+.cs:[0-9]+\))");
-    static const std::regex methodCall(R"([\w+\.]+\w+(\s+)?\()");
-    std::smatch match;
+    static const TitlePattern sourceLine(R"(\w+.cs:[0-9]+\))");
+    static const TitlePattern methodCall(R"([\w+\.]+\w+(\s+)?\()");
     std::string found;
-    if (std::regex_search(text, match, sourceLine)) {
-        found = match.str();
+    if (auto line = sourceLine.FirstMatch(text)) {
+        found = std::move(*line);
     } else {
         for (const auto& marker : stackTraceIdentifier) {
             if (auto at = text.find(marker); at != std::string::npos) {
-                const std::string tail = text.substr(at);
-                if (std::regex_search(tail, match, methodCall)) found = match.str();
+                if (auto method = methodCall.FirstMatch(std::string_view(text).substr(at))) found = std::move(*method);
                 break;
             }
         }

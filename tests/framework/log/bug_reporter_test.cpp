@@ -74,6 +74,9 @@ TEST(GenTitleTest, PicksTheFirstProjectFrameOrAQualifiedMethod) {
     const std::string fallback = BugReporter::GenTitle("nothing to see");  // the time, HH:mm:ss
     ASSERT_EQ(fallback.size(), 8u);
     EXPECT_EQ(fallback[2], ':');
+    // A long run of word characters with no match must end in the fallback, not exhaust the stack.
+    const std::string run = "Exception " + std::string(100000, 'a');
+    EXPECT_EQ(BugReporter::GenTitle(run).size(), 8u);
 }
 
 TEST(UploadBodyTest, LengthPrefixedTitleThenThePicture) {
