@@ -79,6 +79,7 @@ Scene& World::ReplaceScenes(std::unique_ptr<Scene> scene) {
     _scenes.clear();
     // The new scene is active before the old objects' callbacks run: what they create goes there,
     // not into the persistent scene.
+    Scene& added = *scene;
     _scenes.push_back(std::move(scene));
     for (auto& unloaded : old) {
         for (auto* root : unloaded->GetRootGameObjects()) {
@@ -90,7 +91,7 @@ Scene& World::ReplaceScenes(std::unique_ptr<Scene> scene) {
         unloaded->_loaded = false;
         _unloadedScenes.push_back(std::move(unloaded));
     }
-    return *_scenes.front();
+    return added;
 }
 
 void World::RegisterComponent(Component& component) {
