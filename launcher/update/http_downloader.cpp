@@ -15,6 +15,18 @@
 #include "framework/core/util.hpp"
 #include "framework/net/http_request.hpp"
 
+namespace {
+
+// Runs a callback from a copy: it may call Stop or replace itself, which frees the stored one,
+// while it runs.
+template <class Callback, class... Args>
+void Notify(const Callback& callback, Args&&... args) {
+    const Callback running = callback;
+    Framework::Exec::Ex(running, std::forward<Args>(args)...);
+}
+
+}  // namespace
+
 HttpDownloader::HttpDownloader(HttpConfig& config) {
     for (auto& uri : config.remoteUris)
         if (!uri.starts_with("http")) uri = "http://" + uri;
@@ -52,7 +64,7 @@ void HttpDownloader::Start() {
     DownloaderBase::Start();
     _stopped = false;
     if (fileQueue.empty()) {
-        Framework::Exec::Ex(onGetAllFiles);
+        Notify(onGetAllFiles);
         return;
     }
     if (!_mono) {
@@ -63,6 +75,7 @@ void HttpDownloader::Start() {
 }
 
 void HttpDownloader::Stop() {
+    ++_stops;
     DownloaderBase::Stop();
     if (auto* host = _mono.Get()) {
         host->StopAllCoroutines();
@@ -140,14 +153,18 @@ Engine::Routine HttpDownloader::Transfer() {
     // Also counts down when Stop or the host's destruction ends the routine in the middle.
     const std::weak_ptr<int> runs = _runs;
     const int run = ++*_runs;
+    // Stop has already counted out the routines it ended, which may finish after a new Start.
     struct RunningGuard {
-        int& count;
+        HttpDownloader& owner;
         const std::weak_ptr<int>& alive;
-        RunningGuard(int& c, const std::weak_ptr<int>& a) : count(c), alive(a) { ++count; }
-        ~RunningGuard() {
-            if (!alive.expired() && count > 0) --count;
+        const int stops;
+        RunningGuard(HttpDownloader& o, const std::weak_ptr<int>& a) : owner(o), alive(a), stops(o._stops) {
+            ++owner._running;
         }
-    } guard(_running, runs);
+        ~RunningGuard() {
+            if (!alive.expired() && owner._stops == stops && owner._running > 0) --owner._running;
+        }
+    } guard(*this, runs);
     ResetCounters();
     _mismatches.clear();
     _startTime = Engine::Time::unscaledTime();
@@ -155,7 +172,7 @@ Engine::Routine HttpDownloader::Transfer() {
     _invokeID = Framework::Invocation::InvokeRepeating(
         Engine::Delegate<void()>([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
 
-    if (_config.remoteUris.empty() && !fileQueue.empty()) Framework::Exec::Ex(onError, std::string("no base address to download from"));
+    if (_config.remoteUris.empty() && !fileQueue.empty()) Notify(onError, std::string("no base address to download from"));
 
     // The request for the next file is sent as soon as the current one has arrived, so that the
     // digest check and the store overlap with the network; it is still one request in flight at a
@@ -178,7 +195,7 @@ Engine::Routine HttpDownloader::Transfer() {
             fileQueue.pop_front();
             // A name that is not a plain file name would be stored outside the local directory.
             if (!IsPlainFileName(file.name)) {
-                Framework::Exec::Ex(onError, std::string("refused file name \"" + file.name + "\": not a plain file name"));
+                Notify(onError, std::string("refused file name \"" + file.name + "\": not a plain file name"));
                 break;
             }
             fetch = Send(std::move(file));
@@ -212,11 +229,11 @@ Engine::Routine HttpDownloader::Transfer() {
                 if (!Store(file.name, request->text(), writeError)) {
                     returnPrefetched();
                     fileQueue.push_back(std::move(file));
-                    Framework::Exec::Ex(onError, writeError);
+                    Notify(onError, writeError);
                     break;
                 }
                 _lastDownloadedFile = file.name;
-                Framework::Exec::Ex(onGetFile);
+                Notify(onGetFile);
                 co_await Engine::NextFrame{};
                 continue;
             }
@@ -240,7 +257,7 @@ Engine::Routine HttpDownloader::Transfer() {
             continue;
         }
         _remoteUriIndex = 0;
-        Framework::Exec::Ex(onError, errorText);
+        Notify(onError, errorText);
         break;
     }
     // A callback above may have destroyed this downloader, or started a newer run that now owns

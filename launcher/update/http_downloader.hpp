@@ -75,6 +75,7 @@ private:
     double _startTime = 0;
     int _certificateCheck = 0;
     int _running = 0;
+    int _stops = 0;
     std::map<std::string, int> _mismatches;  // per file name, within one run
     // Counts the runs started; a routine holds it weakly, so that after a callback it can tell
     // whether the owner destroyed this downloader or started a newer run.

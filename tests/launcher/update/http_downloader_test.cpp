@@ -371,3 +371,29 @@ TEST_F(HttpDownloaderTest, RetryFromInsideOnErrorKeepsTheNewRunsSpeedSampler) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stop and a new Start from inside onGetFile: the new run counts as running until it has finished.
+TEST_F(HttpDownloaderTest, RestartFromInsideOnGetFileRunsToTheEnd) {
+    auto downloader = Make({a.baseUrl()});
+    Offer(a, *downloader, "first", "first");
+    Offer(a, *downloader, "dropped", "dropped");
+    a.AddFile("/1/second", "second");
+    a.AddFile("/1/third", "third");
+    downloader->onGetFile = [&] {
+        stored.push_back(downloader->lastDownloadedFile());
+        if (stored.size() != 1) return;
+        downloader->Stop();
+        downloader->onGetFile = [&] { stored.push_back(downloader->lastDownloadedFile()); };
+        downloader->AddToDownloadQueue("second", "1", Md5("second"));
+        downloader->AddToDownloadQueue("third", "1", Md5("third"));
+        downloader->Start();
+    };
+    downloader->Start();
+    RunToEnd(*downloader);
+    EXPECT_EQ(stored, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(downloader->remain(), 0);
+}
+
+}  // namespace
