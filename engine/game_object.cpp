@@ -67,18 +67,25 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
     const bool now = parentActive && _activeSelf;
     if (now == _activeInHierarchy) return;
     _activeInHierarchy = now;
-    // Index loops: a callback may add components or children.
+    // Index loops: a callback may add components or children. A callback may also destroy this
+    // object (or free it at once): then the walk stops.
+    const ObjectId self = GetObjectId();
     for (std::size_t i = 0; i < _components.size(); ++i) {
         Component& c = *_components[i];
         if (c.IsDestroyed()) continue;
+        const ObjectId id = c.GetObjectId();
         if (now) {
             World::Activate(c);
         } else {
             World::Deactivate(c);
-            if (auto* player = Player::Current()) player->world().routines().StopAllOf(c.GetObjectId());
+            if (auto* player = Player::Current()) player->world().routines().StopAllOf(id);
         }
+        if (!ObjectRegistry::IsAlive(self)) return;
     }
-    for (std::size_t i = 0; i < _children.size(); ++i) _children[i]->UpdateActiveInHierarchy(now);
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        _children[i]->UpdateActiveInHierarchy(now);
+        if (!ObjectRegistry::IsAlive(self)) return;
+    }
 }
 
 GameObject* GameObject::root() {

@@ -214,7 +214,10 @@ void World::Activate(Component& component) {
     // components of an activated hierarchy asleep.
     if (!component._awoken) {
         component._awoken = true;
+        const ObjectId id = component.GetObjectId();
         Guarded([&] { component.Awake(); });
+        // Awake may have destroyed the component, or freed it at once with its object.
+        if (!ObjectRegistry::IsAlive(id)) return;
     }
     if (component._enabled && !component._onEnableCalled && !component._destroyed) {
         component._onEnableCalled = true;

@@ -265,3 +265,38 @@ TEST_F(LifecycleTest, ExceptionInAwakeIsLoggedAndTheOtherComponentsStillWake) {
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("awake failed"), std::string::npos);
 }
+
+// A component's Awake frees its own object at once (a duplicate singleton, say): activation stops
+// there instead of walking a freed object.
+namespace {
+class FreesItsObjectInAwake : public Component {
+protected:
+    void Awake() override {
+        events.push_back("s.Awake");
+        Object::DestroyImmediate(gameObject());
+    }
+    void OnDestroy() override { events.push_back("s.OnDestroy"); }
+};
+}  // namespace
+
+TEST_F(LifecycleTest, AwakeMayFreeItsOwnObjectAtOnce) {
+    for (bool viaSetActive : {true, false}) {
+        SCOPED_TRACE(viaSetActive ? "SetActive" : "AddComponent");
+        events.clear();
+        auto* go = GameObject::Create("duplicate");
+        Handle<GameObject> handle(go);
+        if (viaSetActive) {
+            go->SetActive(false);
+            go->AddComponent<FreesItsObjectInAwake>();
+            go->AddComponent<Recorder>();
+            GameObject::Create("child", go)->AddComponent<Recorder>();
+            go->SetActive(true);
+        } else {
+            go->AddComponent<FreesItsObjectInAwake>();
+        }
+        EXPECT_FALSE(handle);
+        EXPECT_EQ(events, (std::vector<std::string>{"s.Awake", "s.OnDestroy"}));
+        player.RunFrame();
+        EXPECT_TRUE(player.world().activeScene()->GetAllGameObjects().empty());
+    }
+}
