@@ -19,6 +19,9 @@ void Guarded(F&& call) {
     }
 }
 
+// How many OnDisable/OnDestroy calls are running: inside one, objects are not freed at once.
+int destroyCallbackDepth = 0;
+
 void ForEachInSubtree(GameObject& root, const std::function<void(GameObject&)>& visit) {
     visit(root);
     for (auto* child : root.children()) ForEachInSubtree(*child, visit);
@@ -69,7 +72,8 @@ void World::Shutdown() {
     };
     for (std::size_t i = 0; i < _scenes.size(); ++i) destroyRoots(*_scenes[i]);
     destroyRoots(*_persistent);
-    _pendingDestroy.clear();
+    // What the callbacks destroyed meanwhile.
+    ProcessDestroyed();
 }
 
 Scene* World::activeScene() { return _scenes.empty() ? nullptr : _scenes.back().get(); }
@@ -133,6 +137,13 @@ void World::DestroyImmediate(Object& object) {
         }
         return;
     }
+    if (destroyCallbackDepth > 0 && (dynamic_cast<GameObject*>(&object) || dynamic_cast<Component*>(&object))) {
+        // Called from a destruction callback, whose teardown may still be walking this object or
+        // its children: it is destroyed and its callbacks run now, and the end-of-frame pass frees it.
+        Destroy(object);
+        DestroyImmediate(object);
+        return;
+    }
     if (auto* go = dynamic_cast<GameObject*>(&object)) {
         MarkSubtreeDestroyed(*go);
         DestroyNow(*go);
@@ -147,6 +158,10 @@ void World::DestroyImmediate(Object& object) {
 void World::RunDestroyCallbacks(Component& component) {
     if (component._destroyCalled) return;
     component._destroyCalled = true;
+    ++destroyCallbackDepth;
+    struct Leave {
+        ~Leave() { --destroyCallbackDepth; }
+    } leave;
     if (component._onEnableCalled) {
         component._onEnableCalled = false;
         Guarded([&] { component.OnDisable(); });

@@ -300,3 +300,21 @@ TEST_F(LifecycleTest, AwakeMayFreeItsOwnObjectAtOnce) {
         EXPECT_TRUE(player.world().activeScene()->GetAllGameObjects().empty());
     }
 }
+
+// A queued child's OnDestroy frees its still living parent at once, while the child's own teardown
+// is still walking it.
+TEST_F(LifecycleTest, OnDestroyMayDestroyImmediateItsLivingParent) {
+    auto* parent = GameObject::Create("parent");
+    parent->AddComponent<Recorder>()->tagName = "p";
+    auto* child = GameObject::Create("child", parent)->AddComponent<Recorder>();
+    child->tagName = "c";
+    child->gameObject()->AddComponent<Recorder>()->tagName = "d";
+    child->onDestroy = [parent] { Object::DestroyImmediate(parent); };
+    player.RunFrame();
+    events.clear();
+    Object::Destroy(child->gameObject());
+    player.RunFrame();
+    EXPECT_EQ(events, (std::vector<std::string>{"p.Update", "p.LateUpdate", "c.OnDisable", "c.OnDestroy",
+                                                "p.OnDisable", "p.OnDestroy", "d.OnDisable", "d.OnDestroy"}));
+    EXPECT_TRUE(player.world().activeScene()->GetAllGameObjects().empty());
+}
