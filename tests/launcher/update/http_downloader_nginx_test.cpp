@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <thread>
@@ -88,6 +89,7 @@ TEST(NginxServerSupport, NginxEndsWithATestProcessThatDies) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::setenv("TMPDIR", dir.path().c_str(), 1);  // its prefix goes with the test's directory
         auto* nginx = new TestSupport::NginxServer(dir.path() / "www");  // never destroyed
         nginx->Start();
         const int port = nginx->port();
