@@ -225,9 +225,12 @@ TEST_F(WebRequestTest, CompletionMayAbortAFinishedRequestAndStartAnother) {
     auto a = WebRequest::Get(Url("/a"));
     auto b = WebRequest::Get(Url("/b"));
     std::shared_ptr<WebRequest> c;
+    // Aborting the other request runs its own completion, so the switch is taken before the abort.
+    bool switched = false;
     auto onFirst = [&](const std::shared_ptr<WebRequest>& other) {
         return [&, other](AsyncOperation&) {
-            if (c) return;
+            if (switched) return;
+            switched = true;
             other->Abort();
             c = WebRequest::Get(Url("/c"));
             c->SendWebRequest();
