@@ -257,4 +257,69 @@ void AssetLoaderWrapper::LoadAllAssetAsyncWithParamOfType(std::type_index type, 
                                        std::move(param));
 }
 
+// The forms without a variant, and the with-arguments twin of LoadAssetAsyncOfType.
+
+void AssetLoaderWrapper::LoadAssetAsyncOfType(std::type_index type, const std::string& bundle,
+                                              const std::string& assetName, bool autoRelease,
+                                              bool unloadAllLoadedObjects, const AssetCallback& callback) {
+    LoadAssetAsyncOfType(type, bundle, {}, assetName, autoRelease, unloadAllLoadedObjects, callback);
+}
+
+void AssetLoaderWrapper::LoadAssetAsyncOfType(std::type_index type, const std::string& bundle,
+                                              const std::string& variant, const std::string& assetName,
+                                              bool autoRelease, bool unloadAllLoadedObjects,
+                                              const AssetCallbackWithParam& callback, ObjectArray args) {
+    LoadAssetAsyncWithParamOfType(type, bundle, variant, assetName, autoRelease, unloadAllLoadedObjects, callback,
+                                  std::move(args));
+}
+
+void AssetLoaderWrapper::LoadAssetAsyncOfType(std::type_index type, const std::string& bundle,
+                                              const std::string& assetName, bool autoRelease,
+                                              bool unloadAllLoadedObjects, const AssetCallbackWithParam& callback,
+                                              ObjectArray args) {
+    LoadAssetAsyncWithParamOfType(type, bundle, {}, assetName, autoRelease, unloadAllLoadedObjects, callback,
+                                  std::move(args));
+}
+
+void AssetLoaderWrapper::LoadMultiLanguageAssetAsyncOfType(std::type_index type, const std::string& bundle,
+                                                           const std::string& assetName, bool autoRelease,
+                                                           bool unloadAllLoadedObjects,
+                                                           const AssetCallback& callback) {
+    LoadMultiLanguageAssetAsyncOfType(type, bundle, {}, assetName, autoRelease, unloadAllLoadedObjects, callback);
+}
+
+void AssetLoaderWrapper::LoadAssetAsyncWithParamOfType(std::type_index type, const std::string& bundle,
+                                                       const std::string& assetName, bool autoRelease,
+                                                       bool unloadAllLoadedObjects,
+                                                       const AssetCallbackWithParam& callback,
+                                                       ObjectArray param) {
+    LoadAssetAsyncWithParamOfType(type, bundle, {}, assetName, autoRelease, unloadAllLoadedObjects, callback,
+                                  std::move(param));
+}
+
+void AssetLoaderWrapper::LoadMultiLanguageAssetAsyncWithParamOfType(std::type_index type,
+                                                                    const std::string& bundle,
+                                                                    const std::string& assetName,
+                                                                    bool autoRelease,
+                                                                    bool unloadAllLoadedObjects,
+                                                                    const AssetCallbackWithParam& callback,
+                                                                    ObjectArray param) {
+    LoadMultiLanguageAssetAsyncWithParamOfType(type, bundle, {}, assetName, autoRelease, unloadAllLoadedObjects,
+                                               callback, std::move(param));
+}
+
+void AssetLoaderWrapper::LoadAllAssetAsyncOfType(std::type_index type, const std::string& bundle,
+                                                 bool autoRelease, bool unloadAllLoadedObjects,
+                                                 const AllAssetCallback& callback) {
+    LoadAllAssetAsyncOfType(type, bundle, {}, autoRelease, unloadAllLoadedObjects, callback);
+}
+
+void AssetLoaderWrapper::LoadAllAssetAsyncWithParamOfType(std::type_index type, const std::string& bundle,
+                                                          bool autoRelease, bool unloadAllLoadedObjects,
+                                                          const AllAssetCallbackWithParam& callback,
+                                                          ObjectArray param) {
+    LoadAllAssetAsyncWithParamOfType(type, bundle, {}, autoRelease, unloadAllLoadedObjects, callback,
+                                     std::move(param));
+}
+
 }  // namespace Framework::Asset

@@ -153,10 +153,40 @@ public:
     }
 
     // Queued loads, by type value; the loader releases right after the callback when autoRelease.
+    // Each comes with and without a variant (the variant follows the bundle).
     static void LoadAssetAsyncOfType(std::type_index type, const std::string& bundle,
                                      const std::string& variant, const std::string& assetName,
                                      bool autoRelease, bool unloadAllLoadedObjects,
                                      const AssetCallback& callback);
+    static void LoadAssetAsyncOfType(std::type_index type, const std::string& bundle,
+                                     const std::string& assetName, bool autoRelease,
+                                     bool unloadAllLoadedObjects, const AssetCallback& callback);
+    // With caller arguments: the same as LoadAssetAsyncWithParamOfType.
+    static void LoadAssetAsyncOfType(std::type_index type, const std::string& bundle,
+                                     const std::string& variant, const std::string& assetName,
+                                     bool autoRelease, bool unloadAllLoadedObjects,
+                                     const AssetCallbackWithParam& callback, ObjectArray args);
+    static void LoadAssetAsyncOfType(std::type_index type, const std::string& bundle,
+                                     const std::string& assetName, bool autoRelease,
+                                     bool unloadAllLoadedObjects, const AssetCallbackWithParam& callback,
+                                     ObjectArray args);
+    static void LoadMultiLanguageAssetAsyncOfType(std::type_index type, const std::string& bundle,
+                                                  const std::string& assetName, bool autoRelease,
+                                                  bool unloadAllLoadedObjects, const AssetCallback& callback);
+    static void LoadAssetAsyncWithParamOfType(std::type_index type, const std::string& bundle,
+                                              const std::string& assetName, bool autoRelease,
+                                              bool unloadAllLoadedObjects,
+                                              const AssetCallbackWithParam& callback, ObjectArray param);
+    static void LoadMultiLanguageAssetAsyncWithParamOfType(std::type_index type, const std::string& bundle,
+                                                           const std::string& assetName, bool autoRelease,
+                                                           bool unloadAllLoadedObjects,
+                                                           const AssetCallbackWithParam& callback,
+                                                           ObjectArray param);
+    static void LoadAllAssetAsyncOfType(std::type_index type, const std::string& bundle, bool autoRelease,
+                                        bool unloadAllLoadedObjects, const AllAssetCallback& callback);
+    static void LoadAllAssetAsyncWithParamOfType(std::type_index type, const std::string& bundle,
+                                                 bool autoRelease, bool unloadAllLoadedObjects,
+                                                 const AllAssetCallbackWithParam& callback, ObjectArray param);
     static void LoadMultiLanguageAssetAsyncOfType(std::type_index type, const std::string& bundle,
                                                   const std::string& variant, const std::string& assetName,
                                                   bool autoRelease, bool unloadAllLoadedObjects,
@@ -180,11 +210,59 @@ public:
                                                  const AllAssetCallbackWithParam& callback,
                                                  ObjectArray param);
 
-    // Queued loads, by type argument (pass an empty variant for none).
+    // Queued loads, by type argument, with and without a variant.
     template <class T>
     static void LoadAssetAsync(const std::string& bundle, const std::string& assetName, bool autoRelease,
                                bool unloadAllLoadedObjects, const AssetCallback& callback) {
         LoadAssetAsyncOfType(typeid(T), bundle, {}, assetName, autoRelease, unloadAllLoadedObjects, callback);
+    }
+    template <class T>
+    static void LoadAssetAsync(const std::string& bundle, const std::string& variant,
+                               const std::string& assetName, bool autoRelease, bool unloadAllLoadedObjects,
+                               const AssetCallback& callback) {
+        LoadAssetAsyncOfType(typeid(T), bundle, variant, assetName, autoRelease, unloadAllLoadedObjects,
+                             callback);
+    }
+    template <class T>
+    static void LoadAssetAsync(const std::string& bundle, const std::string& variant,
+                               const std::string& assetName, bool autoRelease, bool unloadAllLoadedObjects,
+                               const AssetCallbackWithParam& callback, ObjectArray args) {
+        LoadAssetAsyncWithParamOfType(typeid(T), bundle, variant, assetName, autoRelease,
+                                      unloadAllLoadedObjects, callback, std::move(args));
+    }
+    template <class T>
+    static void LoadAssetAsyncWithParam(const std::string& bundle, const std::string& assetName,
+                                        bool autoRelease, bool unloadAllLoadedObjects,
+                                        const AssetCallbackWithParam& callback, ObjectArray param) {
+        LoadAssetAsyncWithParamOfType(typeid(T), bundle, {}, assetName, autoRelease, unloadAllLoadedObjects,
+                                      callback, std::move(param));
+    }
+    template <class T>
+    static void LoadMultiLanguageAssetAsync(const std::string& bundle, const std::string& variant,
+                                            const std::string& assetName, bool autoRelease,
+                                            bool unloadAllLoadedObjects, const AssetCallback& callback) {
+        LoadMultiLanguageAssetAsyncOfType(typeid(T), bundle, variant, assetName, autoRelease,
+                                          unloadAllLoadedObjects, callback);
+    }
+    template <class T>
+    static void LoadMultiLanguageAssetAsyncWithParam(const std::string& bundle, const std::string& assetName,
+                                                     bool autoRelease, bool unloadAllLoadedObjects,
+                                                     const AssetCallbackWithParam& callback,
+                                                     ObjectArray param) {
+        LoadMultiLanguageAssetAsyncWithParamOfType(typeid(T), bundle, {}, assetName, autoRelease,
+                                                   unloadAllLoadedObjects, callback, std::move(param));
+    }
+    template <class T>
+    static void LoadAllAssetAsync(const std::string& bundle, bool autoRelease, bool unloadAllLoadedObjects,
+                                  const AllAssetCallback& callback) {
+        LoadAllAssetAsyncOfType(typeid(T), bundle, {}, autoRelease, unloadAllLoadedObjects, callback);
+    }
+    template <class T>
+    static void LoadAllAssetAsyncWithParam(const std::string& bundle, bool autoRelease,
+                                           bool unloadAllLoadedObjects,
+                                           const AllAssetCallbackWithParam& callback, ObjectArray param) {
+        LoadAllAssetAsyncWithParamOfType(typeid(T), bundle, {}, autoRelease, unloadAllLoadedObjects, callback,
+                                         std::move(param));
     }
     template <class T>
     static void LoadAssetAsync(const std::string& bundle, const std::string& assetName, bool autoRelease,

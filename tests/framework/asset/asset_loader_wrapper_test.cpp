@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/game_object.hpp"
 #include "framework/asset/asset_loader_wrapper.hpp"
 #include "framework/core/invocation.hpp"
@@ -15,7 +17,7 @@ using Framework::Locale::LanguageManager;
 namespace {
 class WrapperTest : public LoaderTest {
 protected:
-    WrapperTest() : LoaderTest({{"ui", {"common"}}, {"common", {}}, {"en_us_ui", {}}, {"ui.hd", {}}}) {}
+    WrapperTest() : LoaderTest({{"ui", {"common"}}, {"common", {}}, {"en_us_ui", {}}, {"ui.hd", {}}, {"en_us_ui.hd", {}}}) {}
     void SetUp() override {
         LoaderTest::SetUp();
         Engine::GameObject::Create("scheduler")->AddComponent<Framework::Invocation>();
@@ -111,4 +113,72 @@ TEST_F(WrapperTest, QueuedAutoReleaseHoldsOnlyUntilTheCallback) {
                                                           });
     ASSERT_TRUE(player.RunUntil([&] { return calls == 1; }, 5));
     EXPECT_TRUE(Loader::OpenBundles().empty());
+}
+
+TEST_F(WrapperTest, EveryQueuedMemberReachesItsStoredBundleWithItsCallbackForm) {
+    using W = AssetLoaderWrapper;
+    using Text = Engine::TextAsset;
+    const std::type_index text = typeid(Text);
+    // Each answer: the bundle the asset came from (its text) and the caller's argument, if any.
+    std::vector<std::string> answers;
+    const W::AssetCallback one = [&](const Loader::Asset& asset) { answers.push_back(TextOf(asset)); };
+    const W::AllAssetCallback all = [&](const Loader::Assets& assets) {
+        answers.push_back(std::to_string(assets.size()) + "x" + TextOf(assets.at(0)));
+    };
+    const W::AssetCallbackWithParam oneWith = [&](const Loader::Asset& asset, const W::ObjectArray& param) {
+        answers.push_back(TextOf(asset) + "+" + std::any_cast<std::string>(param.at(0)));
+    };
+    const W::AllAssetCallbackWithParam allWith = [&](const Loader::Assets& assets, const W::ObjectArray& param) {
+        answers.push_back(std::to_string(assets.size()) + "x" + TextOf(assets.at(0)) + "+" +
+                          std::any_cast<std::string>(param.at(0)));
+    };
+    const W::ObjectArray arg{std::string("p")};
+    struct Row {
+        const char* member;
+        std::function<void()> queue;
+        std::string answer;
+    };
+    const std::vector<Row> rows = {
+        {"LoadAssetAsync<T>", [&] { W::LoadAssetAsync<Text>("ui", "a", false, false, one); }, "ui"},
+        {"LoadAssetAsync<T> variant", [&] { W::LoadAssetAsync<Text>("ui", "hd", "a", false, false, one); },
+         "ui.hd"},
+        {"LoadAssetAsyncOfType", [&] { W::LoadAssetAsyncOfType(text, "ui", "a", false, false, one); }, "ui"},
+        {"LoadAssetAsync<T> args", [&] { W::LoadAssetAsync<Text>("ui", "a", false, false, oneWith, arg); },
+         "ui+p"},
+        {"LoadAssetAsync<T> variant args",
+         [&] { W::LoadAssetAsync<Text>("ui", "hd", "a", false, false, oneWith, arg); }, "ui.hd+p"},
+        {"LoadAssetAsyncOfType args",
+         [&] { W::LoadAssetAsyncOfType(text, "ui", "a", false, false, oneWith, arg); }, "ui+p"},
+        {"LoadAssetAsyncOfType variant args",
+         [&] { W::LoadAssetAsyncOfType(text, "ui", "hd", "a", false, false, oneWith, arg); }, "ui.hd+p"},
+        {"LoadAssetAsyncWithParam<T>",
+         [&] { W::LoadAssetAsyncWithParam<Text>("ui", "a", false, false, oneWith, arg); }, "ui+p"},
+        {"LoadAssetAsyncWithParamOfType",
+         [&] { W::LoadAssetAsyncWithParamOfType(text, "ui", "a", false, false, oneWith, arg); }, "ui+p"},
+        {"LoadMultiLanguageAssetAsync<T> variant",
+         [&] { W::LoadMultiLanguageAssetAsync<Text>("ui", "hd", "a", false, false, one); }, "en_us_ui.hd"},
+        {"LoadMultiLanguageAssetAsyncOfType",
+         [&] { W::LoadMultiLanguageAssetAsyncOfType(text, "ui", "a", false, false, one); }, "en_us_ui"},
+        {"LoadMultiLanguageAssetAsyncWithParam<T>",
+         [&] { W::LoadMultiLanguageAssetAsyncWithParam<Text>("ui", "a", false, false, oneWith, arg); },
+         "en_us_ui+p"},
+        {"LoadMultiLanguageAssetAsyncWithParamOfType",
+         [&] { W::LoadMultiLanguageAssetAsyncWithParamOfType(text, "ui", "a", false, false, oneWith, arg); },
+         "en_us_ui+p"},
+        {"LoadAllAssetAsync<T>", [&] { W::LoadAllAssetAsync<Text>("ui", false, false, all); }, "2xui"},
+        {"LoadAllAssetAsyncOfType", [&] { W::LoadAllAssetAsyncOfType(text, "ui", false, false, all); }, "2xui"},
+        {"LoadAllAssetAsyncWithParam<T>",
+         [&] { W::LoadAllAssetAsyncWithParam<Text>("ui", false, false, allWith, arg); }, "2xui+p"},
+        {"LoadAllAssetAsyncWithParamOfType",
+         [&] { W::LoadAllAssetAsyncWithParamOfType(text, "ui", false, false, allWith, arg); }, "2xui+p"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.member);
+        answers.clear();
+        row.queue();
+        ASSERT_TRUE(player.RunUntil([&] { return !answers.empty(); }, 5));
+        EXPECT_EQ(answers, std::vector<std::string>{row.answer});
+        Loader::UnloadAll();
+        Loader::LoadInfo();
+    }
 }
