@@ -39,22 +39,20 @@ LogFile& LogFile::Log(std::string_view log) {
     return *this;
 }
 
-const std::string& LogFile::AppendLine(std::string_view text) {
-    _stringBuilder.append(text);
-    _stringBuilder.push_back('\n');
-    return _stringBuilder;
+std::string LogFile::AppendLine(std::string_view text) {
+    return Append(std::string(text) + "\n");
 }
 
-const std::string& LogFile::AppendLine(int value) { return AppendLine(std::to_string(value)); }
+std::string LogFile::AppendLine(int value) { return AppendLine(std::to_string(value)); }
 
-const std::string& LogFile::Append(std::string_view text) {
+std::string LogFile::Append(std::string_view text) {
     _stringBuilder.append(text);
-    return _stringBuilder;
+    return std::string(text);
 }
 
-const std::string& LogFile::Append(int value) { return Append(std::to_string(value)); }
+std::string LogFile::Append(int value) { return Append(std::to_string(value)); }
 
-const std::string& LogFile::AppendFormat(std::string_view format, std::span<const std::any> args) {
+std::string LogFile::AppendFormat(std::string_view format, std::span<const std::any> args) {
     return Append(Strings::Format(format, args));
 }
 

@@ -33,12 +33,13 @@ public:
     // is closed or the write fails.
     LogFile& Log(std::string_view log);
 
-    // These work on the internal text only; each answers the internal text.
-    const std::string& AppendLine(std::string_view text);
-    const std::string& AppendLine(int value);
-    const std::string& Append(std::string_view text);
-    const std::string& Append(int value);
-    const std::string& AppendFormat(std::string_view format, std::span<const std::any> args);
+    // These work on the internal text only; each answers the piece it appended (with the line
+    // break, for AppendLine).
+    std::string AppendLine(std::string_view text);
+    std::string AppendLine(int value);
+    std::string Append(std::string_view text);
+    std::string Append(int value);
+    std::string AppendFormat(std::string_view format, std::span<const std::any> args);
     void Replace(std::string_view oldString, std::string_view newString);
 
     // Writes the whole internal text with Log and keeps it: a second Flush writes it again.

@@ -10,8 +10,8 @@ using namespace Framework::Log;
 TEST(LogFileTest, FlushTwiceWritesTheTextTwiceAndKeepsIt) {
     TestSupport::TempDir dir;
     auto file = LogFile::Builder::Build(dir / "logs/run.log");
-    file->Append("ab");
-    file->AppendLine(7);
+    EXPECT_EQ(file->Append("ab"), "ab");
+    EXPECT_EQ(file->AppendLine(7), "7\n");
     file->Flush();
     file->Flush();
     file->Close();
@@ -33,7 +33,7 @@ TEST(LogFileTest, ReplaceAndFormatWorkOnTheInternalText) {
     TestSupport::TempDir dir;
     auto file = LogFile::Builder::Build(dir / "f.log");
     const std::any args[] = {std::any(1.5), std::any(std::string("x"))};
-    file->AppendFormat("{0:0.#}|{1}|{1}", args);
+    EXPECT_EQ(file->AppendFormat("{0:0.#}|{1}|{1}", args), "1.5|x|x");
     file->Replace("x", "yy");
     EXPECT_EQ(file->text(), "1.5|yy|yy");
     EXPECT_THROW(LogFile::Builder::Build("/proc/none/f.log"), std::runtime_error);
