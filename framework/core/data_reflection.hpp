@@ -91,6 +91,10 @@ inline constexpr int MaxJsonDepth = 512;
 std::string WriteJson(const DataNode& node);
 DataNode ParseJson(std::string_view text);
 
+// The double whose shortest text is the float's shortest text (0.1f is written 0.1, not as the
+// widened 0.10000000149011612).
+double FloatForJson(float value);
+
 template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
@@ -113,6 +117,8 @@ DataNode ToNode(const T& value) {
         return {static_cast<std::int64_t>(value)};
     } else if constexpr (std::is_integral_v<T>) {
         return {static_cast<std::uint64_t>(value)};
+    } else if constexpr (std::is_same_v<T, float>) {
+        return {FloatForJson(value)};
     } else if constexpr (std::is_floating_point_v<T>) {
         return {static_cast<double>(value)};
     } else if constexpr (std::is_same_v<T, std::string>) {
