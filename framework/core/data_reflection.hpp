@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -167,8 +168,11 @@ void FromNode(const DataNode& node, T& out) {
     } else if constexpr (std::is_integral_v<T>) {
         ReadInteger(node, out);
     } else if constexpr (std::is_floating_point_v<T>) {
-        if (const auto* d = std::get_if<double>(&node.value)) out = static_cast<T>(*d);
-        else if (const auto* s = std::get_if<std::int64_t>(&node.value)) out = static_cast<T>(*s);
+        if (const auto* d = std::get_if<double>(&node.value)) {
+            // A finite number beyond a float's range does not fit (converting it is undefined).
+            if (!std::isfinite(*d) || std::fabs(*d) <= static_cast<double>(std::numeric_limits<T>::max()))
+                out = static_cast<T>(*d);
+        } else if (const auto* s = std::get_if<std::int64_t>(&node.value)) out = static_cast<T>(*s);
         else if (const auto* u = std::get_if<std::uint64_t>(&node.value)) out = static_cast<T>(*u);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (const auto* s = std::get_if<std::string>(&node.value)) out = *s;

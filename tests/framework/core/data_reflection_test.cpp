@@ -107,6 +107,11 @@ TEST(DataReflectionTest, FloatsAreWrittenInTheirOwnShortestFormAndReadBackExactl
     EXPECT_EQ(back.x, p.x);
     EXPECT_EQ(back.y, p.y);
     EXPECT_EQ(back.z, p.z);
+
+    const Position outOfRange = FromJsonText<Position>(R"({"x":1e300,"y":-1e39,"z":2})");
+    EXPECT_EQ(outOfRange.x, 0.0f);  // beyond a float: left as it was
+    EXPECT_EQ(outOfRange.y, 0.0f);
+    EXPECT_EQ(outOfRange.z, 2.0f);
 }
 
 TEST(DataReflectionTest, InvalidUtf8IsReplacedNotThrown) {
