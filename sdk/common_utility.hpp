@@ -60,7 +60,9 @@ public:
     static DateTime GetDateTime(std::int32_t timeStamp);
     // The same for a decimal text of seconds; other text throws std::invalid_argument.
     static DateTime GetDateTime(std::string_view timeStamp);
-    static DateTime GetDateTime(const char* timeStamp) { return GetDateTime(std::string_view(timeStamp)); }
+    static DateTime GetDateTime(const char* timeStamp) {
+        return GetDateTime(timeStamp ? std::string_view(timeStamp) : std::string_view());
+    }
 };
 
 }  // namespace NetWork::SDK

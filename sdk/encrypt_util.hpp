@@ -27,7 +27,9 @@ class EncryptUtil {
 public:
     static std::optional<std::string> GetMd5Hash(std::span<const std::uint8_t> bytes);
     static std::optional<std::string> GetMd5Hash(std::string_view text);
-    static std::optional<std::string> GetMd5Hash(const char* text) { return GetMd5Hash(std::string_view(text)); }
+    static std::optional<std::string> GetMd5Hash(const char* text) {
+        return text ? GetMd5Hash(std::string_view(text)) : std::nullopt;
+    }
     static std::string GetMd5Hash(std::string_view text, std::string_view secretKey);
 
     // Digests of a data object's JSON form.

@@ -1,6 +1,9 @@
 #include "framework/core/data_reflection.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -53,6 +56,15 @@ DataNode FromJson(const Json& json) {
 }
 
 }  // namespace
+
+double FloatForJson(float value) {
+    if (!std::isfinite(value)) return value;
+    char text[32];
+    const auto written = std::to_chars(std::begin(text), std::end(text), value);
+    double widened = value;
+    std::from_chars(std::begin(text), written.ptr, widened);
+    return widened;
+}
 
 std::string WriteJson(const DataNode& node) {
     // Invalid UTF-8 in a string is replaced rather than thrown: a text the user typed must not make

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -91,6 +92,10 @@ inline constexpr int MaxJsonDepth = 512;
 std::string WriteJson(const DataNode& node);
 DataNode ParseJson(std::string_view text);
 
+// The double whose shortest text is the float's shortest text (0.1f is written 0.1, not as the
+// widened 0.10000000149011612).
+double FloatForJson(float value);
+
 template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
@@ -113,6 +118,8 @@ DataNode ToNode(const T& value) {
         return {static_cast<std::int64_t>(value)};
     } else if constexpr (std::is_integral_v<T>) {
         return {static_cast<std::uint64_t>(value)};
+    } else if constexpr (std::is_same_v<T, float>) {
+        return {FloatForJson(value)};
     } else if constexpr (std::is_floating_point_v<T>) {
         return {static_cast<double>(value)};
     } else if constexpr (std::is_same_v<T, std::string>) {
@@ -161,8 +168,11 @@ void FromNode(const DataNode& node, T& out) {
     } else if constexpr (std::is_integral_v<T>) {
         ReadInteger(node, out);
     } else if constexpr (std::is_floating_point_v<T>) {
-        if (const auto* d = std::get_if<double>(&node.value)) out = static_cast<T>(*d);
-        else if (const auto* s = std::get_if<std::int64_t>(&node.value)) out = static_cast<T>(*s);
+        if (const auto* d = std::get_if<double>(&node.value)) {
+            // A finite number beyond a float's range does not fit (converting it is undefined).
+            if (!std::isfinite(*d) || std::fabs(*d) <= static_cast<double>(std::numeric_limits<T>::max()))
+                out = static_cast<T>(*d);
+        } else if (const auto* s = std::get_if<std::int64_t>(&node.value)) out = static_cast<T>(*s);
         else if (const auto* u = std::get_if<std::uint64_t>(&node.value)) out = static_cast<T>(*u);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (const auto* s = std::get_if<std::string>(&node.value)) out = *s;

@@ -40,7 +40,9 @@ public:
 
     // 32 lowercase hexadecimal digits; null for empty input.
     static std::optional<std::string> GetMd5Hash(std::string_view text);
-    static std::optional<std::string> GetMd5Hash(const char* text) { return GetMd5Hash(std::string_view(text)); }
+    static std::optional<std::string> GetMd5Hash(const char* text) {
+        return text ? GetMd5Hash(std::string_view(text)) : std::nullopt;
+    }
     static std::optional<std::string> GetMd5Hash(std::span<const std::uint8_t> bytes);
 
     // Weights count per UTF-16 code unit of the (UTF-8) text: a unit below 256 weighs

@@ -108,7 +108,8 @@ TEST(CommonUtilityTest, DateTimeFromStampIsLocalEpochPlusSeconds) {
         EXPECT_EQ(CommonUtility::GetDateTime(1707480000), At(2024, 2, 9, 12));
         EXPECT_EQ(CommonUtility::GetDateTime("-60"), At(1969, 12, 31, 23, 59));
     }
-    for (const char* bad : {"", "12a", "1.5", " 10"}) EXPECT_THROW(CommonUtility::GetDateTime(bad), std::invalid_argument) << bad;
+    for (const char* bad : {static_cast<const char*>(nullptr), "", "12a", "1.5", " 10"})
+        EXPECT_THROW(CommonUtility::GetDateTime(bad), std::invalid_argument) << (bad ? bad : "null");
     EXPECT_THROW(CommonUtility::GetDateTime("99999999999999999999"), std::out_of_range);
 }
 

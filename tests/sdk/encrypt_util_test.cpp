@@ -24,6 +24,7 @@ TEST(EncryptUtilTest, Md5MatchesRfc1321Vectors) {
 
 TEST(EncryptUtilTest, EmptyInputHasNoDigest) {
     EXPECT_EQ(EncryptUtil::GetMd5Hash(std::string_view()), std::nullopt);
+    EXPECT_EQ(EncryptUtil::GetMd5Hash(static_cast<const char*>(nullptr)), std::nullopt);
     EXPECT_EQ(EncryptUtil::GetMd5Hash(std::span<const std::uint8_t>()), std::nullopt);
 }
 

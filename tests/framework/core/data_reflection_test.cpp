@@ -90,6 +90,30 @@ TEST(DataReflectionTest, DeeplyNestedTextIsRefusedInsteadOfExhaustingTheStack) {
     EXPECT_THROW(FromJsonText<Order>(nested(100000)), std::invalid_argument);
 }
 
+struct Position {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    static constexpr auto Fields() {
+        return FieldList(Field("x", &Position::x), Field("y", &Position::y), Field("z", &Position::z));
+    }
+};
+
+TEST(DataReflectionTest, FloatsAreWrittenInTheirOwnShortestFormAndReadBackExactly) {
+    const Position p{0.1f, 3.0f, -1.17549435e-38f};
+    const std::string text = ToJsonText(p);
+    EXPECT_EQ(text, R"({"x":0.1,"y":3.0,"z":-1.1754944e-38})");
+    const Position back = FromJsonText<Position>(text);
+    EXPECT_EQ(back.x, p.x);
+    EXPECT_EQ(back.y, p.y);
+    EXPECT_EQ(back.z, p.z);
+
+    const Position outOfRange = FromJsonText<Position>(R"({"x":1e300,"y":-1e39,"z":2})");
+    EXPECT_EQ(outOfRange.x, 0.0f);  // beyond a float: left as it was
+    EXPECT_EQ(outOfRange.y, 0.0f);
+    EXPECT_EQ(outOfRange.z, 2.0f);
+}
+
 TEST(DataReflectionTest, InvalidUtf8IsReplacedNotThrown) {
     Item item{"\xFF", 1};
     EXPECT_EQ(ToJsonText(item), "{\"id\":\"\xEF\xBF\xBD\",\"count\":1}");

@@ -63,6 +63,7 @@ TEST(UtilTest, Md5OfTextAndBytes) {
     const std::uint8_t abc[] = {'a', 'b', 'c'};
     EXPECT_EQ(Util::GetMd5Hash(std::span<const std::uint8_t>(abc)), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(Util::GetMd5Hash(""), std::nullopt);
+    EXPECT_EQ(Util::GetMd5Hash(static_cast<const char*>(nullptr)), std::nullopt);
     EXPECT_EQ(Util::GetMd5Hash(std::span<const std::uint8_t>()), std::nullopt);
 }
 
