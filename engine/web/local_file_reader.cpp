@@ -2,10 +2,12 @@
 
 #include <zip.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <system_error>
 
 namespace Engine {
 namespace {
@@ -38,8 +40,11 @@ std::string PercentDecode(std::string_view text) {
 
 LocalFileReader::Result ReadPlainFile(const std::string& path) {
     LocalFileReader::Result result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ignored;
+    // A folder opens like a file and reads as empty: it is no file to answer with.
+    std::ifstream in;
+    if (!std::filesystem::is_directory(path, ignored)) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         result.error = "Cannot connect to destination host: cannot open " + path;
         return result;
     }

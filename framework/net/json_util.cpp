@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <limits>
 
 #include "framework/log/rd.hpp"
 
@@ -13,6 +14,28 @@ const nlohmann::json* Member(const nlohmann::json* jsonData, const std::string& 
     if (!jsonData || !jsonData->is_object()) return nullptr;
     auto it = jsonData->find(key);
     return it == jsonData->end() ? nullptr : &*it;
+}
+
+// The reader's own error for a number that is no whole number, rather than a silently cut value.
+void RequireWholeNumber(const nlohmann::json& value) {
+    if (value.is_number_float())
+        throw nlohmann::json::type_error::create(302, "type must be an integer, but is a fraction", &value);
+}
+
+// The same for a whole number past the range of int: 4294967297 must not read as 1.
+void RequireInt32(const nlohmann::json& value) {
+    RequireWholeNumber(value);
+    using Limits = std::numeric_limits<std::int32_t>;
+    bool fits = true;  // not a number: get reports the type
+    if (value.is_number_unsigned()) {
+        fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max());
+    } else if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        fits = number >= Limits::min() && number <= Limits::max();
+    }
+    if (!fits)
+        throw nlohmann::json::out_of_range::create(406, "integer " + value.dump() + " is out of the range of int",
+                                                   &value);
 }
 
 void LogMissing(const std::string& key) { Log::RD::LogError("jsondata key " + key + " not found"); }
@@ -37,12 +60,16 @@ bool JsonUtil::TryGetBool(const nlohmann::json* jsonData, const std::string& key
 bool JsonUtil::TryIntGetBool(const nlohmann::json* jsonData, const std::string& key, bool& ret, bool defaultVal) {
     // Unsigned numbers are compared as such: 2^63 and above would read as negative.
     return TryGet(jsonData, key, ret, defaultVal, [](const nlohmann::json& v) {
+        RequireWholeNumber(v);
         return v.is_number_unsigned() ? v.get<std::uint64_t>() > 0 : v.get<std::int64_t>() > 0;
     });
 }
 
 bool JsonUtil::TryGetInt(const nlohmann::json* jsonData, const std::string& key, std::int32_t& ret, std::int32_t defaultVal) {
-    return TryGet(jsonData, key, ret, defaultVal, [](const nlohmann::json& v) { return v.get<std::int32_t>(); });
+    return TryGet(jsonData, key, ret, defaultVal, [](const nlohmann::json& v) {
+        RequireInt32(v);
+        return v.get<std::int32_t>();
+    });
 }
 
 bool JsonUtil::TryGetString(const nlohmann::json* jsonData, const std::string& key, std::string& ret,

@@ -9,7 +9,8 @@ namespace Framework::Networking {
 
 // Typed lookups in a JSON value (null pointer: no value) that write a run-log error on a miss
 // instead of failing. Each answers whether the value was found and writes it, or the default, to
-// `ret`. A member of another JSON type than asked is the JSON reader's error and reaches the caller.
+// `ret`. A member of another JSON type than asked (a fraction or a number past int's range for an
+// int) is the JSON reader's error and reaches the caller.
 class JsonUtil {
 public:
     static bool TryGetBool(const nlohmann::json* jsonData, const std::string& key, bool& ret, bool defaultVal = false);

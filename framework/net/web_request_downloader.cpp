@@ -39,8 +39,10 @@ void WebRequestDownloader::CalcSpeed() {
     std::uint64_t current = 0;
     if (!_reset && _request && _request->hasBodyBuffer()) current = _request->text().size();
     _currentDownloadedBytes = current;
-    _speed = _downloadedBytes + current - _lastDownloadedBytes;
-    _lastDownloadedBytes = _downloadedBytes + current;
+    const std::uint64_t total = _downloadedBytes + current;
+    // A failed transfer takes its bytes with it, so the total can fall: that second gained nothing.
+    _speed = total > _lastDownloadedBytes ? total - _lastDownloadedBytes : 0;
+    _lastDownloadedBytes = total;
 }
 
 Engine::Routine WebRequestDownloader::Download() {

@@ -1,9 +1,13 @@
 #include "launcher/update/http_downloader.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "engine/debug_log.hpp"
@@ -110,26 +114,37 @@ bool HttpDownloader::IsPlainFileName(const std::string& name) {
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-bool HttpDownloader::Store(const std::string& name, const std::string& body, std::string& error) const {
+bool HttpDownloader::Store(const std::string& name, const std::string& body, std::string& error) {
     const std::filesystem::path target = std::filesystem::path(_config.localPath) / name;
-    const std::filesystem::path temporary = target.string() + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            error = "cannot write " + target.string();
-            return false;
+    // A temporary name that no file has yet: a fixed suffix would overwrite a stored file of that
+    // name (a queue may hold both "x" and "x.part").
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = target.string() + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++_stores);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        error = "cannot write " + target.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    int failure = 0;
+    for (std::size_t done = 0; done < body.size() && failure == 0;) {
+        const ssize_t n = ::write(fd, body.data() + done, body.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            failure = n == 0 ? EIO : errno;
         }
     }
+    if (::close(fd) != 0 && failure == 0) failure = errno;
     std::error_code renameError;
-    std::filesystem::rename(temporary, target, renameError);
-    if (renameError) {
+    if (failure == 0) std::filesystem::rename(temporary, target, renameError);
+    if (failure != 0 || renameError) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        error = "cannot write " + target.string() + ": " + renameError.message();
+        error = "cannot write " + target.string() + ": " + (failure != 0 ? std::strerror(failure) : renameError.message());
         return false;
     }
     return true;

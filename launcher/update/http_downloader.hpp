@@ -62,7 +62,7 @@ private:
     std::string AddressOf(const FileInfo& file) const;
     void ResetCounters();
     // Stores the body under a temporary name and renames it into place; false with `error` set.
-    bool Store(const std::string& name, const std::string& body, std::string& error) const;
+    bool Store(const std::string& name, const std::string& body, std::string& error);
     static bool IsPlainFileName(const std::string& name);
 
     HttpConfig _config;
@@ -76,6 +76,7 @@ private:
     int _certificateCheck = 0;
     int _running = 0;
     int _stops = 0;
+    std::uint64_t _stores = 0;  // numbers the temporary files
     std::map<std::string, int> _mismatches;  // per file name, within one run
     // Counts the runs started; a routine holds it weakly, so that after a callback it can tell
     // whether the owner destroyed this downloader or started a newer run.

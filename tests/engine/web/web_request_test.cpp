@@ -300,8 +300,9 @@ TEST_F(WebRequestTest, ReadsLocalFilesAndPackageEntries) {
     Finish(copy);
     EXPECT_EQ(TestSupport::ReadFile(dir / "copy.txt"), "entry bytes");
 
-    for (std::string url : {"file://" + (dir / "missing"), "jar:file://" + package + "!/assets/none",
-                            "jar:file://" + (dir / "none.apk") + "!/x"}) {
+    std::filesystem::create_directories(dir / "folder");
+    for (std::string url : {"file://" + (dir / "missing"), "file://" + (dir / "folder"),
+                            "jar:file://" + package + "!/assets/none", "jar:file://" + (dir / "none.apk") + "!/x"}) {
         auto missing = WebRequest::Get(url);
         Finish(missing);
         EXPECT_EQ(missing->result(), WebRequestResult::ConnectionError) << url;

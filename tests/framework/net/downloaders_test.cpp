@@ -89,6 +89,30 @@ TEST_F(DownloadersTest, WebRequestDownloaderSpeedIsTheGainSinceTheLastSample) {
     EXPECT_EQ(downloader.speed(), 500u);
 }
 
+TEST_F(DownloadersTest, WebRequestDownloaderSpeedAfterAFailedTransferIsZeroNotAWrappedCount) {
+    server.AddFile("/f", std::string(1500, 'f'));
+    FaultRule stall = FaultRule::Of(Fault::StallMidBody);
+    stall.splitAt = 1000;
+    server.SetFault("/f", stall);
+    TestSupport::FaultServer other;
+    other.AddFile("/held", "H");
+    other.SetFault("/held", FaultRule::Of(Fault::SlowFirstByte));
+    auto strategy = std::make_shared<RecordingStrategy>(
+        std::deque<std::string>{server.baseUrl() + "/f", other.baseUrl() + "/held"});
+    WebRequestDownloader downloader(strategy);
+    downloader.Start();
+    ASSERT_TRUE(player.RunUntil([&] {
+        downloader.CalcSpeed();
+        return downloader.currentDownloadedBytes() == 1000;
+    }, 20));
+    server.Stop();  // the 1000 bytes in flight are lost with the connection
+    ASSERT_TRUE(player.RunUntil([&] { return strategy->events.size() == 2 && other.RequestCount() == 1; }, 20));
+    downloader.CalcSpeed();
+    EXPECT_EQ(downloader.speed(), 0u);
+    other.Release();
+    ASSERT_TRUE(player.RunUntil([&] { return Ended(*strategy); }, 20));
+}
+
 TEST_F(DownloadersTest, WebRequestDownloaderStopEndsTheRunQuietly) {
     server.AddFile("/slow", "S");
     server.SetFault("/slow", FaultRule::Of(Fault::SlowFirstByte));

@@ -199,16 +199,31 @@ TEST_F(HttpDownloaderTest, RefusesNamesThatLeaveTheLocalDirectory) {
 
 TEST_F(HttpDownloaderTest, StoreFailureKeepsTheOldFileAndReports) {
     auto downloader = Make({a.baseUrl()});
-    TestSupport::WriteFile(dir.path() / "store" / "f", "old");
-    std::filesystem::create_directories(dir.path() / "store" / "f.part");  // the temporary cannot be written
+    // A folder in the way of the name: the temporary cannot be renamed into place.
+    TestSupport::WriteFile(dir.path() / "store" / "f" / "old", "old");
     Offer(a, *downloader, "f", "new");
     downloader->Start();
     RunToEnd(*downloader);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("cannot write"), std::string::npos) << errors[0];
-    EXPECT_EQ(Stored("f"), "old");
+    EXPECT_EQ(Stored("f/old"), "old");
     EXPECT_EQ(downloader->remain(), 1);
     EXPECT_TRUE(stored.empty());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "store"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"f"})) << "the temporary was left behind";
+}
+
+TEST_F(HttpDownloaderTest, TemporaryNameNeverReplacesAStoredFile) {
+    auto downloader = Make({a.baseUrl()});
+    Offer(a, *downloader, "x.part", "stored first");
+    Offer(a, *downloader, "x", "stored second");
+    downloader->Start();
+    RunToEnd(*downloader);
+    EXPECT_EQ(stored, (std::vector<std::string>{"x.part", "x"}));
+    EXPECT_EQ(Stored("x.part"), "stored first");
+    EXPECT_EQ(Stored("x"), "stored second");
 }
 
 TEST_F(HttpDownloaderTest, StopAbandonsTheRunWithoutCallbacks) {
@@ -285,13 +300,13 @@ TEST_F(HttpDownloaderTest, NextRequestOverlapsTheStoreAndGoesBackWhenTheStoreFai
     Offer(a, *downloader, "f", "new");
     Offer(a, *downloader, "g", "g");
     Offer(a, *downloader, "h", "h");
-    std::filesystem::create_directories(dir.path() / "store" / "f.part");
+    TestSupport::WriteFile(dir.path() / "store" / "f" / "old", "old");  // f cannot be renamed into place
     downloader->Start();
     RunToEnd(*downloader);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(stored.empty());
     EXPECT_EQ(downloader->remain(), 3);
-    std::filesystem::remove(dir.path() / "store" / "f.part");
+    std::filesystem::remove_all(dir.path() / "store" / "f");
     downloader->Start();
     RunToEnd(*downloader);
     EXPECT_EQ(stored, (std::vector<std::string>{"g", "h", "f"})) << "g went back to the head, f to the tail";
