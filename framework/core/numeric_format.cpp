@@ -524,7 +524,7 @@ void AppendSection(std::string& out, Decimal d, const std::vector<Token>& tokens
                 break;
         }
     }
-    if (!integerEmitted) emitIntegerDigits(0, integerCount - 1);
+    // A section without digit placeholders, point or exponent shows no digits at all ("Yes;No").
 }
 
 void AppendCustom(std::string& out, const NumericValue& v, std::string_view format) {

@@ -42,17 +42,24 @@ public:
         requires requires { typename Map::mapped_type; }
     static typename Map::mapped_type Get(const Map* map, const K& key) {
         using Key = typename Map::key_type;
-        if constexpr (std::is_same_v<Key, std::string>) {
-            if (std::string_view(key).empty()) return {};
+        if constexpr (std::is_same_v<K, std::nullptr_t>) {
+            return {};
+        } else {
+            if constexpr (std::is_same_v<Key, std::string>) {
+                if (IsNullText(key) || std::string_view(key).empty()) return {};
+            }
+            if (!map) return {};
+            auto it = map->find(key);
+            return it == map->end() ? typename Map::mapped_type{} : it->second;
         }
-        if (!map) return {};
-        auto it = map->find(key);
-        return it == map->end() ? typename Map::mapped_type{} : it->second;
     }
     template <class Map, class K, class V>
         requires requires { typename Map::mapped_type; }
     static bool Set(Map* map, K&& key, V&& val) {
         if (!map) return false;
+        if constexpr (std::is_same_v<typename Map::key_type, std::string>) {
+            if (IsNullText(key)) throw std::invalid_argument("Safe::Set: null text key");
+        }
         (*map)[std::forward<K>(key)] = std::forward<V>(val);
         return true;
     }
@@ -100,6 +107,16 @@ public:
     }
 
 private:
+    // A null C string standing for a text key.
+    template <class K>
+    static bool IsNullText(const K& key) {
+        if constexpr (std::is_same_v<std::decay_t<K>, std::nullptr_t>)
+            return true;
+        else if constexpr (std::is_pointer_v<std::remove_cvref_t<K>>)
+            return key == nullptr;
+        else
+            return false;
+    }
     template <class Signature>
     static bool Callable(const Engine::Delegate<Signature>& action) {
         return action && !action.IsDead();

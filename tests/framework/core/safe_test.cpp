@@ -41,6 +41,12 @@ TEST(SafeTest, MapsAnswerDefaultsForMissingKeysAndEmptyTextKeys) {
     EXPECT_EQ(Safe::Get(&byName, std::string("")), 0);
     EXPECT_EQ(Safe::Get(&byName, std::string("a")), 2);
     EXPECT_EQ(Safe::Get(&byName, std::string("b")), 0);
+    EXPECT_EQ(Safe::Get(&byName, "a"), 2);
+    const char* nullKey = nullptr;
+    EXPECT_EQ(Safe::Get(&byName, nullKey), 0);
+    EXPECT_EQ(Safe::Get(&byName, nullptr), 0);
+    EXPECT_THROW(Safe::Set(&byName, nullKey, 3), std::invalid_argument);
+    EXPECT_EQ(byName.size(), 2u);
     std::map<int, std::string> byId;
     EXPECT_TRUE(Safe::Set(&byId, 3, std::string("x")));
     EXPECT_EQ(Safe::Get(&byId, 3), "x");

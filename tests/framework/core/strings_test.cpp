@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"{0:0.0;(0.0);zero}|{1:0.0;(0.0);zero}|{2:0.0;(0.0);zero}|{3:0.0;(0.0);zero}",
                    {1.25, -1.25, 0, 0.01}, "1.3|(1.3)|zero|zero"},
         FormatCase{"{0:0.#}|{1:#0}|{2:'#'0\\%}", {-0.01, -7, 5}, "0|-7|#5%"},
+        FormatCase{"{0:Yes;No;None}|{1:Yes;No;None}|{2:Yes;No;None}|{3:ab}|{4:.00}", {5, -5, 0, 7.5, 1.5},
+                   "Yes|No|None|ab|1.50"},
         FormatCase{"{0:0.0E+00}|{1:0.###E0}", {12345.0, 0.000123}, "1.2E+04|1.23E-4"},
         // Texts and booleans ignore format specifiers.
         FormatCase{"{0:0.00}|{1:X}", {std::string("abc"), true}, "abc|True"}));
