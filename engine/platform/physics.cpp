@@ -14,9 +14,17 @@ PhysicsSettings& Settings() {
 }
 }  // namespace
 
-bool Physics::autoSimulation() { return Settings().autoSimulation; }
-void Physics::SetAutoSimulation(bool value) { Settings().autoSimulation = value; }
-bool Physics::autoSyncTransforms() { return Settings().autoSyncTransforms; }
-void Physics::SetAutoSyncTransforms(bool value) { Settings().autoSyncTransforms = value; }
+bool Physics::autoSimulation() {
+    return Settings().autoSimulation;
+}
+void Physics::SetAutoSimulation(bool value) {
+    Settings().autoSimulation = value;
+}
+bool Physics::autoSyncTransforms() {
+    return Settings().autoSyncTransforms;
+}
+void Physics::SetAutoSyncTransforms(bool value) {
+    Settings().autoSyncTransforms = value;
+}
 
 }  // namespace Engine

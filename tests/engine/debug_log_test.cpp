@@ -37,9 +37,10 @@ protected:
         Debug::SetConsoleEnabled(true);
     }
     std::vector<Received> received;
-    Debug::LogListener listener{[this](const std::string& message, const std::string& stackTrace, LogType type) {
-        received.push_back({message, stackTrace, type});
-    }};
+    Debug::LogListener listener{
+        [this](const std::string& message, const std::string& stackTrace, LogType type) {
+            received.push_back({message, stackTrace, type});
+        }};
 };
 }  // namespace
 
