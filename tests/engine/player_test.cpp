@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/condition_wake_source.hpp"
+#include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 
@@ -170,4 +171,19 @@ TEST(PlayerTest, OperationCompletedWithAThrowingHandlerStillWakesItsWaiter) {
     player.RunFrame();
     Object::Destroy(completer);
     EXPECT_TRUE(player.RunUntil([&] { return resumed; }, 5.0));
+}
+
+TEST(PlayerTest, ThrowingTimerSourceIsLoggedAndTheLoopGoesOn) {
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    int exceptions = 0;
+    Debug::LogListener listener([&](const std::string&, const std::string&, LogType type) {
+        if (type == LogType::Exception) ++exceptions;
+    });
+    Debug::AddLogListener(listener);
+    player.AddTimerSource(
+        []() -> std::optional<Player::DueTime> { throw std::runtime_error("timer source failed"); });
+    int frames = 0;
+    EXPECT_NO_THROW(EXPECT_TRUE(player.RunUntil([&] { return ++frames > 3; }, 5.0)));
+    Debug::RemoveLogListener(listener);
+    EXPECT_GE(exceptions, 1);
 }
