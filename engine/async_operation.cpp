@@ -16,11 +16,11 @@ void AsyncOperation::Complete() {
     if (_done) return;
     _done = true;
     _progress = 1.0f;
+    // Routines waiting on this operation resume on the next frame, also when a callback throws.
+    if (auto* player = Player::Current()) player->RequestFrame();
     auto callbacks = std::move(_completed);
     _completed.clear();
     for (auto& callback : callbacks) callback(*this);
-    // Routines waiting on this operation resume on the next frame.
-    if (auto* player = Player::Current()) player->RequestFrame();
 }
 
 }  // namespace Engine

@@ -71,14 +71,20 @@ spdlog::level::level_enum LevelOf(LogType type) {
     return spdlog::level::info;
 }
 
+// "type: message", with the dynamic type of the exception.
+std::string DescribeException(const std::exception& e) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return std::string(status == 0 && name ? name.get() : typeid(e).name()) + ": " + e.what();
+}
+
 std::string DescribeException(std::exception_ptr exception) {
+    if (!exception) return "unknown exception";
     try {
         std::rethrow_exception(exception);
     } catch (const std::exception& e) {
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
-                                                    std::free);
-        return std::string(status == 0 && name ? name.get() : typeid(e).name()) + ": " + e.what();
+        return DescribeException(e);
     } catch (...) {
         return "unknown exception";
     }
@@ -90,7 +96,7 @@ void Debug::LogWarning(std::string_view message) { LogMessage(LogType::Warning, 
 void Debug::LogError(std::string_view message) { LogMessage(LogType::Error, message); }
 void Debug::LogAssertion(std::string_view message) { LogMessage(LogType::Assert, message); }
 void Debug::LogException(const std::exception& exception) {
-    LogException(std::make_exception_ptr(std::runtime_error(exception.what())));
+    LogMessage(LogType::Exception, DescribeException(exception), CaptureStackTrace(2));
 }
 void Debug::LogException(std::exception_ptr exception) {
     LogMessage(LogType::Exception, DescribeException(exception), CaptureStackTrace(2));

@@ -124,8 +124,13 @@ double Player::SecondsUntilNextFrame() const {
     };
     if (auto due = routines.NextGameDeadline()) consider(*due, true);
     if (auto due = routines.NextRealDeadline()) consider(*due, false);
-    for (auto& timer : _timerSources)
-        if (auto due = timer.source()) consider(due->seconds, due->gameClock);
+    for (auto& timer : _timerSources) {
+        try {
+            if (auto due = timer.source()) consider(due->seconds, due->gameClock);
+        } catch (...) {
+            Debug::LogException(std::current_exception());
+        }
+    }
     return wait;
 }
 

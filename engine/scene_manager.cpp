@@ -91,7 +91,14 @@ std::shared_ptr<AsyncOperation> LoadLater(Resolved resolved) {
         if (p->frameCount() <= requestedFrame) return;
         p->RemoveFrameHook(*hookId);
         operation->SetProgress(0.9f);
-        Load(resolved);
+        // A builder that throws still ends the operation, so that whoever waits for it goes on;
+        // the exception reaches the frame loop.
+        try {
+            Load(resolved);
+        } catch (...) {
+            operation->Complete();
+            throw;
+        }
         operation->Complete();
     });
     player->RequestFrame();

@@ -145,7 +145,8 @@ bool Files::WriteAllText(const Path& path, std::string_view text, std::string* e
 bool Files::CreateDirectories(const Path& path, std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
-    if (std::filesystem::is_directory(path)) return true;
+    std::error_code statError;
+    if (std::filesystem::is_directory(path, statError)) return true;
     SetError(error, "create directory", path, ec ? ec.message() : "a file is in the way");
     return false;
 }

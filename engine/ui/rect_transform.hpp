@@ -14,6 +14,7 @@ public:
     Vector2 pivot{0.5f, 0.5f};
     Vector2 anchoredPosition;
     Vector2 sizeDelta{100.0f, 100.0f};
+    Vector3 localScale{1.0f, 1.0f, 1.0f};
 
     // The box in its own space: the pivot at the origin.
     Rect rect() const { return Rect{-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y}; }

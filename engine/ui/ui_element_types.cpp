@@ -4,7 +4,13 @@
 
 #include "engine/bundle/component_types.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/camera.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/canvas_scaler.hpp"
+#include "engine/ui/graphic_raycaster.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text.hpp"
 
 namespace Engine {
 
@@ -28,6 +34,50 @@ void RegisterUiElementTypes() {
     ComponentTypes::Register<RawImage>("RawImage", [](RawImage& image, const FieldValues& fields) {
         ReadGraphic(image, fields);
         fields.Read("uvRect", image.uvRect);
+    });
+    ComponentTypes::Register<Text>("Text", [](Text& text, const FieldValues& fields) {
+        ReadGraphic(text, fields);
+        fields.Read("text", text.text);
+        fields.Read("fontSize", text.fontSize);
+    });
+    ComponentTypes::Register<EmptyRaycast>(
+        "EmptyRaycast",
+        [](EmptyRaycast& graphic, const FieldValues& fields) { ReadGraphic(graphic, fields); });
+    ComponentTypes::Register<RectTransform>("RectTransform", [](RectTransform& t, const FieldValues& fields) {
+        fields.Read("anchorMin", t.anchorMin);
+        fields.Read("anchorMax", t.anchorMax);
+        fields.Read("pivot", t.pivot);
+        fields.Read("anchoredPosition", t.anchoredPosition);
+        fields.Read("sizeDelta", t.sizeDelta);
+        fields.Read("localScale", t.localScale);
+    });
+    ComponentTypes::Register<Canvas>("Canvas", [](Canvas& canvas, const FieldValues& fields) {
+        int mode = 0;
+        if (fields.Read("renderMode", mode) && mode >= 0 && mode <= 2)
+            canvas.renderMode = static_cast<RenderMode>(mode);
+        fields.Read("sortingOrder", canvas.sortingOrder);
+        fields.Read("overrideSorting", canvas.overrideSorting);
+        fields.Read("planeDistance", canvas.planeDistance);
+    });
+    ComponentTypes::Register<CanvasScaler>(
+        "CanvasScaler", [](CanvasScaler& scaler, const FieldValues& fields) {
+            int mode = 0;
+            if (fields.Read("uiScaleMode", mode) && mode >= 0 && mode <= 2)
+                scaler.uiScaleMode = static_cast<CanvasScaler::ScaleMode>(mode);
+            if (fields.Read("screenMatchMode", mode) && mode >= 0 && mode <= 2)
+                scaler.screenMatchMode = static_cast<CanvasScaler::ScreenMatchMode>(mode);
+            fields.Read("scaleFactor", scaler.scaleFactor);
+            fields.Read("referenceResolution", scaler.referenceResolution);
+            fields.Read("matchWidthOrHeight", scaler.matchWidthOrHeight);
+            fields.Read("referencePixelsPerUnit", scaler.referencePixelsPerUnit);
+            fields.Read("physicalDpi", scaler.physicalDpi);
+        });
+    ComponentTypes::Register<GraphicRaycaster>("GraphicRaycaster");
+    ComponentTypes::Register<Camera>("Camera", [](Camera& camera, const FieldValues& fields) {
+        fields.Read("orthographic", camera.orthographic);
+        fields.Read("orthographicSize", camera.orthographicSize);
+        fields.Read("fieldOfView", camera.fieldOfView);
+        fields.Read("depth", camera.depth);
     });
     ComponentTypes::Register<Button>("Button", [](Button& button, const FieldValues& fields) {
         bool interactable = true;

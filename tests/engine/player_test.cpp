@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/condition_wake_source.hpp"
+#include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 
@@ -117,7 +120,7 @@ TEST(PlayerTest, NewestLivePlayerIsCurrentWhateverOrderTheyGoIn) {
     EXPECT_EQ(Player::Current(), nullptr);
 }
 
-TEST(PlayerTest, TimerSourcesWakeTheLoopOnTime) {
+TEST(PlayerTest, ClockFieldsFollowTheTimeScale) {
     Player player{PlayerOptions{.clock = ClockKind::Manual, .manualFrameSeconds = 0.25}};
     player.SetTimeScale(2.0);
     player.RunFrames(4);
@@ -126,4 +129,61 @@ TEST(PlayerTest, TimerSourcesWakeTheLoopOnTime) {
     EXPECT_DOUBLE_EQ(player.deltaTime(), 0.5);
     EXPECT_EQ(player.frameCount(), 4);
     EXPECT_THROW(player.SetTimeScale(-1), std::invalid_argument);
+}
+
+// An idle loop sleeps until the earliest timer source is due, then runs a frame.
+TEST(PlayerTest, TimerSourcesWakeTheLoopOnTime) {
+    Player player;
+    player.RunFrame();
+    const double due = player.RealtimeNow() + 0.05;
+    int id = player.AddTimerSource([&]() -> std::optional<Player::DueTime> {
+        return Player::DueTime{due, false};
+    });
+    const long long before = player.frameCount();
+    EXPECT_TRUE(player.RunUntil([&] { return player.frameStartRealtime() >= due; }, 5.0));
+    EXPECT_LE(player.frameCount() - before, 5);
+    player.RemoveTimerSource(id);
+}
+
+// An operation completed outside the routine pass, by a callback whose completion handler throws,
+// still wakes the idle loop for the routine waiting on it.
+TEST(PlayerTest, OperationCompletedWithAThrowingHandlerStillWakesItsWaiter) {
+    class CompletesOnDestroy final : public Component {
+    public:
+        std::shared_ptr<AsyncOperation> operation;
+
+    protected:
+        void OnDestroy() override {
+            operation->OnCompleted([](AsyncOperation&) { throw std::runtime_error("handler failed"); });
+            operation->Complete();
+        }
+    };
+    Player player;
+    auto operation = std::make_shared<AsyncOperation>();
+    bool resumed = false;
+    GameObject::Create("host")->AddComponent<Host>()->StartCoroutine(
+        [](std::shared_ptr<AsyncOperation> operation, bool& resumed) -> Routine {
+            co_await operation;
+            resumed = true;
+        }(operation, resumed));
+    auto* completer = GameObject::Create("completer")->AddComponent<CompletesOnDestroy>();
+    completer->operation = operation;
+    player.RunFrame();
+    Object::Destroy(completer);
+    EXPECT_TRUE(player.RunUntil([&] { return resumed; }, 5.0));
+}
+
+TEST(PlayerTest, ThrowingTimerSourceIsLoggedAndTheLoopGoesOn) {
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    int exceptions = 0;
+    Debug::LogListener listener([&](const std::string&, const std::string&, LogType type) {
+        if (type == LogType::Exception) ++exceptions;
+    });
+    Debug::AddLogListener(listener);
+    player.AddTimerSource(
+        []() -> std::optional<Player::DueTime> { throw std::runtime_error("timer source failed"); });
+    int frames = 0;
+    EXPECT_NO_THROW(EXPECT_TRUE(player.RunUntil([&] { return ++frames > 3; }, 5.0)));
+    Debug::RemoveLogListener(listener);
+    EXPECT_GE(exceptions, 1);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "engine/scene.hpp"
@@ -76,6 +77,25 @@ TEST_F(SceneTest, AsyncLoadCompletesOnALaterFrameAndUnknownPathHasNoOperation) {
     EXPECT_TRUE(operation->isDone());
     EXPECT_NE(GameObject::FindByName("launcher"), nullptr);
     EXPECT_EQ(SceneManager::LoadSceneAsync("Assets/Scenes/Nowhere.unity"), nullptr);
+}
+
+TEST_F(SceneTest, AsyncLoadWhoseBuilderThrowsStillCompletes) {
+    SceneManager::RegisterBuiltInScene(2, "Assets/Scenes/Broken.unity", [](Scene& scene) {
+        GameObject::CreateIn(scene, "half");
+        throw std::runtime_error("builder failed");
+    });
+    int exceptions = 0;
+    Debug::LogListener listener([&](const std::string& message, const std::string&, LogType type) {
+        if (type == LogType::Exception && message.find("builder failed") != std::string::npos) ++exceptions;
+    });
+    Debug::AddLogListener(listener);
+    auto operation = SceneManager::LoadSceneAsync("Broken");
+    ASSERT_NE(operation, nullptr);
+    player.RunFrames(2);
+    Debug::RemoveLogListener(listener);
+    EXPECT_TRUE(operation->isDone());
+    EXPECT_EQ(exceptions, 1);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Broken");
 }
 
 TEST_F(SceneTest, SceneSourcesAnswerForTheirPaths) {

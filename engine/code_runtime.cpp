@@ -1,0 +1,149 @@
+#include "engine/code_runtime.hpp"
+
+#include <dlfcn.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/debug_log.hpp"
+
+namespace Engine {
+
+namespace {
+
+struct KeyDeleter {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+struct BioDeleter {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct DigestDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using Digest = std::unique_ptr<EVP_MD_CTX, DigestDeleter>;
+
+struct RuntimeState {
+    Key trustedKey;
+    std::vector<std::unique_ptr<CodeModule>> modules;
+};
+
+RuntimeState& State() {
+    static RuntimeState state;
+    return state;
+}
+
+Key ReadKey(std::string_view pem, bool isPrivate) {
+    std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!bio) return nullptr;
+    Key key(isPrivate ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr)
+                      : PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+    if (key && EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) return nullptr;
+    return key;
+}
+
+bool Fail(std::string* error, const std::string& reason) {
+    if (error) *error = reason;
+    return false;
+}
+
+const CodeModule* Refuse(std::string* error, const std::string& reason) {
+    Debug::LogError("CodeRuntime: " + reason);
+    if (error) *error = reason;
+    return nullptr;
+}
+
+}  // namespace
+
+void* CodeModule::Symbol(const std::string& symbol) const {
+    return ::dlsym(_handle, symbol.c_str());
+}
+
+bool CodeRuntime::SetTrustedKey(std::string_view publicKeyPem, std::string* error) {
+    Key key = ReadKey(publicKeyPem, false);
+    if (!key) return Fail(error, "not an Ed25519 public key");
+    State().trustedKey = std::move(key);
+    return true;
+}
+
+void CodeRuntime::ClearTrustedKey() {
+    State().trustedKey.reset();
+}
+
+std::optional<std::vector<std::uint8_t>> CodeRuntime::Sign(std::span<const std::uint8_t> image,
+                                                           std::string_view privateKeyPem,
+                                                           std::string* error) {
+    Key key = ReadKey(privateKeyPem, true);
+    if (!key) {
+        Fail(error, "not an Ed25519 private key");
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> out(image.begin(), image.end());
+    out.resize(image.size() + kSignatureSize);
+    std::size_t length = kSignatureSize;
+    Digest context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+        EVP_DigestSign(context.get(), out.data() + image.size(), &length, image.data(), image.size()) != 1 ||
+        length != kSignatureSize) {
+        Fail(error, "signing failed");
+        return std::nullopt;
+    }
+    const auto magic = SignatureMagic();
+    out.insert(out.end(), magic.begin(), magic.end());
+    return out;
+}
+
+const CodeModule* CodeRuntime::Find(const std::string& name) {
+    for (const auto& module : State().modules)
+        if (module->name() == name) return module.get();
+    return nullptr;
+}
+
+const CodeModule* CodeRuntime::Load(const std::string& name, std::span<const std::uint8_t> signedImage,
+                                    std::string* error) {
+    if (const auto* loaded = Find(name)) return loaded;
+    auto& state = State();
+    if (!state.trustedKey)
+        return Refuse(error, name + ": no trusted key is set; modules are not loaded unchecked");
+    const auto magic = SignatureMagic();
+    if (signedImage.size() <= kSignatureSize + magic.size() ||
+        std::memcmp(signedImage.data() + signedImage.size() - magic.size(), magic.data(), magic.size()) != 0)
+        return Refuse(error, name + ": not a signed module");
+    const std::size_t imageSize = signedImage.size() - kSignatureSize - magic.size();
+    const std::uint8_t* signature = signedImage.data() + imageSize;
+    Digest context(EVP_MD_CTX_new());
+    if (!context ||
+        EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, state.trustedKey.get()) != 1 ||
+        EVP_DigestVerify(context.get(), signature, kSignatureSize, signedImage.data(), imageSize) != 1)
+        return Refuse(error, name + ": the signature does not verify with the trusted key");
+
+    const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
+    if (fd < 0) return Refuse(error, name + ": no in-memory file: " + std::strerror(errno));
+    std::size_t written = 0;
+    while (written < imageSize) {
+        const ssize_t n = ::write(fd, signedImage.data() + written, imageSize - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int code = errno;
+            ::close(fd);
+            return Refuse(error, name + ": cannot write the in-memory file: " + std::strerror(code));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ::close(fd);  // the mapping keeps what the loader needs
+    if (!handle) {
+        const char* reason = ::dlerror();
+        return Refuse(error, name + ": cannot be loaded: " + (reason ? reason : "unknown error"));
+    }
+    state.modules.push_back(std::make_unique<CodeModule>(name, handle));
+    Debug::Log("CodeRuntime: loaded " + name);
+    return state.modules.back().get();
+}
+
+}  // namespace Engine

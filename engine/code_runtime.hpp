@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+// A game-code module loaded into the process. Modules stay loaded until the process ends.
+class CodeModule {
+public:
+    CodeModule(std::string name, void* handle) : _name(std::move(name)), _handle(handle) {}
+    CodeModule(const CodeModule&) = delete;
+    CodeModule& operator=(const CodeModule&) = delete;
+
+    const std::string& name() const { return _name; }
+    // The address of an exported symbol, or null.
+    void* Symbol(const std::string& symbol) const;
+    template <class F>
+    F* Function(const std::string& symbol) const {
+        return reinterpret_cast<F*>(Symbol(symbol));
+    }
+
+private:
+    std::string _name;
+    void* _handle;
+};
+
+// Loads game-code modules (shared objects) from bytes, after checking that the publisher signed
+// them. A signed module is the shared object's image followed by a trailer: the 64-byte Ed25519
+// signature of the image, then the 8 bytes of SignatureMagic(). Only a module whose signature the
+// trusted key verifies is loaded, from an anonymous in-memory file; nothing is written to disk.
+// Main thread.
+class CodeRuntime {
+public:
+    static constexpr std::string_view SignatureMagic() { return std::string_view("HBSIG\x01\r\n", 8); }
+    static constexpr std::size_t kSignatureSize = 64;
+
+    // The publisher's Ed25519 public key, PEM text. False (the previous key kept) when it is not one.
+    static bool SetTrustedKey(std::string_view publicKeyPem, std::string* error = nullptr);
+    static void ClearTrustedKey();
+
+    // Publishing side: the image with its trailer, signed with an Ed25519 private key (PEM).
+    static std::optional<std::vector<std::uint8_t>> Sign(std::span<const std::uint8_t> image,
+                                                         std::string_view privateKeyPem,
+                                                         std::string* error = nullptr);
+
+    // Verifies and loads a module; a module of the same name loaded before is answered as it is.
+    // Null with the reason in `error` (and the platform log) when the bytes are not a module signed
+    // with the trusted key or the image cannot be loaded.
+    static const CodeModule* Load(const std::string& name, std::span<const std::uint8_t> signedImage,
+                                  std::string* error = nullptr);
+    static const CodeModule* Find(const std::string& name);
+};
+
+}  // namespace Engine

@@ -1,0 +1,100 @@
+#include "engine/code_runtime.hpp"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
+#include "engine/debug_log.hpp"
+#include "engine/platform/files.hpp"
+
+namespace {
+
+using namespace Engine;
+
+struct KeyPair {
+    std::string publicPem, privatePem;
+};
+
+KeyPair NewKeyPair() {
+    EVP_PKEY* raw = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(raw, EVP_PKEY_free);
+    auto pem = [&](bool isPrivate) {
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+        if (isPrivate) {
+            PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+        } else {
+            PEM_write_bio_PUBKEY(bio.get(), key.get());
+        }
+        char* data = nullptr;
+        long size = BIO_get_mem_data(bio.get(), &data);
+        return std::string(data, static_cast<std::size_t>(size));
+    };
+    return {pem(false), pem(true)};
+}
+
+class CodeRuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Debug::SetConsoleEnabled(false);
+        auto bytes = Files::ReadAllBytes(HOTBOOT_TEST_MODULE);
+        ASSERT_TRUE(bytes);
+        image = *bytes;
+    }
+    void TearDown() override {
+        CodeRuntime::ClearTrustedKey();
+        Debug::SetConsoleEnabled(true);
+    }
+    std::vector<std::uint8_t> image;
+    KeyPair publisher = NewKeyPair();
+};
+
+TEST_F(CodeRuntimeTest, UnsignedTamperedOrForeignModulesAreRefused) {
+    auto signedImage = *CodeRuntime::Sign(image, publisher.privatePem);
+    auto tampered = signedImage;
+    tampered[tampered.size() / 2] ^= 0x01;
+    auto foreign = *CodeRuntime::Sign(image, NewKeyPair().privatePem);
+    const std::vector<std::uint8_t> garbage(64, 0x7f);
+    auto signedGarbage = *CodeRuntime::Sign(garbage, publisher.privatePem);
+
+    std::string error;
+    EXPECT_EQ(CodeRuntime::Load("NoKey.dll", signedImage, &error), nullptr);
+    EXPECT_NE(error.find("no trusted key"), std::string::npos) << error;
+
+    ASSERT_TRUE(CodeRuntime::SetTrustedKey(publisher.publicPem));
+    EXPECT_FALSE(CodeRuntime::SetTrustedKey(publisher.privatePem.substr(0, 20), &error));
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Unsigned.dll", image, "not a signed module"}, {"Tampered.dll", tampered, "does not verify"},
+        {"Foreign.dll", foreign, "does not verify"},    {"Garbage.dll", signedGarbage, "cannot be loaded"},
+        {"Empty.dll", {}, "not a signed module"},
+    };
+    for (const auto& c : cases) {
+        error.clear();
+        EXPECT_EQ(CodeRuntime::Load(c.name, c.bytes, &error), nullptr) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(CodeRuntime::Find(c.name), nullptr) << c.name;
+    }
+}
+
+TEST_F(CodeRuntimeTest, ASignedModuleLoadsFromMemoryAndAnswersItsSymbols) {
+    ASSERT_TRUE(CodeRuntime::SetTrustedKey(publisher.publicPem));
+    auto signedImage = CodeRuntime::Sign(image, publisher.privatePem);
+    ASSERT_TRUE(signedImage);
+    std::string error;
+    const CodeModule* module = CodeRuntime::Load("Assembly-Main.dll", *signedImage, &error);
+    ASSERT_NE(module, nullptr) << error;
+    auto* answer = module->Function<int()>("hotboot_module_answer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(module->Symbol("no_such_symbol"), nullptr);
+    EXPECT_EQ(CodeRuntime::Load("Assembly-Main.dll", *signedImage), module);
+    EXPECT_EQ(CodeRuntime::Find("Assembly-Main.dll"), module);
+}
+
+}  // namespace
