@@ -5,6 +5,7 @@
 #include "engine/bundle/component_types.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/text.hpp"
 
 namespace Engine {
 
@@ -28,6 +29,11 @@ void RegisterUiElementTypes() {
     ComponentTypes::Register<RawImage>("RawImage", [](RawImage& image, const FieldValues& fields) {
         ReadGraphic(image, fields);
         fields.Read("uvRect", image.uvRect);
+    });
+    ComponentTypes::Register<Text>("Text", [](Text& text, const FieldValues& fields) {
+        ReadGraphic(text, fields);
+        fields.Read("text", text.text);
+        fields.Read("fontSize", text.fontSize);
     });
     ComponentTypes::Register<Button>("Button", [](Button& button, const FieldValues& fields) {
         bool interactable = true;
