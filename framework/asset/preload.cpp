@@ -8,21 +8,31 @@ namespace Framework::Asset {
 
 namespace {
 
+// `taken` is set for the multi-language forms.
 template <class Table>
 void LoadAllTable(Preload::Tables<Table>& tables, Preload::Counts& counts, const std::string& bundle,
-                  Table (*build)(const std::string&)) {
+                  Table (*build)(const std::string&), Preload::Taken* taken = nullptr) {
     if (bundle.empty()) return;
     // Only the first holder builds; it replaces a table that a Get form may have built.
     if (Preload::AddBundleRef(counts, bundle, +1) != 1) return;
+    if (taken) taken->insert_or_assign(bundle, AssetUtil::MultiLanName(bundle));
     tables.insert_or_assign(bundle, build(bundle));
 }
 
 template <class Table>
 void UnloadTable(Preload::Tables<Table>& tables, Preload::Counts& counts, const std::string& bundle,
-                 void (*release)(const std::string&)) {
+                 void (*release)(const std::string&), Preload::Taken* taken = nullptr) {
     if (bundle.empty()) return;
     if (Preload::AddBundleRef(counts, bundle, -1) > 0) return;
     tables.erase(bundle);
+    if (taken) {
+        if (auto it = taken->find(bundle); it != taken->end()) {
+            const std::string name = std::move(it->second);
+            taken->erase(it);
+            AssetUtil::Unload(name);
+            return;
+        }
+    }
     release(bundle);
 }
 
@@ -78,17 +88,20 @@ void Preload::UnloadStringSprites(const std::string& bundle) {
     UnloadTable(stringSprites, stringCachedBundle, bundle, &AssetUtil::Unload);
 }
 void Preload::LoadAllMultiLanIntSprites(const std::string& bundle) {
-    LoadAllTable(multiLanSprites, multiLanIntCachedBundle, bundle, &AssetUtil::LoadAllMultiLanIntSprite);
+    LoadAllTable(multiLanSprites, multiLanIntCachedBundle, bundle, &AssetUtil::LoadAllMultiLanIntSprite,
+                 &_multiLanIntTaken);
 }
 void Preload::UnloadMultiLanIntSprites(const std::string& bundle) {
-    UnloadTable(multiLanSprites, multiLanIntCachedBundle, bundle, &AssetUtil::UnloadMultiLan);
+    UnloadTable(multiLanSprites, multiLanIntCachedBundle, bundle, &AssetUtil::UnloadMultiLan,
+                &_multiLanIntTaken);
 }
 void Preload::LoadAllMultiLanStringSprites(const std::string& bundle) {
     LoadAllTable(multiLanStringSprites, multiLanStringCachedBundle, bundle,
-                 &AssetUtil::LoadAllMultiLanStringSprite);
+                 &AssetUtil::LoadAllMultiLanStringSprite, &_multiLanStringTaken);
 }
 void Preload::UnloadMultiLanStringSprites(const std::string& bundle) {
-    UnloadTable(multiLanStringSprites, multiLanStringCachedBundle, bundle, &AssetUtil::UnloadMultiLan);
+    UnloadTable(multiLanStringSprites, multiLanStringCachedBundle, bundle, &AssetUtil::UnloadMultiLan,
+                &_multiLanStringTaken);
 }
 
 const IntSpriteTable& Preload::GetIntSprites(const std::string& bundle) {
@@ -120,6 +133,8 @@ void Preload::RemoveMultiLanStringSprites(const std::string& bundle) {
 void Preload::RemoveMultiLanSprites() {
     multiLanIntCachedBundle.clear();
     multiLanStringCachedBundle.clear();
+    _multiLanIntTaken.clear();
+    _multiLanStringTaken.clear();
     multiLanSprites.clear();
     multiLanStringSprites.clear();
     Engine::Resources::UnloadUnusedAssets();

@@ -14,7 +14,8 @@ namespace Framework::Asset {
 // forms count holders: the first builds the table (keeping one bundle reference), the last Unload
 // forgets it and gives the reference back. The Get forms build a table once without counting and
 // without keeping the bundle open. Multi-language tables are kept by logical name alone, whatever
-// the language they were built for. Main thread only.
+// the language they were built for; the last holder gives back the bundle its table came from.
+// Main thread only.
 class Preload {
 public:
     template <class Table>
@@ -65,6 +66,14 @@ public:
     // Adds `delta` to the holders of `bundle` and answers the new count; a count that would fall
     // below 0 stays 0 and is logged as an error.
     static std::int32_t AddBundleRef(Counts& counts, const std::string& bundle, std::int32_t delta);
+
+    using Taken = std::unordered_map<std::string, std::string>;
+
+private:
+    // The language-prefixed logical name of the bundle each held multi-language table took, so the
+    // last holder gives back that bundle even when the language has changed since.
+    static inline Taken _multiLanIntTaken;
+    static inline Taken _multiLanStringTaken;
 };
 
 }  // namespace Framework::Asset

@@ -67,6 +67,16 @@ TEST_F(PreloadTest, LastOfSeveralHoldersForgetsTheTableAndClosesTheBundle) {
     EXPECT_EQ(RunLog(), "");
 }
 
+TEST_F(PreloadTest, EmptyBundleNameIsNeitherCountedNorReleased) {
+    Preload::LoadAllIntSprites("");
+    Preload::UnloadIntSprites("");
+    Preload::UnloadMultiLanStringSprites("");
+    EXPECT_TRUE(Preload::intCachedBundle.empty());
+    EXPECT_TRUE(Preload::multiLanStringCachedBundle.empty());
+    EXPECT_TRUE(Preload::sprites.empty());
+    EXPECT_EQ(RunLog(), "");
+}
+
 TEST_F(PreloadTest, SurplusUnloadIsReportedAndStillReleasesOneReference) {
     ASSERT_NE(Framework::Asset::AssetLoader::LoadBundle("icons"), nullptr);  // someone else's reference
     Preload::UnloadStringSprites("icons");
@@ -144,8 +154,32 @@ TEST_F(PreloadTest, MultiLanguageTablesComeFromTheCurrentLanguageUnderTheLogical
     EXPECT_EQ(Refs("zh_cn_flags"), 1);
 }
 
+TEST_F(PreloadTest, LastMultiLanguageHolderGivesBackTheBundleItsTableCameFrom) {
+    LanguageManager::SetCurrentLanguage(LanguageManager::Language::EN_US);
+    Preload::LoadAllMultiLanIntSprites("flags");
+    Preload::LoadAllMultiLanStringSprites("flags");
+    EXPECT_EQ(Refs("en_us_flags"), 2);
+
+    LanguageManager::SetCurrentLanguage(LanguageManager::Language::ZH_CN);
+    // A screen of the new language holds its own bundle.
+    ASSERT_NE(Framework::Asset::AssetLoader::LoadBundle("zh_cn_flags"), nullptr);
+    Preload::UnloadMultiLanIntSprites("flags");
+    Preload::UnloadMultiLanStringSprites("flags");
+    EXPECT_FALSE(IsOpen("en_us_flags"));
+    EXPECT_EQ(Refs("zh_cn_flags"), 1);
+    EXPECT_EQ(RunLog(), "");
+}
+
 TEST_F(PreloadTest, ResetForgetsEveryTableAndHolder) {
     Preload::LoadAllIntSprites("icons");
+    Preload::LoadAllMultiLanIntSprites("flags");
+    Preload::RemoveMultiLanSprites();
+    EXPECT_TRUE(Preload::multiLanSprites.empty());
+    EXPECT_TRUE(Preload::multiLanIntCachedBundle.empty());
+    EXPECT_NE(Preload::GetSprite("icons", 1), nullptr);  // plain tables stay
+    EXPECT_EQ(Preload::intCachedBundle.at("icons"), 1);
+    EXPECT_EQ(RunLog(), "");
+
     Preload::LoadAllMultiLanIntSprites("flags");
     Preload::Remove();
     for (const auto* counts : {&Preload::intCachedBundle, &Preload::multiLanIntCachedBundle})
@@ -155,7 +189,7 @@ TEST_F(PreloadTest, ResetForgetsEveryTableAndHolder) {
     EXPECT_NE(RunLog().find("Preload重置"), std::string::npos);
     // Bundle references are not given back.
     EXPECT_EQ(Refs("icons"), 1);
-    EXPECT_EQ(Refs("zh_cn_flags"), 1);
+    EXPECT_EQ(Refs("zh_cn_flags"), 2);
 }
 
 template <class T>

@@ -99,6 +99,9 @@ TEST_F(LanguageComponentTest, ElementLoadsItsPictureAndHoldsTheLanguageBundleUnt
 
     // Given back to the bundle it came from, whatever the language is by then.
     LanguageManager::SetCurrentLanguage(Language::JA_JP);
+    player.RunFrames(2);
+    EXPECT_EQ(image->sprite->rect().width, 40);  // kept: the picture is taken once
+    EXPECT_EQ(Refs("ja_jp_ui"), 0);
     Engine::Object::DestroyImmediate(object);
     EXPECT_FALSE(IsOpen("zh_cn_ui"));
     EXPECT_FALSE(IsOpen("zh_cn_common"));
@@ -204,7 +207,9 @@ TEST_F(LanguageComponentTest, SceneDataCreatesTheComponentsWithTheirFields) {
             {"type": "Image"}, {"type": "Button", "fields": {"interactable": false}},
             {"type": "LanguageButton", "fields": {"bundles": ["buttons"], "assets": ["up", "over", "down", "off"]}}]},
         {"name": "Pictures", "components": [
-            {"type": "LanguageElementCollection", "fields": {"bundleNames": ["common"], "assetNames": ["dot"]}}]}]})");
+            {"type": "LanguageElementCollection", "fields": {"bundleNames": ["common"], "assetNames": ["dot"]}}]},
+        {"name": "Title", "components": [
+            {"type": "Text", "fields": {"text": "placeholder", "fontSize": 20}}, {"type": "LanguageText", "fields": {"key": 1}}]}]})");
     ASSERT_TRUE(panel);
     Engine::GameObject* root = panel->Instantiate();
     player.RunFrames(1);
@@ -219,6 +224,10 @@ TEST_F(LanguageComponentTest, SceneDataCreatesTheComponentsWithTheirFields) {
                   ->GetSprite(0)
                   ->name,
               "dot");
+    auto* title = root->Find("Title")->GetComponent<Engine::Text>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text, "第一行\n第二行");
+    EXPECT_EQ(title->fontSize, 20);
 
     Engine::Object::DestroyImmediate(root);
     EXPECT_FALSE(IsOpen("zh_cn_ui"));
