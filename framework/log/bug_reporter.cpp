@@ -13,6 +13,7 @@
 #include "engine/platform/files.hpp"
 #include "engine/screen_capture.hpp"
 #include "engine/web/web_request.hpp"
+#include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/strings.hpp"
 #include "framework/log/rd.hpp"
@@ -93,7 +94,7 @@ void BugReporter::Reset() {
 void BugReporter::OnLogMessage(const std::string& condition, const std::string& stackTrace, Engine::LogType type) {
     if (Log::RunsInEditor() || type != Engine::LogType::Exception || _hasCatchedException) return;
     _hasCatchedException = true;
-    if (catchedException && !catchedException.IsDead()) catchedException();
+    Exec::Ex(catchedException);
     Log::WriteExceptionBlock(condition, stackTrace);
     _title = "!【异常】 " + GenTitle(stackTrace);
     ReportInternal("", Log::RD::GetLog().value_or(""));
