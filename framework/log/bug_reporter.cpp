@@ -136,6 +136,8 @@ void BugReporter::Upload() {
 
 void BugReporter::Capture() {
     if (_tmpFilePath.empty()) return;
+    // A picture left by an earlier capture must not pass for this one when this one fails.
+    Engine::Files::Delete(_tmpFilePath);
     Engine::ScreenCapture::CaptureScreenshot(_tmpFilePath);
     Invocation::Invoke(Engine::Action(&BugReporter::ReadScreenshot), 0.1f);
 }
