@@ -305,3 +305,12 @@ TEST_F(BugReporterTest, LogManagerWritesAnErrorToTheDeveloperLogAndALineToTheRun
     EXPECT_EQ(received, (std::vector<Entry>{{Engine::LogType::Error, "plain"}, {Engine::LogType::Error, "3/x"}}));
     EXPECT_EQ(RD::GetLog(), "plain\n3/x\n");
 }
+
+TEST_F(BugReporterTest, TheExceptionReportIsTitledAfterTheFirstProjectFrame) {
+    BugReporter::Initialize(server.baseUrl() + "/bug", "");
+    BugReporter::OnLogMessage("NullReferenceException", "Engine::Player::RunFrame()\nGame.Login.Start () (at Assets/Scripts/Login.cs:42)\n",
+                              Engine::LogType::Exception);
+    EXPECT_EQ(BugReporter::title(), "!【异常】 Login.cs第42行");
+    RunUntilRequests("/bug", 1);
+    EXPECT_EQ(TestSupport::FormFields(RequestsTo("/bug").at(0).body)["title"], "!【异常】 Login.cs第42行");
+}
