@@ -41,8 +41,10 @@ public:
     explicit TitlePattern(std::string_view pattern) {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        _code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error, &offset,
-                                  nullptr));
+        // Unicode word characters, as source and method names may have them; a stack trace that is
+        // not valid UTF-8 is still searched where it is.
+        _code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                  PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr));
         if (!_code) throw std::logic_error("bug report title pattern does not compile: " + std::string(pattern));
         pcre2_jit_compile(_code.get(), PCRE2_JIT_COMPLETE);  // without JIT support the interpreter runs
     }
