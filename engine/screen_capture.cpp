@@ -54,10 +54,14 @@ Framebuffer::Framebuffer(int w, int h, std::uint32_t background) : width(w), hei
 }
 
 void Framebuffer::FillRect(float x, float y, float w, float h, std::uint32_t color) {
-    const int x0 = std::clamp(static_cast<int>(std::floor(x)), 0, width);
-    const int x1 = std::clamp(static_cast<int>(std::ceil(x + w)), 0, width);
-    const int y0 = std::clamp(static_cast<int>(std::floor(y)), 0, height);
-    const int y1 = std::clamp(static_cast<int>(std::ceil(y + h)), 0, height);
+    // Clipped before the conversion: an edge far off the image (or NaN) does not fit an int.
+    const auto edge = [](double v, int limit) {
+        return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
+    };
+    const int x0 = edge(std::floor(double(x)), width);
+    const int x1 = edge(std::ceil(double(x) + w), width);
+    const int y0 = edge(std::floor(double(y)), height);
+    const int y1 = edge(std::ceil(double(y) + h), height);
     const unsigned alpha = color & 0xFF;
     const unsigned src[3] = {color >> 24, (color >> 16) & 0xFF, (color >> 8) & 0xFF};
     for (int row = y0; row < y1; ++row) {

@@ -13,6 +13,7 @@
 #include "engine/platform/files.hpp"
 #include "engine/screen_capture.hpp"
 #include "engine/web/web_request.hpp"
+#include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/strings.hpp"
 #include "framework/log/rd.hpp"
@@ -40,8 +41,10 @@ public:
     explicit TitlePattern(std::string_view pattern) {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        _code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error, &offset,
-                                  nullptr));
+        // Unicode word characters, as source and method names may have them; a stack trace that is
+        // not valid UTF-8 is still searched where it is.
+        _code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                  PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr));
         if (!_code) throw std::logic_error("bug report title pattern does not compile: " + std::string(pattern));
         pcre2_jit_compile(_code.get(), PCRE2_JIT_COMPLETE);  // without JIT support the interpreter runs
     }
@@ -93,7 +96,7 @@ void BugReporter::Reset() {
 void BugReporter::OnLogMessage(const std::string& condition, const std::string& stackTrace, Engine::LogType type) {
     if (Log::RunsInEditor() || type != Engine::LogType::Exception || _hasCatchedException) return;
     _hasCatchedException = true;
-    if (catchedException && !catchedException.IsDead()) catchedException();
+    Exec::Ex(catchedException);
     Log::WriteExceptionBlock(condition, stackTrace);
     _title = "!【异常】 " + GenTitle(stackTrace);
     ReportInternal("", Log::RD::GetLog().value_or(""));
@@ -135,6 +138,8 @@ void BugReporter::Upload() {
 
 void BugReporter::Capture() {
     if (_tmpFilePath.empty()) return;
+    // A picture left by an earlier capture must not pass for this one when this one fails.
+    Engine::Files::Delete(_tmpFilePath);
     Engine::ScreenCapture::CaptureScreenshot(_tmpFilePath);
     Invocation::Invoke(Engine::Action(&BugReporter::ReadScreenshot), 0.1f);
 }

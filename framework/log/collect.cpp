@@ -36,8 +36,10 @@ bool Collect::DefaultFilter(const std::string&, const std::string&, Engine::LogT
 
 void Collect::OnLogMessage(const std::string& condition, const std::string& stackTrace, Engine::LogType type) {
     if (_hasReceived) return;
-    const bool skip = filter && !filter.IsDead() ? filter(condition, stackTrace, type)
-                                                 : DefaultFilter(condition, stackTrace, type);
+    // Asked on a copy: a filter that replaces itself keeps running on a live closure.
+    const Filter asked = filter;
+    const bool skip = asked && !asked.IsDead() ? asked.InvokeUnchecked(condition, stackTrace, type)
+                                               : DefaultFilter(condition, stackTrace, type);
     if (skip) return;
     _hasReceived = true;
     Log::WriteExceptionBlock(condition, stackTrace);

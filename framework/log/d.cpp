@@ -13,7 +13,8 @@ void D::Write(LogType type, const std::optional<std::string>& text) {
         case LogType::Error: Engine::Debug::LogError(shown); break;
         default: Engine::Debug::Log(shown); break;
     }
-    if (logHandler && !logHandler.IsDead()) logHandler.InvokeUnchecked(type, text);
+    // Called on a copy: a handler that replaces itself keeps running on a live closure.
+    if (const LogHandler handler = logHandler; handler && !handler.IsDead()) handler.InvokeUnchecked(type, text);
 }
 
 std::optional<std::string> D::FullPath(const Engine::GameObject* t) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/game_object.hpp"
@@ -92,4 +93,24 @@ TEST(ScreenCaptureTest, DrawsVisibleGraphicsAsBoxesInCanvasOrder) {
 
 TEST(ScreenCaptureTest, UnwritablePathIsAFailureNotACrash) {
     EXPECT_FALSE(ScreenCapture::CaptureScreenshot("/proc/no/such/dir/shot.png"));
+}
+
+TEST(ScreenCaptureTest, BoxesFarOffTheImageAreClippedToIt) {
+    struct Case {
+        const char* name;
+        float x, y, width, height;
+        bool fillsCorner;  // the pixel at the lower left
+    };
+    const Case cases[] = {
+        {"wider than any int on both sides", -1e30f, -1e30f, 2e30f, 2e30f, true},
+        {"entirely to the right", 1e30f, 0, 1e30f, 4, false},
+        {"infinite extent", 0, 0, INFINITY, INFINITY, true},
+        {"not a number", NAN, 0, 4, 4, false},
+    };
+    for (const auto& c : cases) {
+        Framebuffer image(4, 3);
+        image.FillRect(c.x, c.y, c.width, c.height, 0xFF0000FF);
+        EXPECT_EQ(image.Pixel(0, 2) == 0xFF0000FFu, c.fillsCorner) << c.name;
+        EXPECT_EQ(image.Pixel(3, 0) == 0xFF0000FFu, c.fillsCorner) << c.name;
+    }
 }

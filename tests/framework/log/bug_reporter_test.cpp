@@ -9,8 +9,12 @@
 #include "engine/platform/screen.hpp"
 #include "engine/platform/system_info.hpp"
 #include "engine/player.hpp"
+#include "engine/platform/files.hpp"
+#include "engine/screen_capture.hpp"
 #include "framework/core/device_info.hpp"
 #include "framework/core/invocation.hpp"
+#include "framework/core/process.hpp"
+#include "framework/log/d.hpp"
 #include "framework/locale/language_manager.hpp"
 #include "framework/log/bug_reporter.hpp"
 #include "framework/log/collect.hpp"
@@ -39,6 +43,15 @@ protected:
         Collect::Reset();
         RD::logTime = true;
         Engine::Debug::SetConsoleEnabled(true);
+        if (!dataDir.empty()) {
+            Engine::Application::ResetConfiguration();
+            std::filesystem::remove_all(dataDir);
+        }
+    }
+    // A persistent-data directory of the test's own, where the screenshot goes.
+    void UseOwnDataDir() {
+        dataDir = std::filesystem::temp_directory_path() / ("bugreporter-own-" + std::to_string(::getpid()));
+        Engine::Application::Configure(Engine::ApplicationConfig{.persistentDataPath = dataDir});
     }
     static Engine::GameObject* GameObject() { return Engine::GameObject::Create("services"); }
     void RunUntilRequests(const std::string& path, int count) {
@@ -53,6 +66,7 @@ protected:
 
     Engine::Player player{Engine::PlayerOptions{.clock = Engine::ClockKind::Manual, .manualFrameSeconds = 0.05}};
     TestSupport::FaultServer server;
+    std::string dataDir;
 };
 }  // namespace
 
@@ -66,6 +80,14 @@ TEST(GenTitleTest, PicksTheFirstProjectFrameOrAQualifiedMethod) {
         {"source line under the script marker",
          "Engine::Player::RunFrame()\nat Game.Login () in Assets/Scripts/Login.cs:42)\nat Other.cs:7)", "Login.cs第42行"},
         {"source line without any marker", "at Net.cs:9) then", "Net.cs第9行"},
+        {"source file named in Chinese", "Assets/Scripts/UI/登录.cs:42)", "登录.cs第42行"},
+        {"method named in Chinese", "Exception at 游戏.登录 (x)", "游戏.登录"},
+        {"not valid UTF-8 before the match", "\xff\xfe at Net.cs:9)", "Net.cs第9行"},
+        {"frames before the script marker are cut off", "at Lib.cs:3)\nAssets/Scripts/Login.cs:42)", "Login.cs第42行"},
+        {"script markers are tried in their order, not the text's",
+         "Assets/SharedScripts/Shared.cs:1)\nAssets/Scripts/Own.cs:2)", "Own.cs第2行"},
+        {"title markers are tried in their order, not the text's", "zh_cn A.First (x)\nException B.Second (y)",
+         "B.Second"},
         {"no source line: method after the Exception marker",
          "frames\n  Game.Ui.Open (Int32 id)\nException thrown at Game.Net.Send (x)", "Game.Net.Send"},
         {"no source line: method after a language marker", "zh_cn Framework.Locale.Apply (x)", "Framework.Locale.Apply"},
@@ -91,6 +113,7 @@ TEST(UploadBodyTest, LengthPrefixedTitleThenThePicture) {
 }
 
 TEST_F(BugReporterTest, NothingIsSentBeforeInitialize) {
+    BugReporter::Initialize("", server.baseUrl() + "/upload");  // no report address: stays uninitialised
     Engine::Debug::LogException(std::make_exception_ptr(std::runtime_error("early")));
     RD::Log("text");
     RD::Commit("t", "d");
@@ -125,7 +148,10 @@ TEST_F(BugReporterTest, TwoExceptionsGiveOneReportAndOneUploadWithTheScreenshot)
     BugReporter::Initialize(server.baseUrl() + "/bug", server.baseUrl() + "/upload");
     Collect::Init(server.baseUrl() + "/collect", "");
     int caught = 0;
-    BugReporter::catchedException = [&] { ++caught; };
+    BugReporter::catchedException = [&caught] {
+        BugReporter::catchedException = {};  // a one-shot callback that drops itself
+        ++caught;
+    };
     Engine::Debug::LogException(std::make_exception_ptr(std::runtime_error("first")));
     Engine::Debug::LogException(std::make_exception_ptr(std::runtime_error("second")));
     EXPECT_EQ(caught, 1);
@@ -183,4 +209,111 @@ TEST_F(BugReporterTest, ReportWithAnEmptyTitleAndNoStepsSendsTheRunLogUnchanged)
     auto fields = TestSupport::FormFields(RequestsTo("/collect").at(0).body);
     EXPECT_EQ(fields["log"], "a\n");
     EXPECT_EQ(fields["event_type"], "1");
+}
+
+TEST_F(BugReporterTest, TheScreenshotIsReadATenthAfterTheExceptionAndUploadedTwoTenthsAfter) {
+    UseOwnDataDir();
+    BugReporter::Initialize(server.baseUrl() + "/bug", server.baseUrl() + "/upload");
+    player.RunFrames(1);
+    Engine::Debug::LogException(std::make_exception_ptr(std::runtime_error("boom")));
+    EXPECT_TRUE(std::filesystem::exists(BugReporter::tmpFilePath()));
+    player.Advance(0.05);
+    EXPECT_TRUE(BugReporter::bytes.empty()) << "read before 0.1 s";
+    player.Advance(0.1);
+    ASSERT_FALSE(BugReporter::bytes.empty()) << "not read by 0.15 s";
+    EXPECT_EQ(BugReporter::bytes[0], 0x89);  // still waiting for the upload
+    player.Advance(0.1);
+    EXPECT_TRUE(BugReporter::bytes.empty()) << "not uploaded by 0.25 s";
+    RunUntilRequests("/upload", 1);
+    EXPECT_EQ(server.RequestCount("/bug"), 1);
+    EXPECT_EQ(server.RequestCount("/upload"), 1);
+}
+
+TEST_F(BugReporterTest, AFailedCaptureUploadsNoPictureNotEvenAnOldOne) {
+    UseOwnDataDir();
+    BugReporter::Initialize(server.baseUrl() + "/bug", server.baseUrl() + "/upload");
+    ASSERT_TRUE(Engine::Files::WriteAllText(BugReporter::tmpFilePath(), "picture of an earlier run"));
+    const int painter = Engine::ScreenCapture::AddPainter([](Engine::Framebuffer&) { throw std::runtime_error("no GPU"); });
+    player.RunFrames(1);
+    Engine::Debug::LogException(std::make_exception_ptr(std::runtime_error("boom")));
+    Engine::ScreenCapture::RemovePainter(painter);
+    player.Advance(0.15);
+    EXPECT_TRUE(BugReporter::bytes.empty()) << "an old picture was read";
+    player.Advance(0.2);
+    RunUntilRequests("/bug", 1);
+    EXPECT_EQ(server.RequestCount("/bug"), 1);
+    EXPECT_EQ(server.RequestCount("/upload"), 0);
+}
+
+TEST_F(BugReporterTest, InsideTheEditorNoChannelReportsAnException) {
+    const Engine::RuntimePlatform before = Engine::Application::platform();
+    for (auto editor : {Engine::RuntimePlatform::WindowsEditor, Engine::RuntimePlatform::OSXEditor,
+                        Engine::RuntimePlatform::LinuxEditor}) {
+        BugReporter::Reset();
+        Collect::Reset();
+        Engine::Application::SetPlatform(editor);
+        BugReporter::Initialize(server.baseUrl() + "/bug", server.baseUrl() + "/upload");
+        Collect::Init(server.baseUrl() + "/collect", "");
+        Engine::Debug::LogException(std::make_exception_ptr(std::runtime_error("in the editor")));
+        EXPECT_FALSE(BugReporter::hasCatchedException()) << Engine::ToString(editor);
+        EXPECT_FALSE(Collect::hasReceived()) << Engine::ToString(editor);
+    }
+    Engine::Application::SetPlatform(before);
+    player.Advance(0.5);
+    EXPECT_EQ(server.RequestCount(), 0);
+}
+
+TEST_F(BugReporterTest, ReportWithRunningStepsAddsTheirDumpUnstampedBetweenSeparators) {
+    auto* host = Engine::GameObject::Create("process");
+    host->SetActive(false);
+    auto* process = host->AddComponent<Framework::Process>();
+    process->debug = true;
+    host->SetActive(true);
+    Collect::Init(server.baseUrl() + "/collect", "");
+    Framework::Process::Processing(3);
+    Framework::Process::Processing(4);
+    Framework::Process::Done(4);
+    const std::string sep(RD::Sep);
+    for (bool stamped : {true, false}) {
+        RD::Clear();
+        RD::logTime = stamped;
+        ASSERT_NE(LogManager::Report("t", "d"), nullptr);
+        EXPECT_EQ(RD::logTime, stamped) << "time stamps not restored";
+        const std::string log = *RD::GetLog();
+        const std::string running = *Framework::Process::GetProcessStackTraces();
+        const std::string done = *Framework::Process::GetDoneStackTraces();
+        EXPECT_EQ(log, "3\n" + sep + "\n" + running + "\n" + sep + "\n" + done + "\n" + sep + "\n");
+        EXPECT_EQ(running.rfind("【3】\n", 0), 0u) << running;
+        EXPECT_EQ(done.rfind("【4】\n", 0), 0u) << done;
+    }
+    RunUntilRequests("/collect", 2);
+    for (const auto& request : RequestsTo("/collect"))
+        EXPECT_EQ(TestSupport::FormFields(request.body)["log"], *RD::GetLog());
+    Framework::Process::DoneAll();
+    Engine::Object::DestroyImmediate(host);
+}
+
+TEST_F(BugReporterTest, LogManagerWritesAnErrorToTheDeveloperLogAndALineToTheRunLog) {
+    std::vector<std::pair<Engine::LogType, std::optional<std::string>>> received;
+    Framework::Log::D::enable = true;
+    Framework::Log::D::logHandler = [&](Engine::LogType type, const std::optional<std::string>& text) {
+        received.emplace_back(type, text);
+    };
+    RD::logTime = false;
+    LogManager::Log("plain");
+    LogManager::LogFormat("{0}/{1}", 3, std::string("x"));
+    Framework::Log::D::enable = false;
+    Framework::Log::D::logHandler = {};
+    using Entry = std::pair<Engine::LogType, std::optional<std::string>>;
+    EXPECT_EQ(received, (std::vector<Entry>{{Engine::LogType::Error, "plain"}, {Engine::LogType::Error, "3/x"}}));
+    EXPECT_EQ(RD::GetLog(), "plain\n3/x\n");
+}
+
+TEST_F(BugReporterTest, TheExceptionReportIsTitledAfterTheFirstProjectFrame) {
+    BugReporter::Initialize(server.baseUrl() + "/bug", "");
+    BugReporter::OnLogMessage("NullReferenceException", "Engine::Player::RunFrame()\nGame.Login.Start () (at Assets/Scripts/Login.cs:42)\n",
+                              Engine::LogType::Exception);
+    EXPECT_EQ(BugReporter::title(), "!【异常】 Login.cs第42行");
+    RunUntilRequests("/bug", 1);
+    EXPECT_EQ(TestSupport::FormFields(RequestsTo("/bug").at(0).body)["title"], "!【异常】 Login.cs第42行");
 }

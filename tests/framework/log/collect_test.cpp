@@ -94,3 +94,21 @@ TEST_F(CollectTest, AFilterReplacesTheDefaultOne) {
     ASSERT_EQ(server.RequestCount("/collect"), 1);
     EXPECT_NE(TestSupport::FormFields(server.requests()[0].body)["log"].find("reported warning"), std::string::npos);
 }
+
+TEST_F(CollectTest, AFilterMayReplaceItselfWhileItRuns) {
+    Collect::Init(server.baseUrl() + "/collect", "");
+    int asked = 0;
+    Collect::filter = [&asked](const std::string&, const std::string&, Engine::LogType) {
+        Collect::filter = {};  // back to the default filter from the next message on
+        ++asked;
+        return true;
+    };
+    Engine::Debug::LogException(std::make_exception_ptr(std::runtime_error("skipped by the filter")));
+    Engine::Debug::LogException(std::make_exception_ptr(std::runtime_error("reported")));
+    WaitForRequests(1);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(server.RequestCount("/collect"), 1);
+    const std::string log = TestSupport::FormFields(server.requests()[0].body)["log"];
+    EXPECT_NE(log.find("reported"), std::string::npos);
+    EXPECT_EQ(log.find("skipped by the filter"), std::string::npos);
+}

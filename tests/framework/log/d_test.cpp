@@ -50,6 +50,18 @@ TEST_F(DTest, EveryLevelReachesTheHandlerWhileEnabled) {
     EXPECT_THROW(D::LogFormat("{1}", 1), Framework::FormatError);
 }
 
+TEST_F(DTest, AHandlerMayReplaceItselfWhileItRuns) {
+    int calls = 0;
+    D::logHandler = [&calls](LogType, const std::optional<std::string>&) {
+        D::logHandler = {};  // a one-shot handler
+        ++calls;
+    };
+    D::enable = true;
+    D::Log("first");
+    D::Log("second");
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(DFullPathTest, NamesFromTheRoot) {
     Engine::Player player{Engine::PlayerOptions{.clock = Engine::ClockKind::Manual}};
     auto* canvas = Engine::GameObject::Create("Canvas");
