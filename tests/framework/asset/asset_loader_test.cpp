@@ -9,6 +9,7 @@
 #include "engine/platform/application.hpp"
 #include "framework/asset/asset_loader.hpp"
 #include "framework/log/d.hpp"
+#include "tests/engine/platform/platform_test_support.hpp"
 #include "tests/framework/asset/asset_loader_fixture.hpp"
 
 using namespace AssetLoaderFixture;
@@ -224,6 +225,18 @@ TEST_F(AssetLoaderTest, LogDetailWithoutRecordedCallSites) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("no detail"), std::string::npos);
     EXPECT_NE(log.find("opened by the test"), std::string::npos);
+}
+
+TEST_F(AssetLoaderTest, LogDetailWritesTheNumberOfDistinctCallSitesThenEachAsWarnings) {
+    static int run = 0;
+    const std::string bundle = "sites" + std::to_string(++run);
+    for (int i = 0; i < 2; ++i) Loader::AddStackTrace(bundle, "opened here");  // one text, stored once
+    PlatformTest::LogCapture log;
+    Loader::LogDetail(bundle);
+    ASSERT_EQ(log.entries.size(), 2u);
+    EXPECT_EQ(log.entries[0].message, "1");
+    EXPECT_EQ(log.entries[1].message.rfind("opened here\n", 0), 0u) << log.entries[1].message;
+    for (const auto& entry : log.entries) EXPECT_EQ(entry.type, Engine::LogType::Warning);
 }
 
 class EditorModeTest : public ::testing::Test {
