@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/platform/application.hpp"
 #include "framework/asset/asset_loader.hpp"
+#include "framework/log/d.hpp"
+#include "tests/engine/platform/platform_test_support.hpp"
 #include "tests/framework/asset/asset_loader_fixture.hpp"
 
 using namespace AssetLoaderFixture;
@@ -63,6 +67,17 @@ TEST_F(AssetLoaderTest, UnloadNReleasesThatManyThenSweepsEveryBundleAtZeroOrBelo
     EXPECT_FALSE(Loader::IsOpen("e"));
     EXPECT_EQ(Count("b"), 1);
     Loader::UnloadN("e", -1, false);  // no count: only sweeps
+
+    // Releasing all of "b" takes as many counts off its dependency, which "c" still holds.
+    Loader::LoadBundle("c");
+    Loader::LoadAsset(kText, "b", "a", false);
+    Loader::LoadAsset(kText, "b", "a", false);
+    EXPECT_EQ(Counts(), (CountTable{{"b", 3}, {"c", 1}, {"d", 4}}));
+    Loader::UnloadN("b", -1, false);
+    EXPECT_EQ(Counts(), (CountTable{{"c", 1}, {"d", 1}}));
+    EXPECT_EQ(Loader::OpenBundles(), (std::vector<std::string>{"c", "d"}));
+    Loader::LoadAsset(kText, "b", "a", false);
+    Loader::Unload("c", false);
 
     // Surplus releases take a count below zero; the sweep closes such a bundle like one at zero.
     // They also take the count of the shared dependency "d" that "b" holds.
@@ -186,6 +201,8 @@ TEST_F(AssetLoaderTest, DiffAfterDumpShowsChangedAndNewCountsWithMappedNames) {
         "<color=#ff0000ff>b: 1</color>\n<color=#ff0000ff>d: 1</color>\n<color=#ffff00ff>e: 1</color>\n");
     EXPECT_EQ(&Loader::Dump(), &Loader::Dump());
     EXPECT_EQ(Loader::Usage(), "b: 1\nd: 1\ne: 2\n");
+    Loader::UnloadN("e", -1, false);  // counted in the snapshot only: not reported
+    EXPECT_EQ(Loader::Diff(), "");
 
     TestSupport::WriteFile(data / "namemapping.txt", "e,effects,ignored\nd,first\nd,depot\n");
     Loader::LoadNameMapping();
@@ -208,6 +225,18 @@ TEST_F(AssetLoaderTest, LogDetailWithoutRecordedCallSites) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("no detail"), std::string::npos);
     EXPECT_NE(log.find("opened by the test"), std::string::npos);
+}
+
+TEST_F(AssetLoaderTest, LogDetailWritesTheNumberOfDistinctCallSitesThenEachAsWarnings) {
+    static int run = 0;
+    const std::string bundle = "sites" + std::to_string(++run);
+    for (int i = 0; i < 2; ++i) Loader::AddStackTrace(bundle, "opened here");  // one text, stored once
+    PlatformTest::LogCapture log;
+    Loader::LogDetail(bundle);
+    ASSERT_EQ(log.entries.size(), 2u);
+    EXPECT_EQ(log.entries[0].message, "1");
+    EXPECT_EQ(log.entries[1].message.rfind("opened here\n", 0), 0u) << log.entries[1].message;
+    for (const auto& entry : log.entries) EXPECT_EQ(entry.type, Engine::LogType::Warning);
 }
 
 class EditorModeTest : public ::testing::Test {
@@ -255,4 +284,129 @@ TEST_F(AssetLoaderTest, LoadInfoKeepsTheManifestWhenItsBundleIsMissingAndDropsIt
     EXPECT_EQ(Loader::manifest(), nullptr);
     EXPECT_EQ(Engine::AssetBundle::GetAllLoadedAssetBundles().size(), 1u);
     EXPECT_TRUE(Loader::GetDependencies("a").empty());
+}
+
+TEST_F(AssetLoaderTest, FailuresAreLoggedWithTheirTextsLevelsAndPathsByTheLocationRule) {
+    using Framework::Log::D;
+    using Framework::Log::LogType;
+    using Lines = std::vector<std::pair<LogType, std::string>>;
+    Lines lines;
+    D::enable = true;
+    D::logHandler = [&](LogType type, const std::optional<std::string>& text) {
+        lines.emplace_back(type, text.value_or("<null>"));
+    };
+    const std::string streaming = "streaming path " + Engine::Application::streamingAssetsPath();
+    const std::string manifestName = Framework::Util::GetManifestFileName();
+    const auto manifestFile = bundles.dir / manifestName;
+    const std::string external = manifestFile;
+    const std::string internal = Loader::GetInternalBundleFilePath(manifestName);
+    struct Row {
+        const char* situation;
+        std::function<void()> act;
+        Lines expected;
+    };
+    const std::vector<Row> rows = {
+        {"manifest loads",
+         [] { Loader::LoadInfo(); },
+         {{LogType::Error, "load bundle failed " + external}, {LogType::Error, streaming}}},
+        {"synchronous open of a missing file",
+         [] { Loader::LoadBundle("missing"); },
+         {{LogType::Warning, "load bundle failed " + Loader::GetInternalBundleFilePath("missing")}}},
+        {"queued open of a missing file",
+         [&] {
+             Loader::LoadAssetAsync(kText, "nowhere", "a", false, false, [](const Loader::Asset&) {});
+             player.RunFrames(3);
+         },
+         {{LogType::Warning, "load bundle async failed " + Loader::GetInternalBundleFilePath("nowhere")}}},
+        {"manifest bundle missing",
+         [&] {
+             std::filesystem::rename(manifestFile, bundles.dir / "moved");
+             Loader::LoadInfo();
+         },
+         {{LogType::Error, "load bundle failed " + internal},
+          {LogType::Error, streaming},
+          {LogType::Warning, "load bundle failed " + internal},
+          {LogType::Warning, streaming}}},
+        {"manifest bundle without a manifest",
+         [&] {
+             std::filesystem::copy_file(bundles.dir / "e", manifestFile);
+             Loader::LoadInfo();
+         },
+         {{LogType::Error, "load bundle failed " + external},
+          {LogType::Error, streaming},
+          {LogType::Log, "load AssetBundleManifest failed " + external},
+          {LogType::Log, streaming}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.situation);
+        lines.clear();
+        row.act();
+        EXPECT_EQ(lines, row.expected);
+    }
+    D::logHandler = {};
+    D::enable = false;
+}
+
+TEST_F(AssetLoaderTest, ABundleReleasedWhileItsOpenIsPendingIsClosedByItsNextHolderOrUnloadAll) {
+    int calls = 0;
+    Loader::LoadAssetAsync(kText, "b", "a", true, false, [&](const Loader::Asset&) { ++calls; });
+    player.RunFrame();  // "b" and "d" are opening
+    Loader::UnloadN("b", -1, false);
+    EXPECT_TRUE(Loader::refs().empty());
+    ASSERT_TRUE(player.RunUntil([&] { return calls == 1; }, 6));
+    player.RunFrame();
+    // Open without a count: the next counted load and its release close it again.
+    EXPECT_EQ(Loader::OpenBundles(), (std::vector<std::string>{"b", "d"}));
+    EXPECT_TRUE(Loader::refs().empty());
+    EXPECT_EQ(TextOf(Loader::LoadAsset(kText, "b", "a", false)), "b");
+    Loader::Unload("b", false);
+    EXPECT_TRUE(Loader::OpenBundles().empty());
+
+    Loader::LoadAssetAsync(kText, "e", "a", false, false, [](const Loader::Asset&) {});
+    player.RunFrame();
+    Loader::UnloadN("e", 1, false);
+    player.RunFrames(4);
+    EXPECT_EQ(Loader::OpenBundles(), std::vector<std::string>{"e"});
+    Loader::UnloadAll();
+    EXPECT_TRUE(Engine::AssetBundle::GetAllLoadedAssetBundles().empty());
+}
+
+TEST_F(EditorModeTest, EveryRequestKindIsAnsweredByItsHookWithTheCallersArguments) {
+    auto& config = AssetLoader::assetConfiguration;
+    config.loadAssetsImpl = [](const std::string& bundle, std::type_index) {
+        return std::optional<std::vector<std::any>>(
+            {std::any(std::static_pointer_cast<Engine::Object>(std::make_shared<Engine::TextAsset>(
+                 std::vector<std::uint8_t>(bundle.begin(), bundle.end())))),
+             std::any()});
+    };
+    config.getScenePathImpl = [](const std::string& bundle, std::int32_t index) {
+        return bundle + "#" + std::to_string(index);
+    };
+    EXPECT_EQ(AssetLoader::LoadScene("scenes", 2), "scenes#2");
+    EXPECT_EQ(AssetLoader::LoadAllAsset(kText, "all", false)->size(), 2u);
+
+    std::vector<std::string> got;
+    const auto arg = [](const AssetLoader::ObjectArray& param) {
+        return std::any_cast<std::string>(param.at(0));
+    };
+    AssetLoader::LoadAllAssetAsync(kText, "x", true, false,
+                                   AssetLoader::AllAssetCallback([&](const auto& assets) {
+                                       got.push_back(std::to_string(assets.size()) + TextOf(assets.at(0)));
+                                   }));
+    AssetLoader::LoadAssetAsync(
+        kText, "y", "a", true, false,
+        AssetLoader::AssetCallbackWithParam(
+            [&](const auto& asset, const auto& param) { got.push_back(TextOf(asset) + arg(param)); }),
+        {std::string("+p")});
+    AssetLoader::LoadAllAssetAsync(
+        kText, "z", false, false,
+        AssetLoader::AllAssetCallbackWithParam([&](const auto& assets, const auto& param) {
+            got.push_back(std::to_string(assets.size()) + TextOf(assets.at(0)) + arg(param));
+        }),
+        {std::string("+q")});
+    EXPECT_EQ(AssetLoader::GetLoadingInfo(), "bundle:x\nbundle:y\nbundle:z\n");
+    player.RunFrames(2);
+    EXPECT_EQ(got, (std::vector<std::string>{"2x", "y+p", "2z+q"}));
+    EXPECT_FALSE(AssetLoader::isWorking());
+    EXPECT_TRUE(AssetLoader::refs().empty());
 }

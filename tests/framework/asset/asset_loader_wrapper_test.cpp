@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/game_object.hpp"
+#include "engine/time.hpp"
 #include "framework/asset/asset_loader_wrapper.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/naming.hpp"
@@ -181,4 +182,27 @@ TEST_F(WrapperTest, EveryQueuedMemberReachesItsStoredBundleWithItsCallbackForm) 
         Loader::UnloadAll();
         Loader::LoadInfo();
     }
+}
+
+TEST_F(WrapperTest, TheDeferredReleaseFollowsRealTimeAndIsLostWithoutAScheduler) {
+    // Paused game time does not hold the release back.
+    Engine::Time::SetTimeScale(0.0);
+    AssetLoaderWrapper::LoadAsset<Engine::TextAsset>("ui", "a", true, false);
+    player.Advance(0.15);
+    Engine::Time::SetTimeScale(1.0);
+    EXPECT_TRUE(Loader::OpenBundles().empty());
+
+    // An empty name loads nothing; its release still comes and the loader refuses it.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AssetLoaderWrapper::LoadAsset<Engine::TextAsset>("", "a", true, false), nullptr);
+    player.Advance(0.15);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("UnloadN bundleName is null or empty"),
+              std::string::npos);
+
+    Engine::Object::Destroy(Framework::Invocation::instance()->gameObject());
+    player.RunFrame();
+    ASSERT_FALSE(Framework::Invocation::active());
+    AssetLoaderWrapper::LoadAsset<Engine::TextAsset>("ui", "a", true, false);
+    player.Advance(1.0);
+    EXPECT_EQ(Counts(), (std::map<std::string, int>{{"common", 1}, {"ui", 1}}));
 }
