@@ -67,6 +67,25 @@ TEST_F(HFRTest, PauseHoldsAndStopEndsTheService) {
     EXPECT_EQ(server.RequestCount(), 1) << "the service went on after StopService";
 }
 
+TEST_F(HFRTest, StopServiceStillDeliversTheRequestInFlight) {
+    server.AddFile("/slow", "S");
+    server.AddFile("/b", "B");
+    server.SetFault("/slow", FaultRule::Of(Fault::SlowFirstByte));
+    hfr->StartService();
+    hfr->Add2Queue(Url("/slow"), Record());
+    hfr->Add2Queue(Url("/b"), Record());
+    ASSERT_TRUE(player.RunUntil([&] { return server.RequestCount() == 1; }, 20));
+    EXPECT_GE(hfr->CurrentProgress(), 0.0f);
+    hfr->StopService();
+    EXPECT_EQ(hfr->queued(), 0u);
+    server.Release();
+    ASSERT_TRUE(player.RunUntil([&] { return delivered.size() == 1; }, 20));
+    player.RunFrames(5);
+    EXPECT_EQ(delivered, (std::vector<std::string>{"/slow=S"}));
+    EXPECT_EQ(server.RequestCount(), 1);
+    EXPECT_EQ(hfr->CurrentProgress(), -1.0f);
+}
+
 TEST_F(HFRTest, RestartingTheServiceLeavesOneServiceFetching) {
     server.AddFile("/a", "A");
     server.AddFile("/b", "B");
