@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/game_object.hpp"
+#include "engine/web/certificate_validation.hpp"
 #include "engine/player.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/util.hpp"
@@ -144,6 +145,12 @@ TEST_F(HttpDownloaderTest, FailedFileIsRequeuedAtTheTail) {
 TEST_F(HttpDownloaderTest, BaseAddressesWithoutSchemeGetHttpInTheCallersList) {
     std::string withoutScheme = a.baseUrl().substr(7);
     config = HttpConfig{{withoutScheme, "https://cdn.example", "http://plain.example", "ftp.example"}, dir / "store"};
+    const auto checks = Engine::CertificateValidation::Count();
+    {
+        HttpDownloader other(config);
+        EXPECT_EQ(Engine::CertificateValidation::Count(), checks + 1);
+    }
+    EXPECT_EQ(Engine::CertificateValidation::Count(), checks) << "the certificate check outlived its downloader";
     HttpDownloader downloader(config);
     EXPECT_EQ(config.remoteUris, (std::vector<std::string>{a.baseUrl(), "https://cdn.example", "http://plain.example",
                                                            "http://ftp.example"}));
