@@ -222,7 +222,10 @@ Engine::Routine HttpDownloader::Transfer() {
     _invokeID = Framework::Invocation::InvokeRepeating(
         Engine::Delegate<void()>([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
 
-    if (_config.remoteUris.empty() && !fileQueue.empty()) Notify(onError, std::string("no base address to download from"));
+    if (_config.remoteUris.empty() && !fileQueue.empty()) {
+        Notify(onError, std::string("no base address to download from"));
+        if (runs.expired()) co_return;  // the owner destroyed this downloader
+    }
 
     // The request for the next file is sent as soon as the current one has arrived, so that the
     // digest check and the store overlap with the network; it is still one request in flight at a

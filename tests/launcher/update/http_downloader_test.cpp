@@ -390,20 +390,21 @@ namespace {
 
 // An owner may drop its downloader from inside a callback; the run ends without touching it.
 TEST_F(HttpDownloaderTest, OwnerMayDestroyTheDownloaderFromItsCallbacks) {
-    for (bool inError : {true, false}) {
-        SCOPED_TRACE(inError ? "onError" : "onGetFile");
-        auto downloader = Make({a.baseUrl()});
-        if (inError) {
-            downloader->AddToDownloadQueue("missing-" + std::to_string(inError), "1", std::nullopt);
-            downloader->onError = [&](const std::string& text) {
-                errors.push_back(text);
-                downloader.reset();
-            };
-        } else {
+    enum class Mode { Error, NoBase, RefusedName, GetFile };
+    for (Mode mode : {Mode::Error, Mode::NoBase, Mode::RefusedName, Mode::GetFile}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto downloader = mode == Mode::NoBase ? Make({}) : Make({a.baseUrl()});
+        if (mode == Mode::GetFile) {
             Offer(a, *downloader, "first", "first");
             Offer(a, *downloader, "second", "second");
             downloader->onGetFile = [&] {
                 stored.push_back(downloader->lastDownloadedFile());
+                downloader.reset();
+            };
+        } else {
+            downloader->AddToDownloadQueue(mode == Mode::RefusedName ? "../x" : "missing", "1", std::nullopt);
+            downloader->onError = [&](const std::string& text) {
+                errors.push_back(text);
                 downloader.reset();
             };
         }
@@ -412,7 +413,7 @@ TEST_F(HttpDownloaderTest, OwnerMayDestroyTheDownloaderFromItsCallbacks) {
         player.RunFrames(5);
         EXPECT_EQ(Engine::GameObject::FindByName("HttpDownloader"), nullptr);
     }
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.size(), 3u);
     EXPECT_EQ(stored, (std::vector<std::string>{"first"}));
 }
 
