@@ -51,6 +51,22 @@ TEST_F(HFRTest, FailedAddressIsRetriedFirstOnceAnotherIsQueued) {
     EXPECT_EQ(errors, 1);
 }
 
+// A handler that hears of the first failure only replaces itself while it runs.
+TEST_F(HFRTest, OnErrorMayReplaceItselfWhileItRuns) {
+    server.SetFault("/a", FaultRule::Status(500, "", 1));
+    server.AddFile("/a", "A");
+    std::vector<std::string> heard;
+    hfr->onError = [this, &heard, tag = std::string("first failure")] {
+        hfr->onError = {};
+        heard.push_back(tag);
+    };
+    hfr->StartService();
+    hfr->Add2Queue(Url("/a"), Record());
+    hfr->Add2Queue(Url("/a"), Record());
+    ASSERT_TRUE(player.RunUntil([&] { return delivered.size() == 2; }, 20));
+    EXPECT_EQ(heard, (std::vector<std::string>{"first failure"}));
+}
+
 TEST_F(HFRTest, PauseHoldsAndStopEndsTheService) {
     server.AddFile("/a", "A");
     hfr->StartService();
