@@ -53,7 +53,8 @@ Engine::Routine HFR::Service(std::uint64_t generation) {
                     info.callback(info.url, std::vector<std::uint8_t>(request->data().begin(), request->data().end()));
             } else {
                 _current = std::move(info);
-                if (onError && !onError.IsDead()) onError();
+                // Called from a copy: the handler may replace itself while it runs.
+                if (const auto handler = onError; handler && !handler.IsDead()) handler();
             }
         } else {
             co_await Engine::NextFrame{};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <utility>
 
 namespace Framework::Networking {
@@ -18,7 +19,8 @@ SdkConfig SdkConfig::Parse(std::string_view text, std::string_view sourceName) {
     try {
         document = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& error) {
-        fail("", std::string("not valid JSON: ") + error.what());
+        // Only the position: the reader's own text quotes what it read last, which may be a secret.
+        fail("", "not valid JSON at byte " + std::to_string(error.byte));
     }
     if (!document.is_object()) fail("", "expected a JSON object");
 

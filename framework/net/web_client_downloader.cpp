@@ -8,34 +8,42 @@ WebClientDownloader::~WebClientDownloader() { Stop(); }
 
 void WebClientDownloader::Start() {
     Stop();
+    // A strategy callback may Stop, Start again or destroy this downloader: each pass below then ends
+    // without touching it.
     const std::uint64_t run = _run;
-    _strategy->PreDownload();
-    for (auto address = _strategy->MoveNext(); address && !address->empty(); address = _strategy->MoveNext()) {
+    const std::weak_ptr<int> alive = _alive;
+    const std::shared_ptr<IStrategy> strategy = _strategy;
+    strategy->PreDownload();
+    if (alive.expired() || run != _run) return;
+    for (auto address = strategy->MoveNext(); address && !address->empty(); address = strategy->MoveNext()) {
+        if (alive.expired() || run != _run) return;
         auto request = Engine::WebRequest::Get(*address);
         _fetches.push_back(request);
         request->SendWebRequest()->OnCompleted([this, run](Engine::AsyncOperation&) {
             if (run == _run) Deliver();
         });
     }
+    if (alive.expired() || run != _run) return;
     Deliver();
 }
 
 void WebClientDownloader::Deliver() {
-    // A strategy callback may Stop or Start again: the run counter tells this pass to end.
     const std::uint64_t run = _run;
+    const std::weak_ptr<int> alive = _alive;
+    const std::shared_ptr<IStrategy> strategy = _strategy;
     while (_nextToReport < _fetches.size() && _fetches[_nextToReport]->isDone()) {
         auto request = _fetches[_nextToReport++];
         if (request->result() == Engine::WebRequestResult::Success)
-            _strategy->OnSuccess(std::vector<std::uint8_t>(request->data().begin(), request->data().end()));
+            strategy->OnSuccess(std::vector<std::uint8_t>(request->data().begin(), request->data().end()));
         else
-            _strategy->OnError(request->error());
-        if (run != _run) return;
+            strategy->OnError(request->error());
+        if (alive.expired() || run != _run) return;
     }
     if (_nextToReport == _fetches.size()) {
         ++_run;
         _fetches.clear();
         _nextToReport = 0;
-        _strategy->PostDownload();
+        strategy->PostDownload();
     }
 }
 

@@ -35,6 +35,8 @@ private:
     std::size_t _nextToReport = 0;
     std::uint64_t _run = 0;
     std::uint64_t _speed = 0;
+    // Held weakly by a delivery pass, to tell after a strategy callback whether this downloader is gone.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 }  // namespace Framework::Networking

@@ -46,19 +46,25 @@ void WebRequestDownloader::CalcSpeed() {
 }
 
 Engine::Routine WebRequestDownloader::Download() {
-    // A strategy callback may Stop (and Start again): this routine must then take no further address.
+    // A strategy callback may Stop (and Start again), or destroy this downloader: this routine must
+    // then take no further address and touch nothing of it.
     const std::uint64_t run = _run;
-    _strategy->PreDownload();
+    const std::weak_ptr<int> alive = _alive;
+    const std::shared_ptr<IStrategy> strategy = _strategy;
+    auto ended = [&] { return alive.expired() || run != _run; };
+    strategy->PreDownload();
+    if (ended()) co_return;
     ResetCounters();
     Invocation::Cancel(_invokeID);
     _invokeID = Invocation::InvokeRepeating(Engine::Action([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
     for (;;) {
-        auto address = _strategy->MoveNext();
+        auto address = strategy->MoveNext();
+        if (ended()) co_return;
         if (!address || address->empty()) {
             _request.reset();
             ResetCounters();
             Invocation::Cancel(_invokeID);
-            _strategy->PostDownload();
+            strategy->PostDownload();
             co_return;
         }
         _request = Engine::WebRequest::Get(*address);
@@ -70,12 +76,12 @@ Engine::Routine WebRequestDownloader::Download() {
             _reset = true;
             _downloadedBytes += request->downloadedBytes();
             _currentDownloadedBytes = 0;
-            _strategy->OnSuccess(std::vector<std::uint8_t>(request->data().begin(), request->data().end()));
-            if (run != _run) co_return;
+            strategy->OnSuccess(std::vector<std::uint8_t>(request->data().begin(), request->data().end()));
+            if (ended()) co_return;
             co_await Engine::NextFrame{};
         } else {
-            _strategy->OnError(request->error());
-            if (run != _run) co_return;
+            strategy->OnError(request->error());
+            if (ended()) co_return;
         }
         _request.reset();
     }

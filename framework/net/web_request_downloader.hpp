@@ -45,6 +45,8 @@ private:
     std::uint64_t _lastDownloadedBytes = 0;
     bool _reset = false;
     std::uint64_t _run = 0;  // raised by Stop: a routine of an earlier run ends at its next step
+    // A routine holds it weakly, to tell after a strategy callback whether this downloader is gone.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 }  // namespace Framework::Networking

@@ -1,9 +1,12 @@
 #include "launcher/update/http_downloader.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -59,6 +62,7 @@ std::string HttpDownloader::AddressOf(const FileInfo& file) const {
 
 std::int64_t HttpDownloader::GetDownloadQueueFileSize() {
     std::int64_t total = 0;
+    if (_config.remoteUris.empty()) return total;  // nowhere to ask
     const std::deque<FileInfo> snapshot = fileQueue;
     for (const auto& file : snapshot) total += Framework::Networking::HttpRequest::GetFileSize(AddressOf(file));
     return total;
@@ -114,7 +118,38 @@ bool HttpDownloader::IsPlainFileName(const std::string& name) {
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
+namespace {
+
+// The process id of a temporary "NAME.part-PID-N", or 0 when `file` has not that form.
+pid_t TemporaryOwner(const std::string& file) {
+    const auto mark = file.rfind(".part-");
+    if (mark == std::string::npos || mark == 0) return 0;
+    const char* const end = file.data() + file.size();
+    pid_t owner = 0;
+    const auto [dash, pidError] = std::from_chars(file.data() + mark + 6, end, owner);
+    if (pidError != std::errc() || dash == end || *dash != '-' || dash + 1 == end) return 0;
+    return std::all_of(dash + 1, end, [](char c) { return c >= '0' && c <= '9'; }) ? owner : 0;
+}
+
+}  // namespace
+
+void HttpDownloader::RemoveLeftoverTemporaries() {
+    _leftoversRemoved = true;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(_config.localPath, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        const pid_t owner = TemporaryOwner(it->path().filename().string());
+        if (owner <= 0) continue;
+        // A process of another user answers EPERM: it runs, and may be storing right now.
+        if (owner != ::getpid() && (::kill(owner, 0) == 0 || errno != ESRCH)) continue;
+        std::error_code ignored;
+        std::filesystem::remove(it->path(), ignored);
+    }
+}
+
 bool HttpDownloader::Store(const std::string& name, const std::string& body, std::string& error) {
+    if (!_leftoversRemoved) RemoveLeftoverTemporaries();
     const std::filesystem::path target = std::filesystem::path(_config.localPath) / name;
     // A temporary name that no file has yet: a fixed suffix would overwrite a stored file of that
     // name (a queue may hold both "x" and "x.part").
@@ -187,7 +222,10 @@ Engine::Routine HttpDownloader::Transfer() {
     _invokeID = Framework::Invocation::InvokeRepeating(
         Engine::Delegate<void()>([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
 
-    if (_config.remoteUris.empty() && !fileQueue.empty()) Notify(onError, std::string("no base address to download from"));
+    if (_config.remoteUris.empty() && !fileQueue.empty()) {
+        Notify(onError, std::string("no base address to download from"));
+        if (runs.expired()) co_return;  // the owner destroyed this downloader
+    }
 
     // The request for the next file is sent as soon as the current one has arrived, so that the
     // digest check and the store overlap with the network; it is still one request in flight at a
@@ -210,6 +248,7 @@ Engine::Routine HttpDownloader::Transfer() {
             fileQueue.pop_front();
             // A name that is not a plain file name would be stored outside the local directory.
             if (!IsPlainFileName(file.name)) {
+                _remoteUriIndex = 0;
                 Notify(onError, std::string("refused file name \"" + file.name + "\": not a plain file name"));
                 break;
             }
@@ -244,6 +283,7 @@ Engine::Routine HttpDownloader::Transfer() {
                 if (!Store(file.name, request->text(), writeError)) {
                     returnPrefetched();
                     fileQueue.push_back(std::move(file));
+                    _remoteUriIndex = 0;
                     Notify(onError, writeError);
                     break;
                 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 
 #include "engine/player.hpp"
 #include "framework/net/web_client_downloader.hpp"
@@ -165,6 +166,46 @@ TEST_F(DownloadersTest, WebRequestDownloaderStoppedFromAStrategyCallbackTakesNoF
                     : std::vector<std::string>{"pre", "error:HTTP/1.1 500 Fault"};
         EXPECT_EQ(strategy->events, expected);
         EXPECT_EQ(server.RequestCount("/next"), before + (restart ? 1 : 0)) << "an address was fetched after Stop";
+    }
+}
+
+// The owner may drop the downloader from a strategy callback; the run ends without touching it.
+TEST_F(DownloadersTest, DownloadersMayBeDestroyedFromAStrategyCallback) {
+    server.SetFault("/bad", FaultRule::Status(500));
+    server.AddFile("/good", "G");
+    struct Dropping final : IStrategy {
+        RecordingStrategy& inner;
+        std::unique_ptr<IDownloader>* owner = nullptr;
+        explicit Dropping(RecordingStrategy& s) : inner(s) {}
+        void PreDownload() override { inner.PreDownload(); }
+        std::optional<std::string> MoveNext() override { return inner.MoveNext(); }
+        void PostDownload() override { inner.PostDownload(); }
+        void OnSuccess(const std::vector<std::uint8_t>& data) override {
+            inner.OnSuccess(data);
+            owner->reset();
+        }
+        void OnSuccess(const std::string& file) override { inner.OnSuccess(file); }
+        void OnError(const std::string& error) override {
+            inner.OnError(error);
+            owner->reset();
+        }
+    };
+    for (bool webClient : {false, true}) {
+        for (const char* path : {"/bad", "/good"}) {
+            SCOPED_TRACE(std::string(webClient ? "WebClientDownloader " : "WebRequestDownloader ") + path);
+            auto strategy = Strategy({path, path});
+            auto dropping = std::make_shared<Dropping>(*strategy);
+            std::unique_ptr<IDownloader> downloader;
+            if (webClient)
+                downloader = std::make_unique<WebClientDownloader>(dropping);
+            else
+                downloader = std::make_unique<WebRequestDownloader>(dropping);
+            dropping->owner = &downloader;
+            downloader->Start();
+            ASSERT_TRUE(player.RunUntil([&] { return downloader == nullptr; }, 20));
+            player.RunFrames(5);
+            EXPECT_EQ(strategy->events.size(), 2u);
+        }
     }
 }
 

@@ -51,6 +51,22 @@ TEST_F(HFRTest, FailedAddressIsRetriedFirstOnceAnotherIsQueued) {
     EXPECT_EQ(errors, 1);
 }
 
+// A handler that hears of the first failure only replaces itself while it runs.
+TEST_F(HFRTest, OnErrorMayReplaceItselfWhileItRuns) {
+    server.SetFault("/a", FaultRule::Status(500, "", 1));
+    server.AddFile("/a", "A");
+    std::vector<std::string> heard;
+    hfr->onError = [this, &heard, tag = std::string("first failure")] {
+        hfr->onError = {};
+        heard.push_back(tag);
+    };
+    hfr->StartService();
+    hfr->Add2Queue(Url("/a"), Record());
+    hfr->Add2Queue(Url("/a"), Record());
+    ASSERT_TRUE(player.RunUntil([&] { return delivered.size() == 2; }, 20));
+    EXPECT_EQ(heard, (std::vector<std::string>{"first failure"}));
+}
+
 TEST_F(HFRTest, PauseHoldsAndStopEndsTheService) {
     server.AddFile("/a", "A");
     hfr->StartService();
@@ -65,6 +81,25 @@ TEST_F(HFRTest, PauseHoldsAndStopEndsTheService) {
     hfr->Add2Queue(Url("/a"), Record());
     player.RunFrames(5);
     EXPECT_EQ(server.RequestCount(), 1) << "the service went on after StopService";
+}
+
+TEST_F(HFRTest, StopServiceStillDeliversTheRequestInFlight) {
+    server.AddFile("/slow", "S");
+    server.AddFile("/b", "B");
+    server.SetFault("/slow", FaultRule::Of(Fault::SlowFirstByte));
+    hfr->StartService();
+    hfr->Add2Queue(Url("/slow"), Record());
+    hfr->Add2Queue(Url("/b"), Record());
+    ASSERT_TRUE(player.RunUntil([&] { return server.RequestCount() == 1; }, 20));
+    EXPECT_GE(hfr->CurrentProgress(), 0.0f);
+    hfr->StopService();
+    EXPECT_EQ(hfr->queued(), 0u);
+    server.Release();
+    ASSERT_TRUE(player.RunUntil([&] { return delivered.size() == 1; }, 20));
+    player.RunFrames(5);
+    EXPECT_EQ(delivered, (std::vector<std::string>{"/slow=S"}));
+    EXPECT_EQ(server.RequestCount(), 1);
+    EXPECT_EQ(hfr->CurrentProgress(), -1.0f);
 }
 
 TEST_F(HFRTest, RestartingTheServiceLeavesOneServiceFetching) {

@@ -40,13 +40,14 @@ TEST(SdkConfigTest, ReadsTheAssetAndNamesBadFields) {
     EXPECT_EQ(config.secretKey, "s");
     EXPECT_EQ(Framework::Networking::SdkConfig::Parse(R"({"platform":2})").platform,
               Framework::Networking::SdkConfig::Platform::iOS);
-    for (const char* bad : {"[]", "{", R"({"game_id":5})", R"({"platform":"Linux"})", R"({"platform":4294967297})",
+    for (const char* bad : {"[]", "{", R"({"game_id":5})", R"({"app_key":"k","secretKey":"s3cr3t)", R"({"platform":"Linux"})", R"({"platform":4294967297})",
                             R"({"platform":-1})", R"({"colour":"x"})"}) {
         try {
             Framework::Networking::SdkConfig::Parse(bad, "t.json");
             ADD_FAILURE() << bad;
         } catch (const Framework::Networking::SdkConfigError& error) {
             EXPECT_NE(std::string(error.what()).find("t.json"), std::string::npos);
+            EXPECT_EQ(std::string(error.what()).find("s3cr3t"), std::string::npos) << error.what();
         }
     }
 }

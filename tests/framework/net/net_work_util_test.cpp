@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
@@ -103,6 +105,54 @@ TEST_F(NetWorkUtilTest, CommonResultHandlerTable) {
     }
 }
 
+// The error lines of a failed request, in their order, then the handler's own lines.
+TEST_F(NetWorkUtilTest, FailedRequestsAreReportedLineByLine) {
+    TestSupport::FaultServer closed;
+    const std::string refused = closed.baseUrl() + "/gone";
+    closed.Stop();
+    server.SetFault("/down", FaultRule::Status(500, R"({"msg":"down"})"));
+    server.AddFile("/fine", "{}");
+    struct Case {
+        std::string url;
+        std::optional<std::string> extra;
+        std::vector<std::string> lines;  // after the "commonUWRBack error " line
+        bool failed;
+    };
+    const Case cases[] = {
+        {Url("/down"), "extra text",
+         {"commonUWRBack url " + Url("/down"), "uwr.isNetworkError False", "uwr.isHttpError True",
+          "uwr.responseCode 500", "extra text", "url Code 500", R"(url text {"msg":"down"})",
+          "requestUrl:" + Url("/down")},
+         true},
+        {refused, std::nullopt,
+         {"commonUWRBack url " + refused, "uwr.isNetworkError True", "uwr.isHttpError False", "uwr.responseCode 0",
+          "url Code 0", "url text ", "requestUrl:" + refused},
+         true},
+        {Url("/fine"), "extra text", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto request = Engine::WebRequest::Get(c.url);
+        request->SendWebRequest();
+        RunUntil([&] { return request->isDone(); });
+        logs.clear();
+        EXPECT_EQ(NetWorkUtil::ReportUWRException(request, c.extra), c.failed);
+        if (!c.failed) {
+            EXPECT_TRUE(logs.empty()) << logs.front();
+            continue;
+        }
+        ASSERT_FALSE(logs.empty());
+        EXPECT_EQ(logs[0], "commonUWRBack error " + request->error());
+        EXPECT_FALSE(request->error().empty());
+        logs.clear();
+        popups.clear();
+        NetWorkUtil::CommonUWRBack(request, {}, c.extra);
+        ASSERT_GE(logs.size(), 1u);
+        EXPECT_EQ(std::vector<std::string>(logs.begin() + 1, logs.end()), c.lines);
+        EXPECT_EQ(popups, c.url == refused ? std::vector<std::string>{} : std::vector<std::string>{"down"});
+    }
+}
+
 TEST_F(NetWorkUtilTest, RegisterByPhoneAnswerReplacesTheMessage) {
     server.SetFault("/user/registerByPhone", FaultRule::Status(200, R"({"code":401,"msg":"x"})"));
     server.SetFault("/later", FaultRule::Status(200, R"({"code":500,"msg":"other"})"));
@@ -138,12 +188,12 @@ TEST_F(NetWorkUtilTest, ReportsAndCallbacksOfTheOtherForms) {
     TestSupport::TempDir dir;
     util->DownloadFile(Url("/broken"), dir / "x.bin", record("download-broken"));
     util->DownloadFile(Url("/file"), dir / "f.bin", record("download"));
-    RunUntil([&] { return server.RequestCount() == 5 && seen.size() == 4; });
+    // The failed HEAD calls nothing: its report is what shows that it has finished.
+    RunUntil([&] { return seen.size() == 4 && Logged("commonUWRBack url " + Url("/broken")); });
     player.RunFrames(3);
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"download-broken:404", "download:200", "head:200", "put:200"}));
     EXPECT_EQ(TestSupport::ReadFile(dir / "f.bin"), "file body");
-    EXPECT_TRUE(Logged("commonUWRBack url " + Url("/broken")));
 
     auto answered = Engine::WebRequest::Get(Url("/file"));
     answered->SendWebRequest();
@@ -157,6 +207,48 @@ TEST_F(NetWorkUtilTest, ReportsAndCallbacksOfTheOtherForms) {
             EXPECT_EQ(request.headers.count("x-b"), 1u);
             EXPECT_EQ(request.body, "jpegbytes");
         }
+}
+
+// What each request form puts on the wire: method, address, body, content type, header table.
+TEST_F(NetWorkUtilTest, RequestFormsCarryTheirHeadersAndBodies) {
+    const NetWorkUtil::HeaderTable headers{{"X-Token", "t1"}, {"X-Empty", std::nullopt}};
+    Engine::WWWForm form;
+    form.AddField("k", "v");
+    struct Case {
+        const char* name;
+        std::function<void()> send;
+        std::string method, target, body;
+        std::optional<std::string> contentType;  // absent: no such header
+        bool withHeaders;
+    };
+    const Case cases[] = {
+        {"get", [&] { util->Get(Url("/g?q=1"), {}, {}, headers); }, "GET", "/g?q=1", "", std::nullopt, true},
+        {"form post", [&] { util->Post(Url("/f"), form, {}, {}, headers); }, "POST", "/f", "k=v",
+         "application/x-www-form-urlencoded", true},
+        {"api post", [&] { util->Post(Url("/user/"), "login", R"({"a":1})", {}, {}, headers); }, "POST", "/user/login",
+         R"({"a":1})", "application/octet-stream", true},
+        {"api post without data", [&] { util->Post(Url("/user/"), "ping", ""); }, "POST", "/user/ping", "",
+         std::nullopt, false},
+        {"json upload", [&] { util->UploadJson(Url("/j"), R"({"b":2})", {}, {}, headers); }, "POST", "/j",
+         R"({"b":2})", "application/octet-stream", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = server.requests().size();
+        c.send();
+        RunUntil([&] { return server.requests().size() == before + 1; });
+        const auto request = server.requests().back();
+        EXPECT_EQ(request.method, c.method);
+        EXPECT_EQ(request.target, c.target);
+        EXPECT_EQ(request.body, c.body);
+        const auto type = request.headers.find("content-type");
+        EXPECT_EQ(type == request.headers.end() ? std::nullopt : std::optional(type->second), c.contentType);
+        if (c.withHeaders) {
+            EXPECT_EQ(request.headers.count("x-token") ? request.headers.at("x-token") : "-", "t1");
+            EXPECT_EQ(request.headers.count("x-empty") ? request.headers.at("x-empty") : "-", "");
+        }
+    }
+    EXPECT_EQ(NetWorkUtil::requestApi, "ping");
 }
 
 TEST_F(NetWorkUtilTest, InvalidAddressesAndRoutineForms) {

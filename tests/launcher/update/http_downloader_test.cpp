@@ -5,7 +5,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "engine/game_object.hpp"
+#include "engine/web/certificate_validation.hpp"
 #include "engine/player.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/util.hpp"
@@ -142,6 +145,12 @@ TEST_F(HttpDownloaderTest, FailedFileIsRequeuedAtTheTail) {
 TEST_F(HttpDownloaderTest, BaseAddressesWithoutSchemeGetHttpInTheCallersList) {
     std::string withoutScheme = a.baseUrl().substr(7);
     config = HttpConfig{{withoutScheme, "https://cdn.example", "http://plain.example", "ftp.example"}, dir / "store"};
+    const auto checks = Engine::CertificateValidation::Count();
+    {
+        HttpDownloader other(config);
+        EXPECT_EQ(Engine::CertificateValidation::Count(), checks + 1);
+    }
+    EXPECT_EQ(Engine::CertificateValidation::Count(), checks) << "the certificate check outlived its downloader";
     HttpDownloader downloader(config);
     EXPECT_EQ(config.remoteUris, (std::vector<std::string>{a.baseUrl(), "https://cdn.example", "http://plain.example",
                                                            "http://ftp.example"}));
@@ -215,6 +224,28 @@ TEST_F(HttpDownloaderTest, StoreFailureKeepsTheOldFileAndReports) {
     EXPECT_EQ(left, (std::vector<std::string>{"f"})) << "the temporary was left behind";
 }
 
+// Every run that ends with onError leaves the first base address in use for the retry.
+TEST_F(HttpDownloaderTest, RunEndedByAStoreErrorResumesAtTheFirstBase) {
+    auto downloader = Make({a.baseUrl(), b.baseUrl()});
+    a.SetFault("/1/x", FaultRule::Status(500, "", 1));
+    b.AddFile("/1/f", "new");
+    downloader->AddToDownloadQueue("x", "1", Md5("x"));
+    downloader->AddToDownloadQueue("f", "1", Md5("new"));
+    TestSupport::WriteFile(dir.path() / "store" / "f" / "old", "old");  // f cannot be renamed into place
+    downloader->Start();
+    RunToEnd(*downloader);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cannot write"), std::string::npos) << errors[0];
+    EXPECT_EQ(downloader->remoteUriIndex(), 0);
+    std::filesystem::remove_all(dir.path() / "store" / "f");
+    a.AddFile("/1/x", "x");
+    a.AddFile("/1/f", "new");
+    downloader->Start();
+    RunToEnd(*downloader);
+    EXPECT_EQ(Paths(a), (std::vector<std::string>{"/1/x", "/1/x", "/1/f"}));
+    EXPECT_EQ(stored, (std::vector<std::string>{"x", "f"}));
+}
+
 TEST_F(HttpDownloaderTest, TemporaryNameNeverReplacesAStoredFile) {
     auto downloader = Make({a.baseUrl()});
     Offer(a, *downloader, "x.part", "stored first");
@@ -224,6 +255,26 @@ TEST_F(HttpDownloaderTest, TemporaryNameNeverReplacesAStoredFile) {
     EXPECT_EQ(stored, (std::vector<std::string>{"x.part", "x"}));
     EXPECT_EQ(Stored("x.part"), "stored first");
     EXPECT_EQ(Stored("x"), "stored second");
+}
+
+// A process that ended in the middle of a store leaves its temporary; the next store into that
+// directory removes it, but never a file of a process that still runs or another name.
+TEST_F(HttpDownloaderTest, FirstStoreRemovesTheTemporariesOfEndedProcesses) {
+    const std::string self = std::to_string(::getpid());
+    const std::string alive = std::to_string(::getppid());
+    const std::vector<std::string> removed = {"a.bin.part-2147483647-3", "b.part-" + self + "-1",
+                                              "x.part-1-2.part-2147483647-9"};
+    const std::vector<std::string> kept = {"c.part-" + alive + "-2", "d.part-7", "e.part-x-1", "f.part-1-",
+                                           "g.part--1", "h.part"};
+    for (const auto& name : removed) TestSupport::WriteFile(dir.path() / "store" / name, "left");
+    for (const auto& name : kept) TestSupport::WriteFile(dir.path() / "store" / name, "mine");
+    auto downloader = Make({a.baseUrl()});
+    Offer(a, *downloader, "new", "new");
+    downloader->Start();
+    RunToEnd(*downloader);
+    ASSERT_EQ(stored, (std::vector<std::string>{"new"}));
+    for (const auto& name : removed) EXPECT_FALSE(std::filesystem::exists(dir.path() / "store" / name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(Stored(name), "mine") << name;
 }
 
 TEST_F(HttpDownloaderTest, StopAbandonsTheRunWithoutCallbacks) {
@@ -257,6 +308,10 @@ TEST_F(HttpDownloaderTest, QueueFileSizeAddsTheHeadSizes) {
     EXPECT_EQ(downloader->GetDownloadQueueFileSize(), 1234);
     EXPECT_EQ(downloader->remain(), 2);
     for (const auto& request : a.requests()) EXPECT_EQ(request.method, "HEAD");
+
+    auto nowhere = Make({});
+    nowhere->AddToDownloadQueue("s1", "1", std::nullopt);
+    EXPECT_EQ(nowhere->GetDownloadQueueFileSize(), 0);
 }
 
 class HttpDownloaderSpeedTest : public HttpDownloaderTest {
@@ -335,20 +390,21 @@ namespace {
 
 // An owner may drop its downloader from inside a callback; the run ends without touching it.
 TEST_F(HttpDownloaderTest, OwnerMayDestroyTheDownloaderFromItsCallbacks) {
-    for (bool inError : {true, false}) {
-        SCOPED_TRACE(inError ? "onError" : "onGetFile");
-        auto downloader = Make({a.baseUrl()});
-        if (inError) {
-            downloader->AddToDownloadQueue("missing-" + std::to_string(inError), "1", std::nullopt);
-            downloader->onError = [&](const std::string& text) {
-                errors.push_back(text);
-                downloader.reset();
-            };
-        } else {
+    enum class Mode { Error, NoBase, RefusedName, GetFile };
+    for (Mode mode : {Mode::Error, Mode::NoBase, Mode::RefusedName, Mode::GetFile}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto downloader = mode == Mode::NoBase ? Make({}) : Make({a.baseUrl()});
+        if (mode == Mode::GetFile) {
             Offer(a, *downloader, "first", "first");
             Offer(a, *downloader, "second", "second");
             downloader->onGetFile = [&] {
                 stored.push_back(downloader->lastDownloadedFile());
+                downloader.reset();
+            };
+        } else {
+            downloader->AddToDownloadQueue(mode == Mode::RefusedName ? "../x" : "missing", "1", std::nullopt);
+            downloader->onError = [&](const std::string& text) {
+                errors.push_back(text);
                 downloader.reset();
             };
         }
@@ -357,7 +413,7 @@ TEST_F(HttpDownloaderTest, OwnerMayDestroyTheDownloaderFromItsCallbacks) {
         player.RunFrames(5);
         EXPECT_EQ(Engine::GameObject::FindByName("HttpDownloader"), nullptr);
     }
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.size(), 3u);
     EXPECT_EQ(stored, (std::vector<std::string>{"first"}));
 }
 
