@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
@@ -12,6 +16,18 @@ namespace Framework::Networking {
 namespace {
 
 const char* TrueFalse(bool value) { return value ? "True" : "False"; }
+
+// Session cookies and credentials a server sends back stay out of the log.
+bool CarriesCredentials(std::string_view header) {
+    constexpr std::array<std::string_view, 4> names{"set-cookie", "set-cookie2", "authorization",
+                                                    "proxy-authorization"};
+    return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+        return name.size() == header.size() &&
+               std::equal(name.begin(), name.end(), header.begin(), [](char a, char b) {
+                   return a == std::tolower(static_cast<unsigned char>(b));
+               });
+    });
+}
 
 template <class F>
 bool CallIfAlive(const F& callback, auto&&... args) {
@@ -64,7 +80,8 @@ bool NetWorkUtil::ReportUWRException(const Request& request, const std::optional
 void NetWorkUtil::LogUwrAllResponseHeader(const Request& request) {
     if (!request) return;
     for (const auto& [name, value] : request->GetResponseHeaders())
-        Engine::Debug::LogError("LoadFromNetMgr LogUwrAllResponseHeader key " + name + " dic[key]  " + value);
+        Engine::Debug::LogError("LoadFromNetMgr LogUwrAllResponseHeader key " + name + " dic[key]  " +
+                                (CarriesCredentials(name) ? std::string("(hidden)") : value));
 }
 
 void NetWorkUtil::CommonUWRBack(const Request& request, const SuccessAction& a, const std::optional<std::string>& extraLogStr) {

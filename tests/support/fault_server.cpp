@@ -87,6 +87,11 @@ void FaultServer::AddFile(const std::string& path, std::string body) {
     _files[path] = std::move(body);
 }
 
+void FaultServer::SetHeaders(const std::string& path, std::vector<std::string> headerLines) {
+    std::lock_guard lock(_mutex);
+    _headers[path] = std::move(headerLines);
+}
+
 void FaultServer::SetFault(const std::string& path, FaultRule rule) {
     std::lock_guard lock(_mutex);
     _faults[path] = std::move(rule);
@@ -204,6 +209,7 @@ bool FaultServer::Answer(int socket, const ReceivedRequest& request) {
     const std::string path = PathOf(request.target);
     FaultRule rule;
     std::optional<std::string> file;
+    std::string headerLines;
     {
         std::lock_guard lock(_mutex);
         if (auto it = _faults.find(path); it != _faults.end()) {
@@ -213,6 +219,8 @@ bool FaultServer::Answer(int socket, const ReceivedRequest& request) {
             }
         }
         if (auto it = _files.find(path); it != _files.end()) file = it->second;
+        if (auto it = _headers.find(path); it != _headers.end())
+            for (const auto& line : it->second) headerLines += line + "\r\n";
     }
 
     if (rule.fault == Fault::SlowFirstByte) {
@@ -234,7 +242,7 @@ bool FaultServer::Answer(int socket, const ReceivedRequest& request) {
 
     std::string body = *file;
     int status = 200;
-    std::string extra;
+    std::string extra = headerLines;
     if (auto range = request.headers.find("range"); range != request.headers.end() && rule.fault != Fault::IgnoreRange) {
         // "bytes=FIRST-", "bytes=FIRST-LAST" or "bytes=-SUFFIX"; anything else is unsatisfiable.
         std::string rangeText = range->second.substr(range->second.find('=') + 1);

@@ -69,6 +69,8 @@ public:
     std::string baseUrl() const;
 
     void AddFile(const std::string& path, std::string body);
+    // Extra header lines ("Name: value") sent with the file's answers.
+    void SetHeaders(const std::string& path, std::vector<std::string> headerLines);
     void SetFault(const std::string& path, FaultRule rule);
     void ClearFault(const std::string& path);
     // Lets held SlowFirstByte answers go at once.
@@ -94,6 +96,7 @@ private:
     bool _releaseAll = false;
     bool _stopping = false;
     std::map<std::string, std::string> _files;
+    std::map<std::string, std::vector<std::string>> _headers;
     std::map<std::string, FaultRule> _faults;
     std::vector<ReceivedRequest> _requests;
     std::vector<int> _sockets;

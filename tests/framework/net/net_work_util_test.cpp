@@ -195,11 +195,16 @@ TEST_F(NetWorkUtilTest, ReportsAndCallbacksOfTheOtherForms) {
     EXPECT_EQ(seen, (std::vector<std::string>{"download-broken:404", "download:200", "head:200", "put:200"}));
     EXPECT_EQ(TestSupport::ReadFile(dir / "f.bin"), "file body");
 
+    server.SetHeaders("/file", {"Set-Cookie: session=s3cr3t", "X-Trace: t1"});
     auto answered = Engine::WebRequest::Get(Url("/file"));
     answered->SendWebRequest();
     RunUntil([&] { return answered->isDone(); });
     NetWorkUtil::LogUwrAllResponseHeader(answered);
     EXPECT_TRUE(Logged("LoadFromNetMgr LogUwrAllResponseHeader key Content-Length dic[key]  9"));
+    EXPECT_TRUE(Logged("LoadFromNetMgr LogUwrAllResponseHeader key X-Trace dic[key]  t1"));
+    // A session cookie is named but its value never reaches the log.
+    EXPECT_TRUE(Logged("LoadFromNetMgr LogUwrAllResponseHeader key Set-Cookie dic[key]  (hidden)"));
+    EXPECT_FALSE(Logged("s3cr3t"));
     for (const auto& request : server.requests())
         if (request.method == "PUT") {
             EXPECT_EQ(request.headers.at("extname"), "jpeg");
