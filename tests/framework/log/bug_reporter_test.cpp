@@ -224,7 +224,9 @@ TEST_F(BugReporterTest, TheScreenshotIsReadATenthAfterTheExceptionAndUploadedTwo
     EXPECT_EQ(BugReporter::bytes[0], 0x89);  // still waiting for the upload
     player.Advance(0.1);
     EXPECT_TRUE(BugReporter::bytes.empty()) << "not uploaded by 0.25 s";
+    // The report and the upload travel separately: either may arrive first.
     RunUntilRequests("/upload", 1);
+    RunUntilRequests("/bug", 1);
     EXPECT_EQ(server.RequestCount("/bug"), 1);
     EXPECT_EQ(server.RequestCount("/upload"), 1);
 }
