@@ -422,7 +422,8 @@ TEST_F(HttpDownloaderTest, RetryFromInsideOnErrorKeepsTheNewRunsSpeedSampler) {
     auto downloader = Make({a.baseUrl()});
     a.SetFault("/1/flaky", FaultRule::Status(500, "", 1));
     Offer(a, *downloader, "flaky", "flaky body");
-    Offer(a, *downloader, "ok", "ok body");
+    // Large enough that the average stays above zero however many frames the wait for it takes.
+    Offer(a, *downloader, "ok", std::string(1 << 20, 'k'));
     Offer(a, *downloader, "held", "held");
     a.SetFault("/1/held", FaultRule::Of(Fault::SlowFirstByte));
     bool retried = false;
