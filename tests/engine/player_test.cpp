@@ -13,12 +13,9 @@ using namespace Engine;
 
 namespace {
 class Host : public Component {};
-}  // namespace
 
-// The loop sleeps in its wake source while nothing is due: a real-clock wait of a few tens of
-// milliseconds takes a handful of frames, not thousands.
-TEST(PlayerTest, IdleLoopBlocksInsteadOfSpinning) {
-    Player player;
+// Frames the loop runs while a routine waits 50 ms of real time.
+long long FramesDuringARealTimeWait(Player& player) {
     auto* host = GameObject::Create("host")->AddComponent<Host>();
     bool done = false;
     host->StartCoroutine([](bool& done) -> Routine {
@@ -27,7 +24,15 @@ TEST(PlayerTest, IdleLoopBlocksInsteadOfSpinning) {
     }(done));
     const long long before = player.frameCount();
     EXPECT_TRUE(player.RunUntil([&] { return done; }, 5.0));
-    EXPECT_LE(player.frameCount() - before, 5);
+    return player.frameCount() - before;
+}
+}  // namespace
+
+// The loop sleeps in its wake source while nothing is due: a real-clock wait of a few tens of
+// milliseconds takes a handful of frames, not thousands.
+TEST(PlayerTest, IdleLoopBlocksInsteadOfSpinning) {
+    Player player;
+    EXPECT_LE(FramesDuringARealTimeWait(player), 5);
 }
 
 // A component on an inactive object cannot start yet, so it gives the loop nothing to do.
@@ -36,15 +41,7 @@ TEST(PlayerTest, InactiveComponentWaitingToStartDoesNotKeepTheLoopBusy) {
     auto* hidden = GameObject::Create("hidden");
     hidden->SetActive(false);
     hidden->AddComponent<Host>();
-    auto* host = GameObject::Create("host")->AddComponent<Host>();
-    bool done = false;
-    host->StartCoroutine([](bool& done) -> Routine {
-        co_await WaitForSecondsRealtime{0.05};
-        done = true;
-    }(done));
-    const long long before = player.frameCount();
-    EXPECT_TRUE(player.RunUntil([&] { return done; }, 5.0));
-    EXPECT_LE(player.frameCount() - before, 5);
+    EXPECT_LE(FramesDuringARealTimeWait(player), 5);
 }
 
 TEST(PlayerTest, WakeupFromAnotherThreadEndsTheWait) {
