@@ -31,17 +31,17 @@ void RunOnMainThread::RunnableWithNoArgs::Recycle(std::unique_ptr<Runnable> self
 }
 
 void RunOnMainThread::Enqueue(std::unique_ptr<Runnable> record) {
-    bool wasEmpty = false;
+    std::shared_ptr<Engine::WakeHandle> wake;
     {
         Queue& queue = running();
         std::lock_guard guard(queue.lock);
-        wasEmpty = queue.running.empty();
+        // Wake an idle frame loop when work appears; while the queue holds work a drain is coming
+        // anyway.
+        if (queue.running.empty()) wake = queue.wake;
         queue.running.push_back(std::move(record));
         _pending.fetch_add(1, std::memory_order_release);
     }
-    // Wake an idle frame loop when work appears; while the queue holds work a drain is coming anyway.
-    if (wasEmpty)
-        if (Engine::Player* player = Engine::Player::Current()) player->RequestFrame();
+    if (wake) wake->RequestFrame();
 }
 
 void RunOnMainThread::Schedule(const Engine::Action& action) {
@@ -86,22 +86,31 @@ void RunOnMainThread::Drain() {
 }
 
 void RunOnMainThread::Awake() {
-    running();
+    Queue& queue = running();
     poolWithNoArgs();
     poolWithInt();
     poolWithOjbs();
+    Engine::Player* player = Engine::Player::Current();
+    if (!player) return;
+    _wake = player->wakeHandle();
+    {
+        std::lock_guard guard(queue.lock);
+        queue.wake = _wake;
+    }
     // Keeps frames coming while work is queued (also after an action failed mid-drain).
-    if (Engine::Player* player = Engine::Player::Current())
-        _timerSource = player->AddTimerSource([]() -> std::optional<Engine::Player::DueTime> {
-            if (_pending.load(std::memory_order_acquire) == 0) return std::nullopt;
-            return Engine::Player::DueTime{0.0, false};
-        });
+    _timerSource = player->AddTimerSource([]() -> std::optional<Engine::Player::DueTime> {
+        if (_pending.load(std::memory_order_acquire) == 0) return std::nullopt;
+        return Engine::Player::DueTime{0.0, false};
+    });
 }
 
 void RunOnMainThread::Update() { Drain(); }
 
 void RunOnMainThread::OnDestroy() {
     if (Engine::Player* player = Engine::Player::Current(); player && _timerSource) player->RemoveTimerSource(_timerSource);
+    Queue& queue = running();
+    std::lock_guard guard(queue.lock);
+    if (queue.wake == _wake) queue.wake = nullptr;
 }
 
 }  // namespace Framework

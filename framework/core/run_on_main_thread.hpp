@@ -10,6 +10,7 @@
 
 #include "engine/component.hpp"
 #include "engine/delegate.hpp"
+#include "engine/wake_handle.hpp"
 #include "framework/core/new_pool.hpp"
 
 namespace Framework {
@@ -105,6 +106,9 @@ private:
     struct Queue {
         std::mutex lock;
         std::deque<std::unique_ptr<Runnable>> running;
+        // The wake handle of the player whose component drains the queue; producers copy it under
+        // the lock and wake it after, so a player that goes meanwhile is never touched.
+        std::shared_ptr<Engine::WakeHandle> wake;
     };
     static Queue& running();
     static void Enqueue(std::unique_ptr<Runnable> record);
@@ -129,6 +133,7 @@ private:
 
     static inline std::atomic<std::size_t> _pending{0};
     int _timerSource = 0;
+    std::shared_ptr<Engine::WakeHandle> _wake;
 };
 
 }  // namespace Framework
