@@ -5,6 +5,7 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/player.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/scene.hpp"
 #include "engine/world.hpp"
 
@@ -205,5 +206,9 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
 void Resources::SetUnloadUnusedAssetsHook(std::function<void()> hook) { State().unloadUnusedAssets = std::move(hook); }
 
 int Resources::unloadUnusedAssetsRequests() { return State().unloadUnusedAssetsRequests; }
+
+namespace {
+const ResetRegistration kReset{"SceneManager", [] { SceneManager::ClearBuiltInScenes(); }};
+}  // namespace
 
 }  // namespace Engine

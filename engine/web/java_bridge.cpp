@@ -10,6 +10,7 @@
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace Engine {
 namespace {
@@ -136,5 +137,13 @@ std::any AndroidJavaClass::CallStatic(const std::string& method, const std::vect
 }
 
 int AndroidJavaClass::openCount() { return openHandles.load(); }
+
+namespace {
+const ResetRegistration kReset{"JavaBridge", [] {
+    std::lock_guard lock(TheBridge().mutex);
+    TheBridge().classes.clear();
+    TheBridge().messages.clear();
+}};
+}  // namespace
 
 }  // namespace Engine

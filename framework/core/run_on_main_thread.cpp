@@ -1,6 +1,7 @@
 #include "framework/core/run_on_main_thread.hpp"
 
 #include "engine/player.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace Framework {
 
@@ -112,5 +113,19 @@ void RunOnMainThread::OnDestroy() {
     std::lock_guard guard(queue.lock);
     if (queue.wake == _wake) queue.wake = nullptr;
 }
+
+void RunOnMainThread::Reset() {
+    std::deque<std::unique_ptr<Runnable>> dropped;
+    {
+        Queue& queue = running();
+        std::lock_guard guard(queue.lock);
+        dropped.swap(queue.running);
+        _pending.store(0, std::memory_order_relaxed);
+    }
+}
+
+namespace {
+const Engine::ResetRegistration kReset{"RunOnMainThread", [] { RunOnMainThread::Reset(); }};
+}  // namespace
 
 }  // namespace Framework

@@ -91,6 +91,8 @@ public:
     // Main thread: runs queued actions until the queue is empty, including those queued meanwhile.
     // An action that fails ends the drain there (its record is dropped); the rest wait for the next.
     static void Drain();
+    // Drops every queued action without running it (the reset registry calls it).
+    static void Reset();
 
     static std::size_t pendingCount() { return _pending.load(std::memory_order_relaxed); }
     static LockedPool<RunnableWithNoArgs>& poolWithNoArgs();
