@@ -59,6 +59,10 @@ const CodeModule* Refuse(std::string* error, const std::string& reason) {
 
 }  // namespace
 
+CodeModule::~CodeModule() {
+    if (_file >= 0) ::close(_file);
+}
+
 void* CodeModule::Symbol(const std::string& symbol) const {
     return ::dlsym(_handle, symbol.c_str());
 }
@@ -105,7 +109,6 @@ const CodeModule* CodeRuntime::Find(const std::string& name) {
 
 const CodeModule* CodeRuntime::Load(const std::string& name, std::span<const std::uint8_t> signedImage,
                                     std::string* error) {
-    if (const auto* loaded = Find(name)) return loaded;
     auto& state = State();
     if (!state.trustedKey)
         return Refuse(error, name + ": no trusted key is set; modules are not loaded unchecked");
@@ -120,6 +123,7 @@ const CodeModule* CodeRuntime::Load(const std::string& name, std::span<const std
         EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, state.trustedKey.get()) != 1 ||
         EVP_DigestVerify(context.get(), signature, kSignatureSize, signedImage.data(), imageSize) != 1)
         return Refuse(error, name + ": the signature does not verify with the trusted key");
+    if (const auto* loaded = Find(name)) return loaded;
 
     const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
     if (fd < 0) return Refuse(error, name + ": no in-memory file: " + std::strerror(errno));
@@ -136,12 +140,12 @@ const CodeModule* CodeRuntime::Load(const std::string& name, std::span<const std
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ::close(fd);  // the mapping keeps what the loader needs
     if (!handle) {
         const char* reason = ::dlerror();
+        ::close(fd);
         return Refuse(error, name + ": cannot be loaded: " + (reason ? reason : "unknown error"));
     }
-    state.modules.push_back(std::make_unique<CodeModule>(name, handle));
+    state.modules.push_back(std::make_unique<CodeModule>(name, handle, fd));
     Debug::Log("CodeRuntime: loaded " + name);
     return state.modules.back().get();
 }

@@ -13,7 +13,9 @@ namespace Engine {
 // A game-code module loaded into the process. Modules stay loaded until the process ends.
 class CodeModule {
 public:
-    CodeModule(std::string name, void* handle) : _name(std::move(name)), _handle(handle) {}
+    // `file` is the in-memory file the module was loaded from; the module keeps it open.
+    CodeModule(std::string name, void* handle, int file) : _name(std::move(name)), _handle(handle), _file(file) {}
+    ~CodeModule();
     CodeModule(const CodeModule&) = delete;
     CodeModule& operator=(const CodeModule&) = delete;
 
@@ -28,13 +30,15 @@ public:
 private:
     std::string _name;
     void* _handle;
+    int _file;
 };
 
 // Loads game-code modules (shared objects) from bytes, after checking that the publisher signed
 // them. A signed module is the shared object's image followed by a trailer: the 64-byte Ed25519
 // signature of the image, then the 8 bytes of SignatureMagic(). Only a module whose signature the
 // trusted key verifies is loaded, from an anonymous in-memory file; nothing is written to disk.
-// Main thread.
+// Each module's file stays open for the life of the process, so its "/proc/self/fd/N" path is
+// never reused and the dynamic loader never answers one module for another. Main thread.
 class CodeRuntime {
 public:
     static constexpr std::string_view SignatureMagic() { return std::string_view("HBSIG\x01\r\n", 8); }
@@ -49,7 +53,8 @@ public:
                                                          std::string_view privateKeyPem,
                                                          std::string* error = nullptr);
 
-    // Verifies and loads a module; a module of the same name loaded before is answered as it is.
+    // Verifies and loads a module; once the signature verifies, a module of the same name loaded
+    // before is answered as it is.
     // Null with the reason in `error` (and the platform log) when the bytes are not a module signed
     // with the trusted key or the image cannot be loaded.
     static const CodeModule* Load(const std::string& name, std::span<const std::uint8_t> signedImage,

@@ -38,15 +38,18 @@ class CodeRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Debug::SetConsoleEnabled(false);
-        auto bytes = Files::ReadAllBytes(HOTBOOT_TEST_MODULE);
-        ASSERT_TRUE(bytes);
+        auto bytes = Files::ReadAllBytes(HOTBOOT_TEST_MODULE_42);
+        auto otherBytes = Files::ReadAllBytes(HOTBOOT_TEST_MODULE_7);
+        ASSERT_TRUE(bytes && otherBytes);
         image = *bytes;
+        otherImage = *otherBytes;
     }
     void TearDown() override {
         CodeRuntime::ClearTrustedKey();
         Debug::SetConsoleEnabled(true);
     }
-    std::vector<std::uint8_t> image;
+    std::vector<std::uint8_t> image;       // answers 42
+    std::vector<std::uint8_t> otherImage;  // answers 7
     KeyPair publisher = NewKeyPair();
 };
 
@@ -95,6 +98,37 @@ TEST_F(CodeRuntimeTest, ASignedModuleLoadsFromMemoryAndAnswersItsSymbols) {
     EXPECT_EQ(module->Symbol("no_such_symbol"), nullptr);
     EXPECT_EQ(CodeRuntime::Load("Assembly-Main.dll", *signedImage), module);
     EXPECT_EQ(CodeRuntime::Find("Assembly-Main.dll"), module);
+}
+
+TEST_F(CodeRuntimeTest, EachModuleRunsItsOwnCode) {
+    ASSERT_TRUE(CodeRuntime::SetTrustedKey(publisher.publicPem));
+    // A refused module in between must not leave a path behind that the next one could be confused with.
+    CodeRuntime::Load("Between.dll", *CodeRuntime::Sign(std::vector<std::uint8_t>(64, 1), publisher.privatePem));
+    std::string error;
+    const CodeModule* first = CodeRuntime::Load("First.dll", *CodeRuntime::Sign(image, publisher.privatePem), &error);
+    ASSERT_NE(first, nullptr) << error;
+    const CodeModule* second =
+        CodeRuntime::Load("Second.dll", *CodeRuntime::Sign(otherImage, publisher.privatePem), &error);
+    ASSERT_NE(second, nullptr) << error;
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first->Function<int()>("hotboot_module_answer")(), 42);
+    EXPECT_EQ(second->Function<int()>("hotboot_module_answer")(), 7);
+}
+
+TEST_F(CodeRuntimeTest, ALoadedNameIsAnsweredOnlyForBytesThatVerify) {
+    ASSERT_TRUE(CodeRuntime::SetTrustedKey(publisher.publicPem));
+    auto signedImage = *CodeRuntime::Sign(image, publisher.privatePem);
+    const CodeModule* module = CodeRuntime::Load("Cached.dll", signedImage);
+    ASSERT_NE(module, nullptr);
+    auto tampered = signedImage;
+    tampered[tampered.size() / 3] ^= 0x01;
+    std::string error;
+    EXPECT_EQ(CodeRuntime::Load("Cached.dll", tampered, &error), nullptr);
+    EXPECT_NE(error.find("does not verify"), std::string::npos) << error;
+    EXPECT_EQ(CodeRuntime::Load("Cached.dll", image, &error), nullptr);
+    CodeRuntime::ClearTrustedKey();
+    EXPECT_EQ(CodeRuntime::Load("Cached.dll", signedImage, &error), nullptr);
+    EXPECT_NE(error.find("no trusted key"), std::string::npos) << error;
 }
 
 }  // namespace
