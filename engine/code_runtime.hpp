@@ -34,7 +34,8 @@ private:
 };
 
 // Loads game-code modules (shared objects) from bytes, after checking that the publisher signed
-// them. A signed module is the shared object's image followed by a trailer: the 64-byte Ed25519
+// them, and calls each module's HotbootModuleInit (engine/code/hotboot_module.h) once, right after
+// it has loaded, with the host table of ModuleHost. A signed module is the shared object's image followed by a trailer: the 64-byte Ed25519
 // signature of the image, then the 8 bytes of SignatureMagic(). Only a module whose signature the
 // trusted key verifies is loaded, from an anonymous in-memory file; nothing is written to disk.
 // Each module's file stays open for the life of the process, so its "/proc/self/fd/N" path is
@@ -47,16 +48,20 @@ public:
     // The publisher's Ed25519 public key, PEM text. False (the previous key kept) when it is not one.
     static bool SetTrustedKey(std::string_view publicKeyPem, std::string* error = nullptr);
     static void ClearTrustedKey();
+    static bool hasTrustedKey();
+    // For a developer's build only: modules whose signature is missing or does not verify load as
+    // well, each with a warning on the platform log. Off unless set.
+    static void SetUnsignedAllowed(bool allowed);
 
     // Publishing side: the image with its trailer, signed with an Ed25519 private key (PEM).
     static std::optional<std::vector<std::uint8_t>> Sign(std::span<const std::uint8_t> image,
                                                          std::string_view privateKeyPem,
                                                          std::string* error = nullptr);
 
-    // Verifies and loads a module; once the signature verifies, a module of the same name loaded
-    // before is answered as it is.
-    // Null with the reason in `error` (and the platform log) when the bytes are not a module signed
-    // with the trusted key or the image cannot be loaded.
+    // Verifies, loads and initialises a module; once the signature verifies, a module of the same
+    // name loaded before is answered as it is. Null with the reason in `error` (and the platform
+    // log) when the bytes are not a module signed with the trusted key, the image cannot be loaded,
+    // it exports no HotbootModuleInit or that answers non-zero.
     static const CodeModule* Load(const std::string& name, std::span<const std::uint8_t> signedImage,
                                   std::string* error = nullptr);
     static const CodeModule* Find(const std::string& name);
