@@ -110,4 +110,25 @@ TEST(GameModuleTest, TheHostRefusesBadRegistrationsAndObservesOnlyWhereEventsExi
     ModuleHost::SetObserve({});
 }
 
+TEST(GameModuleTest, TheBuildSignsTheDemoCodeWithItsOwnKey) {
+    auto publicKey = Files::ReadAllText(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pub.pem");
+    ASSERT_TRUE(publicKey);
+    ASSERT_TRUE(CodeRuntime::SetTrustedKey(*publicKey));
+    Player player(PlayerOptions{.clock = ClockKind::Manual});
+    std::string error;
+    for (const char* name : {"PelcarRenderer.dll", "Assembly-Main.dll"}) {
+        auto image = Files::ReadAllBytes(std::string(HOTBOOT_DEMO_CODE_DIR "/") + name);
+        ASSERT_TRUE(image) << name;
+        EXPECT_NE(CodeRuntime::Load(name, *image, &error), nullptr) << error;
+    }
+    CodeRuntime::ClearTrustedKey();
+    ASSERT_TRUE(ComponentTypes::Contains("DemoEntry"));
+    testing::internal::CaptureStdout();
+    ObjectTemplate::Parse(R"({"name": "Entry", "components": [{"type": "DemoEntry"}]})")->Instantiate();
+    player.RunFrame();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Assembly-Main: the game code is running in the entry scene\n");
+    EXPECT_TRUE(player.quitRequested());
+    EXPECT_EQ(player.exitCode(), 0);
+}
+
 }  // namespace
