@@ -98,6 +98,14 @@ public:
     // Cp while in test mode; nullopt without a runtime configuration.
     static std::optional<Framework::RuntimeConfiguration::Publisher> publisher();
 
+    // Starts the remote-configuration fetch on instance: "versions.json" over the network lines,
+    // ending in OnGetRemoteConfiguration (10006) or, once the attempts are used, in the retry
+    // question (10002).
+    static void GetRemoteConfiguration();
+    // Starts the announcement fetch: OnGetAnnouncementConfig (10007) with the parsed document, or
+    // with one absent argument when there is no address or no readable answer.
+    static void GetAnnouncementConfig();
+
     // The channel code of instance's platform.
     static std::int32_t GetPlantformForm();
 
