@@ -3,8 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -240,22 +238,10 @@ void WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
     if (!Engine::Files::WriteAllBytes(path, bytes, &error)) throw CommandError(error);
 }
 
-// Copies `source` to `target` through a temporary beside it.
 void CopyFile(const fs::path& source, const fs::path& target) {
     std::string error;
     if (!Engine::Files::CreateDirectories(target.parent_path(), &error)) throw CommandError(error);
-    std::FILE* input = std::fopen(source.c_str(), "rb");
-    if (!input) throw CommandError("read " + source.string() + ": " + std::strerror(errno));
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> closer(input, std::fclose);
-    StreamedFile output(target);
-    if (!output.Open()) throw CommandError(output.error());
-    std::vector<std::uint8_t> buffer(1 << 17);
-    std::size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), input)) > 0) {
-        if (!output.Write({buffer.data(), got})) throw CommandError(output.error());
-    }
-    if (std::ferror(input)) throw CommandError("read " + source.string());
-    if (!output.Commit()) throw CommandError(output.error());
+    if (!StreamedFile::Copy(source, target, &error)) throw CommandError(error);
 }
 
 void PublishFile(const ReleaseFile& file, const fs::path& target) {

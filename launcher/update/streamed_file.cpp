@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/platform/files.hpp"
 
@@ -69,6 +70,32 @@ bool StreamedFile::Commit() {
         return false;
     }
     _committed = true;
+    return true;
+}
+
+bool StreamedFile::Copy(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error) {
+    auto fail = [&](std::string reason) {
+        if (error) *error = std::move(reason);
+        return false;
+    };
+    int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) return fail("read " + source.string() + ": " + std::strerror(errno));
+    StreamedFile output(target);
+    bool ok = output.Open();
+    std::vector<std::uint8_t> buffer(1 << 17);
+    while (ok) {
+        ssize_t got = ::read(input, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int code = errno;
+            ::close(input);
+            return fail("read " + source.string() + ": " + std::strerror(code));
+        }
+        if (got == 0) break;
+        ok = output.Write({buffer.data(), static_cast<std::size_t>(got)});
+    }
+    ::close(input);
+    if (!ok || !output.Commit()) return fail(output.error());
     return true;
 }
 

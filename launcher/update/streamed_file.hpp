@@ -21,6 +21,9 @@ public:
     bool Commit();
     const std::string& error() const { return _error; }
 
+    // Copies `source` over `target` this way; false with the reason in `error`.
+    static bool Copy(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error);
+
     // Flushes every file of the file system that holds `path` to the disk.
     static bool SyncFileSystem(const std::filesystem::path& path, std::string* error = nullptr);
 
