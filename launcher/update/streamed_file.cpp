@@ -3,74 +3,27 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "engine/platform/files.hpp"
 
-namespace {
-
-std::string TemporarySuffix() {
-    static std::atomic<unsigned long long> counter{0};
-    return std::string(Engine::Files::TempMarker()) + std::to_string(::getpid()) + "-s" + std::to_string(++counter);
-}
-
-}  // namespace
-
 StreamedFile::StreamedFile(std::filesystem::path path) : _path(std::move(path)) {}
 
-StreamedFile::~StreamedFile() {
-    if (_fd >= 0) ::close(_fd);
-    if (!_committed && !_temp.empty()) ::unlink(_temp.c_str());
-}
-
-void StreamedFile::Fail(std::string_view operation, int code) {
-    _error = std::string(operation) + " " + _path.string() + ": " + std::strerror(code);
-}
+StreamedFile::~StreamedFile() = default;
 
 bool StreamedFile::Open() {
-    _temp = _path;
-    _temp += TemporarySuffix();
-    _fd = ::open(_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (_fd < 0) {
-        Fail("write", errno);
-        _temp.clear();
-        return false;
-    }
-    return true;
+    _file = Engine::AtomicFile::Begin(_path, &_error);
+    return _file.has_value();
 }
 
 bool StreamedFile::Write(std::span<const std::uint8_t> bytes) {
-    const std::uint8_t* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        ssize_t written = ::write(_fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            Fail("write", errno);
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return _file && _file->Write(bytes, &_error);
 }
 
 bool StreamedFile::Commit() {
-    int fd = std::exchange(_fd, -1);
-    if (::close(fd) != 0) {
-        Fail("write", errno);
-        return false;
-    }
-    if (::rename(_temp.c_str(), _path.c_str()) != 0) {
-        Fail("write", errno);
-        return false;
-    }
-    _committed = true;
-    return true;
+    return _file && _file->Commit(Engine::AtomicFile::Durability::Unsynced, &_error);
 }
 
 bool StreamedFile::Copy(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error) {

@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
-// A file written piece by piece under a temporary name beside its final path and renamed into
-// place by Commit, so a reader never sees it half-written and a failure leaves the old file as it
-// was. Not synced: the caller syncs once after a batch of files (SyncFileSystem).
+#include "engine/platform/atomic_file.hpp"
+
+// A file written piece by piece under the engine's temporary name beside its final path
+// (Engine::AtomicFile) and renamed into place by Commit, so a reader never sees it half-written and
+// a failure leaves the old file as it was. Not synced: the caller syncs once after a batch of files
+// (SyncFileSystem).
 class StreamedFile {
 public:
     explicit StreamedFile(std::filesystem::path path);
@@ -28,10 +32,7 @@ public:
     static bool SyncFileSystem(const std::filesystem::path& path, std::string* error = nullptr);
 
 private:
-    void Fail(std::string_view operation, int code);
     std::filesystem::path _path;
-    std::filesystem::path _temp;
-    int _fd = -1;
-    bool _committed = false;
+    std::optional<Engine::AtomicFile> _file;
     std::string _error;
 };
