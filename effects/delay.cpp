@@ -16,9 +16,12 @@ void Delay::Awake() {
         for (Delay* other : up->GetComponents<Delay>()) total += other->delayTime;
     // A game-clock timer: it runs while the object is hidden.
     Framework::Invocation::Invoke(Engine::Action::Bind<&Delay::Play>(this), total, false);
+    _scheduled = true;
 }
 
-void Delay::Start() { gameObject()->SetActive(false); }
+void Delay::Start() {
+    if (_scheduled) gameObject()->SetActive(false);
+}
 
 void Delay::Play() { gameObject()->SetActive(true); }
 

@@ -15,4 +15,7 @@ public:
 protected:
     void Awake() override;
     void Start() override;
+
+private:
+    bool _scheduled = false;  // without a Duration the object is left as it is
 };
