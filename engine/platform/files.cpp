@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <utility>
 
 namespace Engine {
 
@@ -95,47 +96,116 @@ std::optional<std::vector<std::uint8_t>> Files::ReadAllBytes(const Path& path, s
     return bytes;
 }
 
+std::optional<std::vector<std::uint8_t>> Files::ReadAtMost(const Path& path, std::uint64_t maxBytes,
+                                                            std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetErrno(error, "read", path, errno);
+        return std::nullopt;
+    }
+    auto fail = [&](const std::string& reason) {
+        ::close(fd);
+        SetError(error, "read", path, reason);
+        return std::nullopt;
+    };
+    const std::string tooLarge = "larger than the limit of " + std::to_string(maxBytes) + " bytes";
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return fail("is a directory");
+    const bool sized = S_ISREG(info.st_mode);
+    if (sized && static_cast<std::uint64_t>(info.st_size) > maxBytes) return fail(tooLarge);
+    // One byte past the limit tells a stream that is too long from one that just fits.
+    const std::uint64_t want = sized ? static_cast<std::uint64_t>(info.st_size) : maxBytes + 1;
+    std::vector<std::uint8_t> bytes;
+    if (sized) bytes.reserve(static_cast<std::size_t>(want));
+    std::uint8_t buffer[64 * 1024];
+    while (bytes.size() < want) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, want - bytes.size()));
+        ssize_t got = ::read(fd, buffer, chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(std::strerror(errno));
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    if (bytes.size() > maxBytes) return fail(tooLarge);
+    ::close(fd);
+    return bytes;
+}
+
 std::optional<std::string> Files::ReadAllText(const Path& path, std::string* error) {
     auto bytes = ReadAllBytes(path, error);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
 }
 
-bool Files::WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error,
-                          unsigned permissions) {
+std::optional<Files::Replacement> Files::Replacement::Begin(const Path& path, std::string* error,
+                                                         unsigned permissions) {
     if (path.filename().empty()) {
         SetError(error, "write", path, "no file name");
-        return false;
+        return std::nullopt;
     }
     Path temp = path;
     temp += std::string(TempMarker()) + UniqueSuffix();
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions));
     if (fd < 0) {
         SetErrno(error, "write", path, errno);
-        return false;
+        return std::nullopt;
     }
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        SetErrno(error, "write", path, code);
-        return false;
-    };
-    if (!WriteFully(fd, bytes.data(), bytes.size())) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        SetErrno(error, "write", path, code);
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        SetErrno(error, "write", path, code);
-        return false;
-    }
-    SyncDirectory(path.parent_path());
+    return Replacement(path, std::move(temp), fd);
+}
+
+Files::Replacement::Replacement(Replacement&& other) noexcept
+    : _path(std::move(other._path)), _temp(std::move(other._temp)), _fd(std::exchange(other._fd, -1)) {
+    other._temp.clear();
+}
+
+Files::Replacement::~Replacement() {
+    if (_fd >= 0) ::close(_fd);
+    if (!_temp.empty()) ::unlink(_temp.c_str());
+}
+
+bool Files::Replacement::Fail(int code, std::string* error) {
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
+    if (!_temp.empty()) ::unlink(_temp.c_str());
+    _temp.clear();
+    SetErrno(error, "write", _path, code);
+    return false;
+}
+
+bool Files::Replacement::Write(std::span<const std::uint8_t> bytes, std::string* error) {
+    if (_fd < 0) return Fail(EBADF, error);
+    if (!WriteFully(_fd, bytes.data(), bytes.size())) return Fail(errno, error);
     return true;
+}
+
+bool Files::Replacement::WriteZeros(std::uint64_t count, std::string* error) {
+    static const std::uint8_t zeros[64 * 1024] = {};
+    while (count > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof zeros, count));
+        if (!Write({zeros, chunk}, error)) return false;
+        count -= chunk;
+    }
+    return true;
+}
+
+bool Files::Replacement::Commit(std::string* error) {
+    if (_fd < 0) return Fail(EBADF, error);
+    if (::fsync(_fd) != 0) return Fail(errno, error);
+    const int fd = std::exchange(_fd, -1);
+    if (::close(fd) != 0) return Fail(errno, error);
+    if (::rename(_temp.c_str(), _path.c_str()) != 0) return Fail(errno, error);
+    _temp.clear();
+    SyncDirectory(_path.parent_path());
+    return true;
+}
+
+bool Files::WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error,
+                          unsigned permissions) {
+    auto file = Replacement::Begin(path, error, permissions);
+    return file && file->Write(bytes, error) && file->Commit(error);
 }
 
 bool Files::WriteAllText(const Path& path, std::string_view text, std::string* error, unsigned permissions) {

@@ -20,6 +20,12 @@ public:
     static bool IsDirectory(const Path& path);
     static std::optional<std::vector<std::uint8_t>> ReadAllBytes(const Path& path, std::string* error = nullptr);
     static std::optional<std::string> ReadAllText(const Path& path, std::string* error = nullptr);
+    // As ReadAllBytes, but never holds more than `maxBytes`: a larger file is refused without reading
+    // it, and a stream without a size (a pipe, a device such as /dev/zero) is refused once it gives
+    // more. A regular file is read up to the size it had when it was opened, so one that keeps
+    // growing cannot hold the reader either.
+    static std::optional<std::vector<std::uint8_t>> ReadAtMost(const Path& path, std::uint64_t maxBytes,
+                                                               std::string* error = nullptr);
 
     // Replaces the file at `path` as one step: the bytes go to a temporary file in the same
     // directory, are flushed to the disk, and the temporary is renamed over `path`. A reader (or a
@@ -29,6 +35,31 @@ public:
                               unsigned permissions = 0666);
     static bool WriteAllText(const Path& path, std::string_view text, std::string* error = nullptr,
                              unsigned permissions = 0666);
+
+    // Writes a file in pieces with the guarantees of WriteAllBytes: Write as often as needed, then
+    // Commit. Until Commit succeeds the bytes sit in the temporary, which a failed Commit, or
+    // dropping the object before Commit, removes. After a failed Write only the destructor is left
+    // to call. A write beyond the process's file-size limit fails with the system's reason (the
+    // process must ignore SIGXFSZ for that).
+    class Replacement {
+    public:
+        // Nullopt (with the reason) when the temporary cannot be created.
+        static std::optional<Replacement> Begin(const Path& path, std::string* error = nullptr,
+                                                unsigned permissions = 0666);
+        Replacement(Replacement&& other) noexcept;
+        Replacement& operator=(Replacement&&) = delete;
+        ~Replacement();
+
+        bool Write(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+        bool WriteZeros(std::uint64_t count, std::string* error = nullptr);
+        bool Commit(std::string* error = nullptr);
+
+    private:
+        Replacement(Path path, Path temp, int fd) : _path(std::move(path)), _temp(std::move(temp)), _fd(fd) {}
+        bool Fail(int code, std::string* error);
+        Path _path, _temp;
+        int _fd = -1;
+    };
 
     // Creates the directory and any missing parents; true when it exists afterwards.
     static bool CreateDirectories(const Path& path, std::string* error = nullptr);
