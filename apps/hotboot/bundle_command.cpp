@@ -97,8 +97,8 @@ void List(const std::string& file, std::uint64_t offset, bool asJson) {
               << Plural(index.scenes.size(), "scene") << "\n";
     for (const auto& asset : index.assets) {
         const std::string kind(Engine::KindName(asset.type));
-        std::cout << "  " << kind << std::string(kind.size() < 9 ? 9 - kind.size() : 1, ' ') << Printable(asset.name)
-                  << "\n";
+        std::cout << "  " << kind << std::string(kind.size() < 9 ? 9 - kind.size() : 1, ' ')
+                  << Printable(asset.name) << "\n";
     }
     for (const auto& scene : index.scenes) std::cout << "  scene    " << Printable(scene.path) << "\n";
     if (index.manifest)

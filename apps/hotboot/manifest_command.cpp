@@ -56,7 +56,8 @@ std::string CheckedName(const fs::path& path) {
     std::string name = path.filename().string();
     if (!Framework::Protobuf::IsValidUtf8(name)) throw CommandError(path.string() + ": file name is not UTF-8");
     // Names go into listings one a line; a control character would split or garble them.
-    if (HasControlCharacter(name)) throw CommandError(path.string() + ": file name holds a control character");
+    if (HasControlCharacter(name))
+        throw CommandError(path.string() + ": file name holds a control character");
     return name;
 }
 
@@ -127,13 +128,13 @@ void DumpJson(const Packages& manifest, std::ostream& out) {
     out << R"({"pkgs":[)";
     const char* pkgSeparator = "";
     for (const auto& [pkgName, package] : manifest.pkgs) {
-        out << pkgSeparator << R"({"name":)" << JsonString(pkgName) << R"(,"versionCode":)" << package.versionCode
-            << R"(,"assets":[)";
+        out << pkgSeparator << R"({"name":)" << JsonString(pkgName) << R"(,"versionCode":)"
+            << package.versionCode << R"(,"assets":[)";
         const char* assetSeparator = "";
         for (const auto& [name, asset] : package.assets) {
-            out << assetSeparator << R"({"name":)" << JsonString(name) << R"(,"versionCode":)" << asset.versionCode
-                << R"(,"md5":)" << JsonString(asset.md5) << R"(,"size":)" << asset.size << R"(,"options":)"
-                << asset.options << "}";
+            out << assetSeparator << R"({"name":)" << JsonString(name) << R"(,"versionCode":)"
+                << asset.versionCode << R"(,"md5":)" << JsonString(asset.md5) << R"(,"size":)" << asset.size
+                << R"(,"options":)" << asset.options << "}";
             assetSeparator = ",";
         }
         out << "]}";
@@ -188,8 +189,8 @@ void AddManifestCommand(CLI::App& app) {
             if (!Engine::Files::WriteAllBytes(build->output, manifest.ToByteArray(), &error)) throw CommandError(error);
             std::size_t files = 0;
             for (const auto& [name, package] : manifest.pkgs) files += package.assets.size();
-            std::cout << "wrote " << Printable(build->output) << ": " << manifest.pkgs.size() << " packages, " << files
-                      << " files\n";
+            std::cout << "wrote " << Printable(build->output) << ": " << manifest.pkgs.size() << " packages, "
+                      << files << " files\n";
         });
     });
 

@@ -5,7 +5,9 @@
 namespace Hotboot {
 namespace {
 
-std::uint8_t ByteAt(std::string_view text, std::size_t at) { return static_cast<std::uint8_t>(text[at]); }
+std::uint8_t ByteAt(std::string_view text, std::size_t at) {
+    return static_cast<std::uint8_t>(text[at]);
+}
 
 // The length of the well-formed UTF-8 sequence at `at`, or 0 when the byte there starts none.
 std::size_t Utf8Length(std::string_view text, std::size_t at) {
@@ -43,11 +45,16 @@ bool IsC1At(std::string_view text, std::size_t at) {
 
 const char* NamedEscape(std::uint8_t c) {
     switch (c) {
-        case '\n': return "\\n";
-        case '\r': return "\\r";
-        case '\t': return "\\t";
-        case '\\': return "\\\\";
-        default: return nullptr;
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        case '\\':
+            return "\\\\";
+        default:
+            return nullptr;
     }
 }
 

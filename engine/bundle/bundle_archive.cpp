@@ -16,7 +16,9 @@ bool Fail(std::string* error, std::string reason) {
     return false;
 }
 
-std::string Mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string Mebibytes(std::uint64_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
 
 // The archive part of a bundle file: a regular file, read up to the size it has when it opens.
 bool ReadRegion(const std::filesystem::path& path, std::uint64_t offset, std::vector<std::uint8_t>& out,
@@ -42,7 +44,8 @@ bool ReadRegion(const std::filesystem::path& path, std::uint64_t offset, std::ve
     out.resize(size - offset);
     std::uint64_t done = 0;
     while (done < out.size()) {
-        const ssize_t got = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return fail("cannot read " + path.string() + ": " + std::strerror(errno));
         if (got == 0) return fail("cannot read " + path.string() + ": it became shorter while being read");
@@ -118,7 +121,8 @@ std::unique_ptr<BundleArchive> BundleArchive::FromBytes(std::vector<std::uint8_t
     return archive;
 }
 
-std::optional<std::vector<std::uint8_t>> BundleArchive::Read(const std::string& entry, std::string* error) const {
+std::optional<std::vector<std::uint8_t>> BundleArchive::Read(const std::string& entry,
+                                                             std::string* error) const {
     return Read(entry, error, kMaxEntryBytes);
 }
 

@@ -35,7 +35,8 @@ std::string EntryName(const Json& value, const std::string& what) {
 }
 
 std::vector<float> Numbers(const Json& value, std::size_t count, const std::string& what) {
-    const std::string shape = what + " must be an array of " + std::to_string(count) + " numbers within a float's range";
+    const std::string shape =
+        what + " must be an array of " + std::to_string(count) + " numbers within a float's range";
     if (!value.is_array() || value.size() != count) throw IndexError{shape};
     std::vector<float> out;
     for (const auto& item : value) {
@@ -135,7 +136,9 @@ BundleIndex ParseIndex(const Json& json) {
 
 std::optional<BundleIndex> BundleIndex::Parse(std::string_view text, std::string* error) {
     if (text.size() > kMaxBytes) {
-        if (error) *error = "bundle.json takes " + std::to_string(text.size()) + " bytes, more than the " + std::to_string(kMaxBytes >> 20) + " MiB an index may";
+        if (error)
+            *error = "bundle.json takes " + std::to_string(text.size()) + " bytes, more than the " +
+                     std::to_string(kMaxBytes >> 20) + " MiB an index may";
         return std::nullopt;
     }
     bool tooDeep = false;
@@ -157,7 +160,9 @@ std::optional<BundleIndex> BundleIndex::Parse(std::string_view text, std::string
         if (json.is_discarded()) throw IndexError{"bundle.json is not valid JSON"};
         return ParseIndex(json);
     } catch (const TooManyValues&) {
-        if (error) *error = "bundle.json holds more than the " + std::to_string(kMaxValues) + " JSON values an index may";
+        if (error)
+            *error =
+                "bundle.json holds more than the " + std::to_string(kMaxValues) + " JSON values an index may";
     } catch (const IndexError& e) {
         if (error) *error = e.message;
     } catch (const nlohmann::json::exception& e) {
@@ -185,7 +190,8 @@ Json Document(const BundleIndex& index) {
         json["assets"].push_back(std::move(item));
     }
     json["scenes"] = Json::array();
-    for (const auto& scene : index.scenes) json["scenes"].push_back({{"path", scene.path}, {"entry", scene.entry}});
+    for (const auto& scene : index.scenes)
+        json["scenes"].push_back({{"path", scene.path}, {"entry", scene.entry}});
     if (index.manifest) {
         Json all = Json::object();
         Json direct = Json::object();
@@ -199,7 +205,6 @@ Json Document(const BundleIndex& index) {
     return json;
 }
 
-
 // Each value once, as the parser reports them.
 std::size_t CountValues(const Json& json) {
     std::size_t count = 1;
@@ -209,18 +214,24 @@ std::size_t CountValues(const Json& json) {
 }
 }  // namespace
 
-std::string BundleIndex::ToJson() const { return Document(*this).dump(2); }
+std::string BundleIndex::ToJson() const {
+    return Document(*this).dump(2);
+}
 
 std::optional<std::string> BundleIndex::ToLimitedJson(std::string* error) const {
     const Json json = Document(*this);
     const std::size_t values = CountValues(json);
     if (values > kMaxValues) {
-        if (error) *error = "its index would hold " + std::to_string(values) + " JSON values, more than the " + std::to_string(kMaxValues) + " a bundle index may";
+        if (error)
+            *error = "its index would hold " + std::to_string(values) + " JSON values, more than the " +
+                     std::to_string(kMaxValues) + " a bundle index may";
         return std::nullopt;
     }
     std::string text = json.dump(2);
     if (text.size() > kMaxBytes) {
-        if (error) *error = "its index would take " + std::to_string(text.size()) + " bytes, more than the " + std::to_string(kMaxBytes >> 20) + " MiB a bundle index may";
+        if (error)
+            *error = "its index would take " + std::to_string(text.size()) + " bytes, more than the " +
+                     std::to_string(kMaxBytes >> 20) + " MiB a bundle index may";
         return std::nullopt;
     }
     return text;

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/bundle/audio_clip.hpp"
 #include "engine/bundle/bundle_archive.hpp"
@@ -43,7 +45,8 @@ std::string Text(const Json& item, const char* key, const std::string& where, bo
 }
 
 // A file name goes to the system as a C string: a NUL would make it name another file.
-std::filesystem::path FileName(const Json& item, const std::filesystem::path& base, const std::string& where) {
+std::filesystem::path FileName(const Json& item, const std::filesystem::path& base,
+                               const std::string& where) {
     std::string name = Text(item, "file", where, true);
     if (name.find('\0') != std::string::npos) throw SpecError{where + ": \"file\" holds a NUL character"};
     return base / name;
@@ -57,7 +60,8 @@ std::vector<float> Numbers(const Json& value, std::size_t count, const std::stri
         for (const auto& item : value)
             if (FitsFloat(item)) out.push_back(item.get<float>());
     if (out.size() != count)
-        throw SpecError{what + " must be an array of " + std::to_string(count) + " numbers within a float's range"};
+        throw SpecError{what + " must be an array of " + std::to_string(count) +
+                        " numbers within a float's range"};
     return out;
 }
 
@@ -258,7 +262,8 @@ void AddIndex(ZipBuilder& zip, const BundleIndex& index) {
 void CheckOffset(std::uint64_t offset) {
     if (offset > BundleWriter::kMaxOffset)
         throw SpecError{"the offset " + std::to_string(offset) + " is larger than " +
-                        std::to_string(BundleWriter::kMaxOffset) + ", the largest asset length a build can use"};
+                        std::to_string(BundleWriter::kMaxOffset) +
+                        ", the largest asset length a build can use"};
 }
 
 std::vector<std::uint8_t> BuildBundle(const BundleSpec& spec, std::uint64_t offset) {
@@ -343,22 +348,25 @@ private:
 };
 
 std::vector<AssetBundleManifest::Entry> Resolve(const std::vector<BundleSpec>& specs) {
-    std::map<std::string, std::size_t, std::less<>> indexOf;
+    std::unordered_map<std::string_view, std::size_t> indexOf;
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const auto& spec = specs[i];
         if (spec.name.empty()) throw SpecError{"a bundle has no name"};
-        if (!indexOf.emplace(spec.name, i).second) throw SpecError{"bundle '" + spec.name + "' is given twice"};
+        if (!indexOf.emplace(spec.name, i).second)
+            throw SpecError{"bundle '" + spec.name + "' is given twice"};
     }
     std::vector<std::vector<std::size_t>> deps(specs.size());
+    std::vector<std::size_t> listedBy(specs.size(), SIZE_MAX);
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const auto& spec = specs[i];
-        std::set<std::string_view> listed;
         for (const auto& dep : spec.dependencies) {
             if (dep == spec.name) throw SpecError{"bundle '" + spec.name + "' depends on itself"};
             auto found = indexOf.find(dep);
             if (found == indexOf.end())
-                throw SpecError{"bundle '" + spec.name + "' depends on '" + dep + "', which is not among the specs"};
-            if (!listed.insert(dep).second) throw SpecError{"bundle '" + spec.name + "' lists '" + dep + "' twice"};
+                throw SpecError{"bundle '" + spec.name + "' depends on '" + dep +
+                                "', which is not among the specs"};
+            if (std::exchange(listedBy[found->second], i) == i)
+                throw SpecError{"bundle '" + spec.name + "' lists '" + dep + "' twice"};
             deps[i].push_back(found->second);
         }
     }
@@ -412,10 +420,12 @@ auto Guard(std::string* error, F&& build) -> std::optional<decltype(build())> {
 }
 
 bool OffsetFits(std::uint64_t offset, std::string* error) {
-    return Guard(error, [&] {
-               CheckOffset(offset);
-               return true;
-           }).has_value();
+    return Guard(error,
+                 [&] {
+                     CheckOffset(offset);
+                     return true;
+                 })
+        .has_value();
 }
 
 // The prefix goes to the file in pieces, so its size costs no memory.
@@ -444,7 +454,8 @@ std::optional<BundleSpec> BundleSpec::ReadFile(const std::filesystem::path& spec
         if (error) *error = reason;
         return std::nullopt;
     }
-    auto spec = Parse({reinterpret_cast<const char*>(text->data()), text->size()}, specFile.parent_path(), &reason);
+    auto spec =
+        Parse({reinterpret_cast<const char*>(text->data()), text->size()}, specFile.parent_path(), &reason);
     if (!spec && error) *error = specFile.string() + ": " + reason;
     return spec;
 }

@@ -97,7 +97,7 @@ std::optional<std::vector<std::uint8_t>> Files::ReadAllBytes(const Path& path, s
 }
 
 std::optional<std::vector<std::uint8_t>> Files::ReadAtMost(const Path& path, std::uint64_t maxBytes,
-                                                            std::string* error) {
+                                                           std::string* error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         SetErrno(error, "read", path, errno);
@@ -120,7 +120,8 @@ std::optional<std::vector<std::uint8_t>> Files::ReadAtMost(const Path& path, std
     if (sized) bytes.reserve(static_cast<std::size_t>(want));
     std::uint8_t buffer[64 * 1024];
     while (bytes.size() < want) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, want - bytes.size()));
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, want - bytes.size()));
         ssize_t got = ::read(fd, buffer, chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -141,7 +142,7 @@ std::optional<std::string> Files::ReadAllText(const Path& path, std::string* err
 }
 
 std::optional<Files::Replacement> Files::Replacement::Begin(const Path& path, std::string* error,
-                                                         unsigned permissions) {
+                                                            unsigned permissions) {
     if (path.filename().empty()) {
         SetError(error, "write", path, "no file name");
         return std::nullopt;

@@ -14,8 +14,8 @@ namespace TestSupport {
 namespace {
 
 // Only async-signal-safe calls between fork and exec.
-[[noreturn]] void StartChild(const std::string& program, char* const* argv, const ChildOptions& options, int outPipe,
-                             int errPipe) {
+[[noreturn]] void StartChild(const std::string& program, char* const* argv, const ChildOptions& options,
+                             int outPipe, int errPipe) {
     const int in = ::open("/dev/null", O_RDONLY);
     if (in < 0 || ::dup2(in, STDIN_FILENO) < 0) ::_exit(126);
     if (options.output == ChildOptions::Output::Capture) {
@@ -37,7 +37,8 @@ namespace {
 
 }  // namespace
 
-ChildResult RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const ChildOptions& options) {
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -59,7 +60,8 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
     int open = 2;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
             ::kill(pid, SIGKILL);

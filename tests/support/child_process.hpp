@@ -26,6 +26,7 @@ struct ChildResult {
 };
 
 // Runs `program` with `args` (without argv[0]), standard input from /dev/null.
-ChildResult RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options = {});
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const ChildOptions& options = {});
 
 }  // namespace TestSupport

@@ -100,8 +100,9 @@ TEST_F(ManifestCommand, NamesWithControlCharactersAreEscapedInListingsAndRefused
     auto& package = manifest.pkgs["pkg\x1b[2J"];
     package.assets.Set("two\nlines", Framework::Vcs::Asset{1, "", 5, 1});
     package.assets.Set(std::string("nul\0after", 9), Framework::Vcs::Asset{1, "", 2, 1});
-    TestSupport::WriteFile(dir / "remote", std::string(reinterpret_cast<const char*>(manifest.ToByteArray().data()),
-                                                       manifest.ToByteArray().size()));
+    TestSupport::WriteFile(dir / "remote",
+                           std::string(reinterpret_cast<const char*>(manifest.ToByteArray().data()),
+                                       manifest.ToByteArray().size()));
     auto diff = Manifest({"diff", dir / "missing", dir / "remote"});
     ASSERT_EQ(diff.exitCode, 0) << diff.err;
     EXPECT_EQ(diff.out, "pkg\\x1b[2J two\\nlines 1 5\npkg\\x1b[2J nul\\x00after 1 2\nmax 7\nmin 7\n");
@@ -114,7 +115,8 @@ TEST_F(ManifestCommand, NamesWithControlCharactersAreEscapedInListingsAndRefused
     TestSupport::WriteFile(dir / "site/base/evil\x1b]0;title\x07", "x");
     auto built = Manifest({"build", dir / "site", "-o", dir / "db"});
     EXPECT_EQ(built.exitCode, 1);
-    EXPECT_NE(built.err.find("evil\\x1b]0;title\\x07: file name holds a control character"), std::string::npos)
+    EXPECT_NE(built.err.find("evil\\x1b]0;title\\x07: file name holds a control character"),
+              std::string::npos)
         << built.err;
     EXPECT_EQ(std::count(built.err.begin(), built.err.end(), '\x1b'), 0);
 }

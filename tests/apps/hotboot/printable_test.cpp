@@ -9,7 +9,8 @@ namespace {
 TEST(Printable, EscapesWhatCouldSplitARecordOrSteerATerminalAndNothingElse) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain name.ab", "plain name.ab"},
-        {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80"},
+        {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
+         "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80"},
         {"a\nb\rc\td", "a\\nb\\rc\\td"},
         {std::string("nul\0x", 5), "nul\\x00x"},
         {"\x1b[31mred", "\\x1b[31mred"},

@@ -34,7 +34,9 @@ ChildOptions FileSizeLimit(rlim_t bytes) {
     return options;
 }
 
-std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t Lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Files that no one would write by mistake, next to ordinary ones.
 class ToolLimits : public ::testing::Test {
@@ -43,12 +45,15 @@ protected:
         TestSupport::WriteFile(dir / "site/base/a.txt", "some bytes");
         TestSupport::WriteFile(dir / "site/base/b.txt", std::string(3000, 'b'));
         TestSupport::WriteFile(dir / "text.txt", std::string(20000, 't'));
-        TestSupport::WriteFile(dir / "spec.json",
-                               R"({"name": "b", "assets": [{"name": "t", "type": "text", "file": "text.txt"}]})");
-        TestSupport::WriteFile(dir / "endless-asset.json",
-                               R"({"name": "b", "assets": [{"name": "t", "type": "text", "file": "/dev/zero"}]})");
-        TestSupport::WriteFile(dir / "huge-asset.json",
-                               R"({"name": "b", "assets": [{"name": "t", "type": "text", "file": "huge.txt"}]})");
+        TestSupport::WriteFile(
+            dir / "spec.json",
+            R"({"name": "b", "assets": [{"name": "t", "type": "text", "file": "text.txt"}]})");
+        TestSupport::WriteFile(
+            dir / "endless-asset.json",
+            R"({"name": "b", "assets": [{"name": "t", "type": "text", "file": "/dev/zero"}]})");
+        TestSupport::WriteFile(
+            dir / "huge-asset.json",
+            R"({"name": "b", "assets": [{"name": "t", "type": "text", "file": "huge.txt"}]})");
         TestSupport::WriteFile(dir / "huge.txt", "");
         std::filesystem::resize_file(dir / "huge.txt", (std::uintmax_t(1) << 30) + 1);  // sparse
     }
@@ -99,11 +104,14 @@ TEST_F(ToolLimits, InputBeyondItsLimitIsOneErrorLineInBoundedMemory) {
         {{"bundle", "ls", "/dev/zero"}, "not a regular file"},
         {{"bundle", "build", dir / "spec.json", "-o", dir / "out.bundle", "--offset", "2147483648"},
          "the offset 2147483648 is larger than 2147483647"},
-        {{"bundle", "manifest", dir / "spec.json", "-o", dir / "out.bundle", "--offset", "18446744073709551615"},
+        {{"bundle", "manifest", dir / "spec.json", "-o", dir / "out.bundle", "--offset",
+          "18446744073709551615"},
          "is larger than 2147483647"},
         {{"bundle", "ls", dir / "bytes-bomb.bundle"}, "more than the 64 MiB it may hold"},
-        {{"bundle", "ls", "--json", dir / "values-bomb.bundle"}, "more than the 4194304 JSON values an index may"},
-        {{"bundle", "build", dir / "endless-asset.json", "-o", dir / "out.bundle"}, "/dev/zero is not a regular file"},
+        {{"bundle", "ls", "--json", dir / "values-bomb.bundle"},
+         "more than the 4194304 JSON values an index may"},
+        {{"bundle", "build", dir / "endless-asset.json", "-o", dir / "out.bundle"},
+         "/dev/zero is not a regular file"},
         {{"bundle", "build", dir / "huge-asset.json", "-o", dir / "out.bundle"},
          "larger than the limit of 1073741824 bytes"},
         {{"bundle", "build", "/dev/zero", "-o", dir / "out.bundle"}, "read /dev/zero: larger than the limit"},
@@ -135,23 +143,34 @@ TEST_F(ToolLimits, FailedWritesNeverEndInSuccessAndLeaveNoTemporary) {
         std::string reason;
     };
     const Case cases[] = {
-        {"dump to a full disk", {"manifest", "dump", dir / "db"}, full,
+        {"dump to a full disk",
+         {"manifest", "dump", dir / "db"},
+         full,
          "cannot write standard output: No space left on device"},
-        {"dump to a closed output", {"manifest", "dump", dir / "db"}, closed,
+        {"dump to a closed output",
+         {"manifest", "dump", dir / "db"},
+         closed,
          "cannot write standard output: Bad file descriptor"},
         {"diff", {"manifest", "diff", dir / "missing", dir / "db"}, full, "standard output"},
-        {"manifest build's report", {"manifest", "build", dir / "site", "-o", dir / "out/db"},
-         full, "standard output"},
+        {"manifest build's report",
+         {"manifest", "build", dir / "site", "-o", dir / "out/db"},
+         full,
+         "standard output"},
         {"ls", {"bundle", "ls", dir / "b.bundle"}, full, "standard output"},
         {"ls --json", {"bundle", "ls", "--json", dir / "b.bundle"}, closed, "standard output"},
         {"help", {"--help"}, full, "standard output"},
-        {"manifest over the file-size limit", {"manifest", "build", dir / "site", "-o", dir / "out/db"},
-         FileSizeLimit(64), "write " + (dir / "out/db") + ": File too large"},
-        {"bundle over the file-size limit", {"bundle", "build", dir / "spec.json", "-o", dir / "out/b.bundle"},
-         FileSizeLimit(100), "File too large"},
+        {"manifest over the file-size limit",
+         {"manifest", "build", dir / "site", "-o", dir / "out/db"},
+         FileSizeLimit(64),
+         "write " + (dir / "out/db") + ": File too large"},
+        {"bundle over the file-size limit",
+         {"bundle", "build", dir / "spec.json", "-o", dir / "out/b.bundle"},
+         FileSizeLimit(100),
+         "File too large"},
         {"prefix over the file-size limit",
          {"bundle", "manifest", dir / "spec.json", "-o", dir / "out/m.bundle", "--offset", "100000"},
-         FileSizeLimit(4096), "File too large"},
+         FileSizeLimit(4096),
+         "File too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -205,7 +205,8 @@ TEST(BundleManifestTest, DependenciesMatchAPlainBreadthFirstWalkOnRandomGraphs) 
             auto entries = BundleWriter::ResolveDependencies(specs, &error);
             ASSERT_TRUE(entries) << error;
             const auto expected = PlainWalk(specs);
-            for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(entries->at(i).all, expected[i]) << specs[i].name;
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_EQ(entries->at(i).all, expected[i]) << specs[i].name;
         }
     }
 }
