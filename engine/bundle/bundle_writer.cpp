@@ -3,6 +3,7 @@
 #include <zip.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <deque>
@@ -20,6 +21,7 @@
 #include "engine/bundle/sprite.hpp"
 #include "engine/bundle/texture2d.hpp"
 #include "engine/bundle/video_clip.hpp"
+#include "engine/platform/atomic_file.hpp"
 #include "engine/platform/files.hpp"
 
 namespace Engine {
@@ -432,8 +434,15 @@ bool OffsetFits(std::uint64_t offset, std::string* error) {
 bool WriteOut(const std::optional<std::vector<std::uint8_t>>& archive, std::uint64_t offset,
               const std::filesystem::path& output, std::string* error) {
     if (!archive) return false;
-    auto file = Files::Replacement::Begin(output, error);
-    return file && file->WriteZeros(offset, error) && file->Write(*archive, error) && file->Commit(error);
+    auto file = AtomicFile::Begin(output, error);
+    if (!file) return false;
+    static const std::uint8_t zeros[64 * 1024] = {};
+    for (std::uint64_t left = offset; left > 0;) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof zeros, left));
+        if (!file->Write({zeros, chunk}, error)) return false;
+        left -= chunk;
+    }
+    return file->Write(*archive, error) && file->Commit(AtomicFile::Durability::Synced, error);
 }
 }  // namespace
 

@@ -1,17 +1,15 @@
 #include "engine/platform/files.hpp"
 
+#include "engine/platform/atomic_file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <random>
 #include <system_error>
-#include <utility>
 
 namespace Engine {
 
@@ -23,34 +21,6 @@ void SetError(std::string* error, std::string_view operation, const Files::Path&
 
 void SetErrno(std::string* error, std::string_view operation, const Files::Path& path, int code) {
     SetError(error, operation, path, std::strerror(code));
-}
-
-// Unique within the process (counter) and across processes (pid and a random seed).
-std::string UniqueSuffix() {
-    static std::atomic<unsigned long long> counter{0};
-    static const unsigned long long seed = std::random_device{}();
-    return std::to_string(::getpid()) + "-" + std::to_string(seed % 1000000) + "-" + std::to_string(++counter);
-}
-
-bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Makes the rename itself durable: the directory entry is flushed too.
-void SyncDirectory(const Files::Path& directory) {
-    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -141,72 +111,9 @@ std::optional<std::string> Files::ReadAllText(const Path& path, std::string* err
     return std::string(bytes->begin(), bytes->end());
 }
 
-std::optional<Files::Replacement> Files::Replacement::Begin(const Path& path, std::string* error,
-                                                            unsigned permissions) {
-    if (path.filename().empty()) {
-        SetError(error, "write", path, "no file name");
-        return std::nullopt;
-    }
-    Path temp = path;
-    temp += std::string(TempMarker()) + UniqueSuffix();
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions));
-    if (fd < 0) {
-        SetErrno(error, "write", path, errno);
-        return std::nullopt;
-    }
-    return Replacement(path, std::move(temp), fd);
-}
-
-Files::Replacement::Replacement(Replacement&& other) noexcept
-    : _path(std::move(other._path)), _temp(std::move(other._temp)), _fd(std::exchange(other._fd, -1)) {
-    other._temp.clear();
-}
-
-Files::Replacement::~Replacement() {
-    if (_fd >= 0) ::close(_fd);
-    if (!_temp.empty()) ::unlink(_temp.c_str());
-}
-
-bool Files::Replacement::Fail(int code, std::string* error) {
-    if (_fd >= 0) ::close(_fd);
-    _fd = -1;
-    if (!_temp.empty()) ::unlink(_temp.c_str());
-    _temp.clear();
-    SetErrno(error, "write", _path, code);
-    return false;
-}
-
-bool Files::Replacement::Write(std::span<const std::uint8_t> bytes, std::string* error) {
-    if (_fd < 0) return Fail(EBADF, error);
-    if (!WriteFully(_fd, bytes.data(), bytes.size())) return Fail(errno, error);
-    return true;
-}
-
-bool Files::Replacement::WriteZeros(std::uint64_t count, std::string* error) {
-    static const std::uint8_t zeros[64 * 1024] = {};
-    while (count > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof zeros, count));
-        if (!Write({zeros, chunk}, error)) return false;
-        count -= chunk;
-    }
-    return true;
-}
-
-bool Files::Replacement::Commit(std::string* error) {
-    if (_fd < 0) return Fail(EBADF, error);
-    if (::fsync(_fd) != 0) return Fail(errno, error);
-    const int fd = std::exchange(_fd, -1);
-    if (::close(fd) != 0) return Fail(errno, error);
-    if (::rename(_temp.c_str(), _path.c_str()) != 0) return Fail(errno, error);
-    _temp.clear();
-    SyncDirectory(_path.parent_path());
-    return true;
-}
-
 bool Files::WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error,
                           unsigned permissions) {
-    auto file = Replacement::Begin(path, error, permissions);
-    return file && file->Write(bytes, error) && file->Commit(error);
+    return AtomicFile::Replace(path, bytes, AtomicFile::Durability::Synced, error, permissions);
 }
 
 bool Files::WriteAllText(const Path& path, std::string_view text, std::string* error, unsigned permissions) {

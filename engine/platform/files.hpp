@@ -27,39 +27,13 @@ public:
     static std::optional<std::vector<std::uint8_t>> ReadAtMost(const Path& path, std::uint64_t maxBytes,
                                                                std::string* error = nullptr);
 
-    // Replaces the file at `path` as one step: the bytes go to a temporary file in the same
-    // directory, are flushed to the disk, and the temporary is renamed over `path`. A reader (or a
-    // crash at any point) sees the old content or the new one, never a mix. The temporary is
-    // removed when anything fails. `permissions` is the mode of the new file (before the umask).
+    // Replaces the file at `path` as one step and durably (AtomicFile, synced): a reader or a crash
+    // sees the old content or the new one, never a mix, and no temporary stays when anything
+    // fails. `permissions` is the mode of the new file (before the umask).
     static bool WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr,
                               unsigned permissions = 0666);
     static bool WriteAllText(const Path& path, std::string_view text, std::string* error = nullptr,
                              unsigned permissions = 0666);
-
-    // Writes a file in pieces with the guarantees of WriteAllBytes: Write as often as needed, then
-    // Commit. Until Commit succeeds the bytes sit in the temporary, which a failed Commit, or
-    // dropping the object before Commit, removes. After a failed Write only the destructor is left
-    // to call. A write beyond the process's file-size limit fails with the system's reason (the
-    // process must ignore SIGXFSZ for that).
-    class Replacement {
-    public:
-        // Nullopt (with the reason) when the temporary cannot be created.
-        static std::optional<Replacement> Begin(const Path& path, std::string* error = nullptr,
-                                                unsigned permissions = 0666);
-        Replacement(Replacement&& other) noexcept;
-        Replacement& operator=(Replacement&&) = delete;
-        ~Replacement();
-
-        bool Write(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
-        bool WriteZeros(std::uint64_t count, std::string* error = nullptr);
-        bool Commit(std::string* error = nullptr);
-
-    private:
-        Replacement(Path path, Path temp, int fd) : _path(std::move(path)), _temp(std::move(temp)), _fd(fd) {}
-        bool Fail(int code, std::string* error);
-        Path _path, _temp;
-        int _fd = -1;
-    };
 
     // Creates the directory and any missing parents; true when it exists afterwards.
     static bool CreateDirectories(const Path& path, std::string* error = nullptr);
@@ -71,9 +45,6 @@ public:
     // Removes a file, or a directory with everything in it. True when nothing is left at `path`
     // (also when there was nothing to begin with).
     static bool Delete(const Path& path, std::string* error = nullptr);
-
-    // Temporary files of WriteAllBytes are named "<name>" + TempMarker() + "<unique suffix>".
-    static constexpr std::string_view TempMarker() { return ".tmp-"; }
 };
 
 }  // namespace Engine

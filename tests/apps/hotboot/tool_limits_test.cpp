@@ -10,17 +10,13 @@
 #include <vector>
 
 #include "engine/bundle/bundle_index.hpp"
-#include "tests/support/child_process.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
 
-using TestSupport::ChildOptions;
-using TestSupport::ChildResult;
-
-ChildResult Hotboot(const std::vector<std::string>& args, const ChildOptions& options = {}) {
-    return TestSupport::RunChild(HOTBOOT_EXECUTABLE, args, options);
-}
+using ChildOptions = TestSupport::ProcessOptions;
+using TestSupport::RunHotboot;
 
 ChildOptions Output(ChildOptions::Output output) {
     ChildOptions options;
@@ -120,7 +116,7 @@ TEST_F(ToolLimits, InputBeyondItsLimitIsOneErrorLineInBoundedMemory) {
     constexpr long kBoundKiB = 1024 * 1024;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
-        const auto result = Hotboot(c.args);
+        const auto result = RunHotboot(c.args);
         EXPECT_EQ(result.exitCode, 1) << result.err;
         EXPECT_TRUE(result.out.empty()) << result.out;
         EXPECT_EQ(Lines(result.err), 1u) << result.err;
@@ -131,8 +127,8 @@ TEST_F(ToolLimits, InputBeyondItsLimitIsOneErrorLineInBoundedMemory) {
 }
 
 TEST_F(ToolLimits, FailedWritesNeverEndInSuccessAndLeaveNoTemporary) {
-    ASSERT_EQ(Hotboot({"manifest", "build", dir / "site", "-o", dir / "db"}).exitCode, 0);
-    ASSERT_EQ(Hotboot({"bundle", "build", dir / "spec.json", "-o", dir / "b.bundle"}).exitCode, 0);
+    ASSERT_EQ(RunHotboot({"manifest", "build", dir / "site", "-o", dir / "db"}).exitCode, 0);
+    ASSERT_EQ(RunHotboot({"bundle", "build", dir / "spec.json", "-o", dir / "b.bundle"}).exitCode, 0);
     TestSupport::WriteFile(dir / "out/keep", "");
     const auto full = Output(ChildOptions::Output::DevFull);
     const auto closed = Output(ChildOptions::Output::Closed);
@@ -174,7 +170,7 @@ TEST_F(ToolLimits, FailedWritesNeverEndInSuccessAndLeaveNoTemporary) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto result = Hotboot(c.args, c.options);
+        const auto result = RunHotboot(c.args, c.options);
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(result.exitCode, 1) << result.err;
         EXPECT_EQ(Lines(result.err), 1u) << result.err;

@@ -1,5 +1,7 @@
 #include "engine/platform/files.hpp"
 
+#include "engine/platform/atomic_file.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,8 +25,7 @@ std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value) { return 
 std::vector<std::string> TempFilesIn(const std::filesystem::path& dir) {
     std::vector<std::string> temps;
     for (const auto& file : Files::ListFiles(dir))
-        if (file.filename().string().find(Files::TempMarker()) != std::string::npos)
-            temps.push_back(file.string());
+        if (Engine::AtomicFile::IsTemporaryName(file.filename().string())) temps.push_back(file.string());
     return temps;
 }
 
@@ -161,29 +162,4 @@ TEST(Files, ReadAtMostRefusesWhatIsLargerThanTheLimitWithoutReadingOn) {
         }
     }
     writer.join();
-}
-
-TEST(Files, AReplacementWrittenInPiecesAppearsWholeOrNotAtAll) {
-    TempDir dir;
-    {
-        auto file = Files::Replacement::Begin(dir / "out");
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(file->WriteZeros(100000));
-        const std::vector<std::uint8_t> tail{1, 2, 3};
-        ASSERT_TRUE(file->Write(tail));
-        EXPECT_FALSE(Files::Exists(dir / "out")) << "nothing shows before the commit";
-        ASSERT_TRUE(file->Commit());
-    }
-    auto bytes = Files::ReadAllBytes(dir / "out");
-    ASSERT_TRUE(bytes);
-    ASSERT_EQ(bytes->size(), 100003u);
-    EXPECT_EQ(std::count(bytes->begin(), bytes->end(), 0), 100000);
-    EXPECT_EQ(bytes->back(), 3);
-    {
-        auto dropped = Files::Replacement::Begin(dir / "out");
-        ASSERT_TRUE(dropped);
-        ASSERT_TRUE(dropped->WriteZeros(10));
-    }
-    EXPECT_EQ(Files::ReadAllBytes(dir / "out")->size(), 100003u) << "an uncommitted write changes nothing";
-    EXPECT_TRUE(TempFilesIn(dir.path()).empty());
 }
