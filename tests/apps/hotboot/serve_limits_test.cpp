@@ -1,6 +1,6 @@
 // `hotboot serve` as a process under abuse and load: each case starts the built binary, does its
 // harm over raw sockets on 127.0.0.1, and then the server must still answer, have stayed small,
-// and end promptly on SIGTERM with whatever the case left open.
+// and end on SIGTERM while the connections the case left open keep sending.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -146,7 +146,8 @@ struct Case {
     const char* name;
     std::vector<std::string> args;
     bool unprivileged;
-    // May leave connections open in `held`: they stay open until the server has been stopped.
+    // May leave connections open in `held`: they stay open, dripping a byte now and then, until
+    // the server has been stopped.
     std::function<void(ServeProcess&, std::vector<RawHttpClient>& held)> run;
 };
 
@@ -227,7 +228,6 @@ TEST(ServeLimits, HoldsUnderAbuseAndLoad) {
                  ASSERT_TRUE(answer);
                  EXPECT_EQ(answer->status, 206);
              }
-             for (auto& client : held) client.Send("a");
          }},
         {"pipelined requests in one write are answered in order", {}, false,
          [](ServeProcess& server, auto&) {
@@ -298,7 +298,14 @@ TEST(ServeLimits, HoldsUnderAbuseAndLoad) {
         ASSERT_TRUE(answer) << "the server no longer answers";
         EXPECT_EQ(answer->body, "0123456789");
         EXPECT_LT(server.PeakKiB(), 200 * 1024) << "peak memory";
-        // The server stops at once; the wait is only a safety net for a loaded machine.
+        // The server stops at once, even while held clients keep dripping bytes; the wait is only
+        // a safety net for a loaded machine.
+        std::jthread drip([&held](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                for (auto& client : held) ::send(client.fd(), "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
         EXPECT_EQ(server.Terminate(std::chrono::seconds(20)), 0);
     }
 }
