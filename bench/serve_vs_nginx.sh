@@ -6,6 +6,8 @@
 #   HOTBOOT=path/to/hotboot RUNS=3 bash bench/serve_vs_nginx.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/lib/nginx.sh
+source bench/lib/nginx.sh
 HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
 RUNS=${RUNS:-3}
 FILES=${FILES:-2000}
@@ -44,30 +46,7 @@ with open(f"{work}/www/big.bin", "wb") as f:
         f.write(chunk)
 PY
 
-mkdir -p "$WORK/logs"
-{
-  [ "$(id -u)" -eq 0 ] && echo "user root;"
-  cat <<CONF
-worker_processes 1;
-daemon off;
-pid $WORK/nginx.pid;
-error_log $WORK/logs/error.log warn;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  keepalive_requests 100000;
-  sendfile on;
-  client_body_temp_path $WORK/body;
-  proxy_temp_path $WORK/proxy;
-  fastcgi_temp_path $WORK/fastcgi;
-  uwsgi_temp_path $WORK/uwsgi;
-  scgi_temp_path $WORK/scgi;
-  server { listen 127.0.0.1:$NGINX_PORT; root $WORK/www; location / { } }
-}
-CONF
-} > "$WORK/nginx.conf"
-"$NGINX" -p "$WORK/" -e "$WORK/logs/error.log" -c "$WORK/nginx.conf" &
-NGINX_PID=$!
+start_nginx "$WORK" "$NGINX_PORT"
 
 "$HOTBOOT" serve "$WORK/www" > "$WORK/serve.out" &
 SERVE_PID=$!

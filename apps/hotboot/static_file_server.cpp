@@ -280,6 +280,8 @@ void StaticFileServer::Impl::Run() {
             if (id == 0) {
                 Accept();
             } else if (id == 1) {
+                std::uint64_t wakes = 0;
+                [[maybe_unused]] auto read = ::read(wake.get(), &wakes, sizeof wakes);
                 stop = true;
             } else if (auto found = connections.find(id); found != connections.end()) {
                 auto& connection = *found->second;
@@ -491,7 +493,8 @@ void StaticFileServer::Impl::Answer(Connection& connection, std::string_view hea
 void StaticFileServer::Impl::AnswerFile(Connection& connection, const RequestHead& request, bool keepAlive) {
     auto path = Resolve(canonicalRoot, request.path);
     if (!path) return AnswerError(connection, 404, keepAlive);
-    UniqueFd file(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking: should the file have been swapped for a pipe meanwhile, opening it does not wait.
+    UniqueFd file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file) return AnswerError(connection, errno == ENOENT ? 404 : 500, keepAlive);
     struct stat info{};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return AnswerError(connection, 404, keepAlive);
