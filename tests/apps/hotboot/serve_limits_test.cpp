@@ -283,9 +283,9 @@ TEST(ServeLimits, HoldsUnderAbuseAndLoad) {
          [](ServeProcess& server, auto&) { EXPECT_EQ(server.host, "127.0.0.1") << server.line; }},
     };
 
+    const Fixture fixture;  // the server only reads it
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture fixture;
         ServeProcess server(fixture.root(), c.args, c.unprivileged);
         ASSERT_GT(server.port, 0) << server.line;
         EXPECT_TRUE(server.line.starts_with("serving " + fixture.root().string() + " at http://")) << server.line;
