@@ -2,7 +2,9 @@
 // harm over raw sockets on 127.0.0.1, and then the server must still answer, have stayed small,
 // and end on SIGTERM while the connections the case left open keep sending.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,7 +26,12 @@ using TestSupport::RawHttpClient;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+// Root reads any file whatever its mode; without these capabilities it obeys the mode bits like
+// anyone else. Dropped from the bounding set, they stay dropped across exec.
+bool GiveUpReadingAnyFile() {
+    return ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+           ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+}
 
 // `hotboot serve ROOT ARGS...` with its standard output read for the address line.
 class ServeProcess {
@@ -37,7 +44,7 @@ public:
         _pid = ::fork();
         if (_pid == 0) {
             ::dup2(out[1], 1);
-            if (unprivileged && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(126);
+            if (unprivileged && !GiveUpReadingAnyFile()) ::_exit(126);
             std::vector<char*> raw;
             for (auto& arg : argv) raw.push_back(arg.data());
             raw.push_back(nullptr);
@@ -112,9 +119,6 @@ struct Fixture {
         TestSupport::WriteFile(dir / "www/big.bin", std::string(16 << 20, 'b'));
         TestSupport::WriteFile(dir / "www/locked.bin", std::string(2 << 20, 'l'));
         ::chmod((dir / "www/locked.bin").c_str(), 0);
-        // An unprivileged server must reach the files.
-        ::chmod(dir.path().c_str(), 0755);
-        ::chmod((dir / "www").c_str(), 0755);
     }
     std::filesystem::path root() const { return dir.path() / "www"; }
     TestSupport::TempDir dir;
