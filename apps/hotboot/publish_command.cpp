@@ -170,7 +170,13 @@ std::pair<std::uint32_t, Packages> PreviousRelease(const fs::path& cdn, const st
     return {code, ReadManifest(cdn / std::to_string(code) / dbFile)};
 }
 
-std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string& privateKey) {
+// A client keeps every file in its resource directory beside its own manifests and the archive, so
+// a file of one of these names would overwrite them.
+bool IsReservedName(const std::string& name, const std::string& dbFile) {
+    return name == dbFile || name == "tmp" || name == kArchiveManifest || name == kArchiveFile;
+}
+
+std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string& privateKey, const std::string& dbFile) {
     if (!Engine::Files::IsDirectory(content)) throw CommandError(content.string() + ": not a directory");
     std::vector<ReleaseFile> files;
     std::map<std::string, std::string> md5ByName;  // files of all packages lie in one directory
@@ -182,6 +188,9 @@ std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string&
         for (const auto& fileEntry : SortedEntries(pkgEntry.path())) {
             if (!fileEntry.is_regular_file(ec)) continue;
             ReleaseFile file{pkg, CheckedName(fileEntry.path()), fileEntry.path(), std::nullopt, {}, {}};
+            if (IsReservedName(file.name, dbFile)) {
+                throw CommandError(file.source.string() + ": the client keeps its own file under that name");
+            }
             std::uintmax_t size = 0;
             if (!privateKey.empty() && file.name.ends_with(".dll")) {
                 std::string error;
@@ -316,7 +325,7 @@ void Publish(const PublishOptions& options) {
     const std::string entryKey = kEntryPrefix + options.version;
     std::string privateKey;
     if (!options.key.empty()) privateKey = ReadText(options.key);
-    std::vector<ReleaseFile> files = ScanContent(options.content, privateKey);
+    std::vector<ReleaseFile> files = ScanContent(options.content, privateKey, dbFile);
     std::optional<std::pair<std::uint32_t, Packages>> previous;
     if (!options.previous.empty()) {
         previous = PreviousRelease(options.previous, entryKey, dbFile);

@@ -275,6 +275,8 @@ TEST(PublishCommandErrors, BadInputIsOneLineAndPublishesNothing) {
          "not signed"},
         {"one name, two contents", [](const std::string& root) { WriteFile(root + "/content/ot/ui.ab", "other"); }, {},
          "another package holds a different file of that name"},
+        {"a name the client keeps", [](const std::string& root) { WriteFile(root + "/content/base/tmp", "x"); }, {},
+         "the client keeps its own file under that name"},
         {"no previous release", [](const std::string&) {}, {"--previous", "nowhere"}, "versions.json"},
     };
     for (const auto& c : cases) {
