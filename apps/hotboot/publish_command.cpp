@@ -20,12 +20,12 @@
 #include "apps/hotboot/commands.hpp"
 #include "engine/code_runtime.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/platform/md5_digest.hpp"
 #include "framework/core/proto_wire.hpp"
 #include "framework/core/runtime_configuration.hpp"
 #include "framework/core/util.hpp"
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/download_utility.hpp"
-#include "launcher/update/streamed_file.hpp"
 #include "launcher/update/zip_helper.hpp"
 
 namespace Hotboot {
@@ -199,12 +199,12 @@ std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string&
                 file.signedBytes = Engine::CodeRuntime::Sign(*image, privateKey, &error);
                 if (!file.signedBytes) throw CommandError(file.source.string() + ": not signed: " + error);
                 size = file.signedBytes->size();
-                file.asset.md5 = *Framework::Util::GetMd5Hash(*file.signedBytes);
+                file.asset.md5 = Engine::Md5Digest::Of(*file.signedBytes);
             } else {
                 size = fileEntry.file_size(ec);
                 if (ec) throw CommandError(file.source.string() + ": " + ec.message());
                 try {
-                    file.asset.md5 = DownloadUtility::GetFileMd5Hash(file.source);
+                    file.asset.md5 = Engine::Md5Digest::OfFile(file.source);
                 } catch (const std::runtime_error& e) {
                     throw CommandError(e.what());
                 }
@@ -250,7 +250,7 @@ void WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
 void CopyFile(const fs::path& source, const fs::path& target) {
     std::string error;
     if (!Engine::Files::CreateDirectories(target.parent_path(), &error)) throw CommandError(error);
-    if (!StreamedFile::Copy(source, target, &error)) throw CommandError(error);
+    if (!Engine::Files::Copy(source, target, &error)) throw CommandError(error);
 }
 
 void PublishFile(const ReleaseFile& file, const fs::path& target) {
@@ -266,7 +266,7 @@ bool AlreadyPublished(const ReleaseFile& file, const fs::path& target) {
     std::error_code ec;
     if (!fs::is_regular_file(target, ec) || fs::file_size(target, ec) != file.asset.size || ec) return false;
     try {
-        return DownloadUtility::GetFileMd5Hash(target) == file.asset.md5;
+        return Engine::Md5Digest::OfFile(target) == file.asset.md5;
     } catch (const std::runtime_error&) {
         return false;
     }
@@ -414,7 +414,7 @@ void Publish(const PublishOptions& options) {
     }
     versions[entryKey] = entry;
     // The release is on the disk before the configuration that announces it.
-    if (!StreamedFile::SyncFileSystem(out, &error)) throw CommandError(error);
+    if (!Engine::Files::SyncFileSystem(out, &error)) throw CommandError(error);
     fs::path versionsPath = out / kVersionsFile;
     if (!Engine::Files::WriteAllText(versionsPath, versions.dump(2) + "\n", &error)) throw CommandError(error);
     std::cout << "wrote " << versionsPath.string() << ": " << entryKey << " resv " << options.resv << "\n";

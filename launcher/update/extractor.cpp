@@ -10,7 +10,6 @@
 #include "framework/core/util.hpp"
 #include "framework/log/rd.hpp"
 #include "launcher/update/download_utility.hpp"
-#include "launcher/update/streamed_file.hpp"
 
 using Framework::Vcs::Package;
 using Framework::Vcs::Packages;
@@ -78,7 +77,7 @@ Engine::Routine Extractor::CopyBuiltIn(std::string name, bool& copied) {
             Message(source + " not exist");
             co_return;
         }
-        copied = StreamedFile::Copy(source, target, &error);
+        copied = Engine::Files::Copy(source, target, &error);
     } else {
         auto request = Engine::WebRequest::Get(source);
         co_await request->SendWebRequest();

@@ -15,6 +15,7 @@
 #include "framework/core/util.hpp"
 #include "launcher/update/asset_package.hpp"
 #include "tests/support/process.hpp"
+#include "engine/platform/atomic_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -130,7 +131,7 @@ protected:
 
     void ExpectNoTemporaries(const fs::path& root) {
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+            EXPECT_FALSE(Engine::AtomicFile::IsTemporaryName(entry.path().filename().string())) << entry.path();
         }
     }
 

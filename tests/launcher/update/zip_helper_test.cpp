@@ -10,6 +10,7 @@
 #include "engine/player.hpp"
 #include "framework/core/empty.hpp"
 #include "launcher/update/zip_helper.hpp"
+#include "engine/platform/atomic_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -99,7 +100,7 @@ TEST_F(ZipHelperTest, HostileEntriesAreRefusedAndTheRestIsWritten) {
     EXPECT_EQ(completed, 1);
     // No temporary is left behind.
     for (const auto& entry : fs::recursive_directory_iterator(dir / "dest")) {
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        EXPECT_FALSE(Engine::AtomicFile::IsTemporaryName(entry.path().filename().string())) << entry.path();
     }
 }
 
