@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/debug_log.hpp"
+#include "engine/platform/atomic_file.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/core/exec.hpp"
@@ -50,7 +51,11 @@ void Extractor::Notify(std::int32_t cur, std::int32_t total) {
 
 void Extractor::NotifyAndSave(std::int32_t cur, std::int32_t total, const Packages& db, const std::string& path) {
     Notify(cur, total);
-    if (cur % 100 == 0 || cur == total) DownloadUtility::WritePackagesFile(path, db);
+    if (cur % 100 != 0 && cur != total) return;
+    // The copies are on the disk before a manifest that lists them.
+    std::string error;
+    if (cur > 0 && !Engine::Files::SyncFileSystem(destination, &error)) Engine::Debug::LogError(error);
+    DownloadUtility::WritePackagesFile(path, db);
 }
 
 void Extractor::Message(const std::string& message) { Framework::Exec::Ex(onMessage, message); }
@@ -85,7 +90,7 @@ Engine::Routine Extractor::CopyBuiltIn(std::string name, bool& copied) {
             Message(source + " not exist");
             co_return;
         }
-        copied = Engine::Files::WriteAllBytes(target, request->data(), &error);
+        copied = Engine::AtomicFile::Replace(target, request->data(), Engine::AtomicFile::Durability::Unsynced, &error);
     }
     if (!copied) {
         Engine::Debug::LogError(error);

@@ -37,6 +37,7 @@ public:
     MulticastEvent<const std::string&> progressFailed;
 
     // The unpacking routine: one entry a frame, ProgressChanged after each, then progressCompleted.
+    // The helper must outlive the routine (one helper serves its owner's routines).
     Engine::Routine DecompressFileAsync(std::string zipFilePath, std::string destinationFolderPath);
     // The same at once; ProgressChanged after every buffer written. False on failure (also raised
     // as progressFailed).
