@@ -118,11 +118,14 @@ public:
         if (!target) return Refuse(name, why, refusedName);
         bool isDirectory = name.back() == '/' || name.back() == '\\';
         fs::path directory = isDirectory ? *target : target->parent_path();
-        if (!Engine::Files::CreateDirectories(directory, &error)) return Step::Failed;
-        // A link already in the destination must not carry the write elsewhere.
+        // A link already in the destination must not carry the write (or a new folder) elsewhere:
+        // the nearest folder that exists must resolve inside it.
         std::error_code ec;
-        fs::path resolved = fs::canonical(directory, ec);
+        fs::path existing = directory;
+        while (existing != _root && !fs::exists(fs::symlink_status(existing, ec))) existing = existing.parent_path();
+        fs::path resolved = fs::canonical(existing, ec);
         if (ec || !IsInside(_root, resolved)) return Refuse(name, "outside the destination", refusedName);
+        if (!Engine::Files::CreateDirectories(directory, &error)) return Step::Failed;
         if (isDirectory) return Step::Written;
 
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> entry(zip_fopen_index(_archive.get(), index, 0),
