@@ -434,7 +434,8 @@ void AddPublishCommand(CLI::App& app) {
         ->required();
     publish->add_option("--zip", options->zip, "also write the first-package archive of this archive version");
     publish->add_option("--key", options->key, "Ed25519 private key (PEM): every .dll is written signed");
-    publish->add_option("--base", options->bases, "a download base address of the entry's \"cdn\"; repeatable");
+    publish->add_option("--base", options->bases, "a download base address of the entry's \"cdn\"; repeatable")
+        ->allow_extra_args(false);
     publish->add_option("--package", options->package,
                         "also write the built-in folder of an application package into this directory");
     publish->add_option("--build", options->build,
