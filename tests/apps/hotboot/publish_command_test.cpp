@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/hotboot/static_file_server.hpp"
 #include "engine/code_runtime.hpp"
 #include "framework/core/util.hpp"
 #include "launcher/update/asset_package.hpp"
@@ -251,6 +252,34 @@ TEST_F(PublishCommand, NextReleaseKeepsTheVersionCodeOfEveryUnchangedFile) {
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_NE(again.err.find("must be above the previous release's 2"), std::string::npos) << again.err;
     EXPECT_EQ(ReadFile(dir / "cdn/versions.json"), before);
+}
+
+// The tree is laid out as the client's downloader asks for it: served on loopback, every file of
+// the manifest arrives at BASE/versionCode/NAME with its MD5.
+TEST_F(PublishCommand, TheClientDownloaderFetchesThePublishedRelease) {
+    ASSERT_EQ(Publish({"--out", dir / "cdn", "--resv", "1", "--key", dir / "key.pem"}).exitCode, 0);
+    WriteFile(dir / "content/base/ui.ab", "second");
+    ASSERT_EQ(Publish({"--out", dir / "cdn", "--previous", dir / "cdn", "--resv", "2", "--key", dir / "key.pem"})
+                  .exitCode,
+              0);
+    Hotboot::StaticFileServer server(dir / "cdn");
+    server.Start();
+    Packages manifest = ReadManifest(dir / "cdn/2/db.bytes");
+    std::string base = server.url();
+    base.pop_back();  // the downloader puts the "/" between base and version itself
+    std::vector<std::string> args = {"download", "--base", base, "--dest", dir / "client", "db.bytes:2:-"};
+    for (const auto& [pkg, package] : manifest.pkgs) {
+        for (const auto& [name, asset] : package.assets) {
+            args.push_back(name + ":" + std::to_string(asset.versionCode) + ":" + asset.md5);
+        }
+    }
+    auto result = RunHotboot(args);
+    server.Stop();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(dir / "client/ui.ab"), "second");
+    EXPECT_EQ(ReadFile(dir / "client/font.ab"), "font bundle");
+    EXPECT_TRUE(publisher.Verifies("main image", ReadFile(dir / "client/Assembly-Main.dll")));
+    EXPECT_EQ(ReadFile(dir / "client/db.bytes"), ReadFile(dir / "cdn/2/db.bytes"));
 }
 
 TEST(PublishCommandErrors, BadInputIsOneLineAndPublishesNothing) {
