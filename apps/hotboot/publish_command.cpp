@@ -24,6 +24,7 @@
 #include "framework/core/proto_wire.hpp"
 #include "framework/core/runtime_configuration.hpp"
 #include "framework/core/util.hpp"
+#include "launcher/game.hpp"
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "launcher/update/zip_helper.hpp"
@@ -56,7 +57,6 @@ struct PublishOptions {
 
 // Names of the archive and of the remote configuration, as the client asks for them.
 constexpr const char* kVersionsFile = "versions.json";
-constexpr const char* kEntryPrefix = "and";
 constexpr const char* kArchiveFolder = "zip";
 constexpr const char* kArchiveFile = "zipFile.zip";
 constexpr const char* kArchiveManifest = "zipfile";
@@ -152,15 +152,16 @@ std::pair<std::uint32_t, Packages> PreviousRelease(const fs::path& cdn, const st
     Json versions = ReadJsonObject(cdn / kVersionsFile);
     std::optional<std::int64_t> resv;
     auto resvOf = [](const Json& entry) -> std::optional<std::int64_t> {
-        if (!entry.is_object() || !entry.contains("resv") || !entry["resv"].is_number_integer()) return std::nullopt;
-        return entry["resv"].get<std::int64_t>();
+        const std::string key(Game::AssetsKey);
+        if (!entry.is_object() || !entry.contains(key) || !entry[key].is_number_integer()) return std::nullopt;
+        return entry[key].get<std::int64_t>();
     };
     if (versions.contains(entryKey)) {
         resv = resvOf(versions[entryKey]);
     } else {
         for (const auto& [key, entry] : versions.items()) {
             auto candidate = resvOf(entry);
-            if (key.rfind(kEntryPrefix, 0) == 0 && candidate && (!resv || *candidate > *resv)) resv = candidate;
+            if (key.starts_with(Game::Prefix) && candidate && (!resv || *candidate > *resv)) resv = candidate;
         }
     }
     if (!resv || *resv < 0 || *resv > std::numeric_limits<std::uint32_t>::max()) {
@@ -173,7 +174,7 @@ std::pair<std::uint32_t, Packages> PreviousRelease(const fs::path& cdn, const st
 // A client keeps every file in its resource directory beside its own manifests and the archive, so
 // a file of one of these names would overwrite them.
 bool IsReservedName(const std::string& name, const std::string& dbFile) {
-    return name == dbFile || name == "tmp" || name == kArchiveManifest || name == kArchiveFile;
+    return name == dbFile || name == DownloadUtility::LocalDbName || name == kArchiveManifest || name == kArchiveFile;
 }
 
 std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string& privateKey, const std::string& dbFile) {
@@ -322,7 +323,7 @@ Json ExistingVersions(const PublishOptions& options) {
 void Publish(const PublishOptions& options) {
     // Everything is read and checked before the first write.
     const std::string dbFile = ManifestName(options);
-    const std::string entryKey = kEntryPrefix + options.version;
+    const std::string entryKey = std::string(Game::Prefix) + options.version;
     std::string privateKey;
     if (!options.key.empty()) privateKey = ReadText(options.key);
     std::vector<ReleaseFile> files = ScanContent(options.content, privateKey, dbFile);
@@ -383,12 +384,12 @@ void Publish(const PublishOptions& options) {
         ZipHelper zipper;
         if (!zipper.CompressFiles(entries, archive)) throw CommandError(zipper.error());
         std::uintmax_t size = fs::file_size(archive);
-        entry["zipVersion"] = *options.zip;
+        entry[std::string(Game::ZipKey)] = *options.zip;
         entry["zipSize"] = GigabytesText(size);
         std::cout << "wrote " << archive.string() << ": " << entries.size() - 1 << " files, " << size << " bytes\n";
     } else if (versions.contains(entryKey) && versions[entryKey].is_object()) {
         // The archive of an earlier release stays the one a fresh installation starts from.
-        for (const char* key : {"zipVersion", "zipSize"}) {
+        for (const std::string& key : {std::string(Game::ZipKey), std::string("zipSize")}) {
             if (!entry.contains(key) && versions[entryKey].contains(key)) entry[key] = versions[entryKey][key];
         }
     }
@@ -405,7 +406,7 @@ void Publish(const PublishOptions& options) {
         std::cout << "wrote " << (folder / dbFile).string() << ": " << builtIn.size() << " built-in files\n";
     }
 
-    entry["resv"] = options.resv;
+    entry[std::string(Game::AssetsKey)] = options.resv;
     if (!options.bases.empty()) {
         entry["cdn"] = options.bases;
     } else if (!entry.contains("cdn") && versions.contains(entryKey) && versions[entryKey].is_object() &&

@@ -37,7 +37,7 @@ std::optional<Packages> TryReadManifest(const std::string& path, std::string* wh
 
 void Extractor::Extract() {
     if ((content == Content::OnlyDb || content == Content::ContainsDb) &&
-        TryReadManifest(Join(destination, LocalManifestName()))) {
+        TryReadManifest(Join(destination, DownloadUtility::LocalDbName))) {
         Notify(0, 0);
         Framework::Exec::Ex(complete);
         return;
@@ -119,7 +119,7 @@ Engine::Routine Extractor::Extraction() {
         Message(builtInDbPath + " not exist");
     }
 
-    const std::string localDbFile = Join(destination, LocalManifestName());
+    const std::string localDbFile = Join(destination, DownloadUtility::LocalDbName);
     std::optional<Packages> remote;
     if (!Engine::Files::Exists(serverDbFile)) {
         Message("server version file not exist");
