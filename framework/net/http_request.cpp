@@ -79,7 +79,7 @@ std::int64_t HttpRequest::GetFileSize(const std::string& uriPath) {
     return size;
 }
 
-int HttpRequest::SetupSSLAndTLS() {
+Engine::Connection HttpRequest::SetupSSLAndTLS() {
     return Engine::CertificateValidation::Add(
         [](const Engine::ServerCertificate& certificate) { return CertificateValidation(certificate, certificate.errors); });
 }
@@ -89,7 +89,8 @@ bool HttpRequest::CertificateValidation(const Engine::ServerCertificate&, Engine
 }
 
 bool FrameworkLib::Setup() {
-    HttpRequest::SetupSSLAndTLS();
+    // Installed once, for the life of the process.
+    static const Engine::Connection check = HttpRequest::SetupSSLAndTLS();
     return true;
 }
 

@@ -47,7 +47,6 @@ HttpDownloader::HttpDownloader(HttpConfig& config) {
 }
 
 HttpDownloader::~HttpDownloader() {
-    Engine::CertificateValidation::Remove(_certificateCheck);
     Framework::Invocation::Cancel(_invokeID);
     if (_request) _request->Abort();
     if (auto* host = _mono.Get()) {

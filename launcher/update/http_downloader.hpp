@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/connection.hpp"
 #include "engine/object.hpp"
 #include "engine/routine.hpp"
 #include "engine/web/web_request.hpp"
@@ -77,7 +78,7 @@ private:
     std::uint32_t _invokeID = 0;
     bool _reset = false;
     double _startTime = 0;
-    int _certificateCheck = 0;
+    Engine::Connection _certificateCheck;
     int _running = 0;
     int _stops = 0;
     std::uint64_t _stores = 0;  // numbers the temporary files
