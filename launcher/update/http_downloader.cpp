@@ -32,6 +32,13 @@ void Notify(const Callback& callback, Args&&... args) {
     Framework::Exec::Ex(running, std::forward<Args>(args)...);
 }
 
+// The same from inside the transfer routine, which the owner may stop or end (Stop, Start, or
+// destroying the downloader) from the callback: then the routine never resumes.
+template <class Callback, class... Args>
+Engine::Callout CallOut(const Callback& callback, Args... args) {
+    return Engine::Callout{[callback, args...] { Framework::Exec::Ex(callback, args...); }};
+}
+
 }  // namespace
 
 HttpDownloader::HttpDownloader(HttpConfig& config) {
@@ -78,11 +85,10 @@ void HttpDownloader::Start() {
         auto* object = Engine::GameObject::Create("HttpDownloader");
         _mono = object->AddComponent<Framework::Empty>();
     }
-    _mono->StartCoroutine(Transfer());
+    _mono->StartCoroutine(Transfer(), _lifetime.token());
 }
 
 void HttpDownloader::Stop() {
-    ++_stops;
     DownloaderBase::Stop();
     if (auto* host = _mono.Get()) {
         host->StopAllCoroutines();
@@ -199,21 +205,9 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
 }
 
 Engine::Routine HttpDownloader::Transfer() {
-    // Also counts down when Stop or the host's destruction ends the routine in the middle.
-    const std::weak_ptr<int> runs = _runs;
-    const int run = ++*_runs;
-    // Stop has already counted out the routines it ended, which may finish after a new Start.
-    struct RunningGuard {
-        HttpDownloader& owner;
-        const std::weak_ptr<int>& alive;
-        const int stops;
-        RunningGuard(HttpDownloader& o, const std::weak_ptr<int>& a) : owner(o), alive(a), stops(o._stops) {
-            ++owner._running;
-        }
-        ~RunningGuard() {
-            if (!alive.expired() && owner._stops == stops && owner._running > 0) --owner._running;
-        }
-    } guard(*this, runs);
+    // Stop counts out the runs it ends (they never resume); a run that ends here counts itself out.
+    const int run = ++_runs;
+    ++_running;
     ResetCounters();
     _mismatches.clear();
     _startTime = Engine::Time::unscaledTime();
@@ -221,10 +215,8 @@ Engine::Routine HttpDownloader::Transfer() {
     _invokeID = Framework::Invocation::InvokeRepeating(
         Engine::Delegate<void()>([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
 
-    if (_config.remoteUris.empty() && !fileQueue.empty()) {
-        Notify(onError, std::string("no base address to download from"));
-        if (runs.expired()) co_return;  // the owner destroyed this downloader
-    }
+    if (_config.remoteUris.empty() && !fileQueue.empty())
+        co_await CallOut(onError, std::string("no base address to download from"));
 
     // The request for the next file is sent as soon as the current one has arrived, so that the
     // digest check and the store overlap with the network; it is still one request in flight at a
@@ -248,7 +240,7 @@ Engine::Routine HttpDownloader::Transfer() {
             // A name that is not a plain file name would be stored outside the local directory.
             if (!IsPlainFileName(file.name)) {
                 _remoteUriIndex = 0;
-                Notify(onError, std::string("refused file name \"" + file.name + "\": not a plain file name"));
+                co_await CallOut(onError, std::string("refused file name \"" + file.name + "\": not a plain file name"));
                 break;
             }
             fetch = Send(std::move(file));
@@ -283,11 +275,11 @@ Engine::Routine HttpDownloader::Transfer() {
                     returnPrefetched();
                     fileQueue.push_back(std::move(file));
                     _remoteUriIndex = 0;
-                    Notify(onError, writeError);
+                    co_await CallOut(onError, writeError);
                     break;
                 }
                 _lastDownloadedFile = file.name;
-                Notify(onGetFile);
+                co_await CallOut(onGetFile);
                 co_await Engine::NextFrame{};
                 continue;
             }
@@ -311,13 +303,13 @@ Engine::Routine HttpDownloader::Transfer() {
             continue;
         }
         _remoteUriIndex = 0;
-        Notify(onError, errorText);
+        co_await CallOut(onError, errorText);
         break;
     }
-    // A callback above may have destroyed this downloader, or started a newer run that now owns
-    // the request, the sampler and the counters.
-    const auto latest = runs.lock();
-    if (!latest || *latest != run) co_return;
+    if (_running > 0) --_running;
+    // A callback above may have started a newer run that now owns the request, the sampler and the
+    // counters.
+    if (run != _runs) co_return;
     returnPrefetched();
     _request.reset();
 
