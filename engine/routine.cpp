@@ -126,5 +126,4 @@ void RoutineHandle::Stop() const {
     if (auto* player = Player::Current()) player->world().routines().Stop(*this);
 }
 
-
 }  // namespace Engine

@@ -104,6 +104,7 @@ public:
     RoutineHandle() = default;
     RoutineHandle(std::weak_ptr<RoutineState> state, std::shared_ptr<const RoutineOutcome> outcome)
         : _state(std::move(state)), _outcome(std::move(outcome)) {}
+    // A handle of no routine answers Stopped.
     RoutineStatus Status() const;
     bool IsRunning() const { return Status() == RoutineStatus::Running; }
     // The exception a failed routine ended with; null otherwise.

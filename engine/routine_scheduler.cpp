@@ -45,7 +45,11 @@ RoutineHandle RoutineScheduler::Launch(std::shared_ptr<RoutineState> state, Rout
     state->root = routine.Release();
     RoutineHandle handle(state, state->outcome);
     if (!state->root) {
-        Finish(*state);
+        Finish(*state);  // nothing to run: it has succeeded
+        return handle;
+    }
+    if (!state->Alive()) {
+        StopState(*state);  // its owner has gone already: it never starts
         return handle;
     }
     state->root.promise().state = state.get();

@@ -216,4 +216,16 @@ TEST_F(RoutineTest, RoutineOfAPlainOwnerEndsWithItsOwner) {
     player.RunFrames(2);
     EXPECT_EQ(selfStopping.steps, 3);
     EXPECT_EQ(handle.Status(), RoutineStatus::Stopped);
+
+    // Started for an owner that has gone already: the body never runs.
+    const Lifetime::Token gone = Lifetime().token();
+    bool ran = false;
+    const RoutineHandle never = host->StartCoroutine(
+        [](bool& ran) -> Routine {
+            ran = true;
+            co_return;
+        }(ran),
+        gone);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(never.Status(), RoutineStatus::Stopped);
 }
