@@ -107,6 +107,7 @@ Routine::promise_type::CalloutAwaiter Routine::promise_type::await_transform(Cal
 bool Routine::promise_type::CalloutAwaiter::await_suspend(Handle self) {
     state->current = self;
     state->wait = RoutineWait::Running;
+    if (!state->Alive()) return true;  // stopped already: no more calls out
     // The call may destroy this awaiter's routine frame only by ending the routine, which the
     // scheduler does once control is back with it: until then everything here stays alive.
     const Action running = std::move(call);

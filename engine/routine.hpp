@@ -33,7 +33,8 @@ struct WaitWhile {
 };
 // Not a wait: runs a call out of the routine (an owner's callback) while the routine is suspended.
 // The routine goes on at once after it, unless the call stopped the routine or ended the object it
-// was started for; then it never resumes, and its body never sees the object again.
+// was started for; then it never resumes, and its body never sees the object again. A routine
+// stopped before it gets here makes no call.
 struct Callout {
     Action call;
 };

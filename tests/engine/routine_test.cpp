@@ -228,4 +228,13 @@ TEST_F(RoutineTest, RoutineOfAPlainOwnerEndsWithItsOwner) {
         gone);
     EXPECT_FALSE(ran);
     EXPECT_EQ(never.Status(), RoutineStatus::Stopped);
+
+    // Stopped in its own body: it makes no further call out.
+    int calledOut = 0;
+    host->StartCoroutine([](Host& host, int& calledOut) -> Routine {
+        host.StopAllCoroutines();
+        co_await Callout{[&calledOut] { ++calledOut; }};
+        ++calledOut;
+    }(*host, calledOut));
+    EXPECT_EQ(calledOut, 0);
 }
