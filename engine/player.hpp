@@ -1,13 +1,15 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/callback_list.hpp"
+#include "engine/connection.hpp"
+#include "engine/delegate.hpp"
 #include "engine/player_context.hpp"
 #include "engine/wake_handle.hpp"
 #include "engine/wake_source.hpp"
@@ -68,20 +70,21 @@ public:
     // The player's services, by type (the web layer's transport, tweens, the framework's runtime).
     PlayerContext& context() { return _context; }
     const PlayerContext& context() const { return _context; }
+
     // Subsystems with their own timers tell the loop when they next need a frame: a source returns
-    // the game or real time it is due at, or nullopt for nothing pending.
+    // the game or real time it is due at, or nullopt for nothing pending. Registered until the
+    // connection goes.
     struct DueTime {
         double seconds;
         bool gameClock;  // true: in game time (scaled); false: in real time since start
     };
-    using TimerSource = std::function<std::optional<DueTime>()>;
-    int AddTimerSource(TimerSource source);
-    void RemoveTimerSource(int id);
+    using TimerSource = Delegate<std::optional<DueTime>()>;
+    Connection AddTimerSource(TimerSource source);
 
     // Hooks called every frame in the update phase (before component updates), for engine and
-    // framework services that are not components.
-    int AddFrameHook(std::function<void()> hook);
-    void RemoveFrameHook(int id);
+    // framework services that are not components; hooks added during the pass wait for the next
+    // frame, and a hook may disconnect itself while it runs.
+    Connection AddFrameHook(Action hook);
 
     // The web-request layer installs its own wake source; null restores the default. Once this
     // returns, no thread uses the previous source any more.
@@ -126,19 +129,8 @@ private:
     bool _quitRequested = false;
     int _exitCode = 0;
     bool _inFrame = false;
-    struct Timer {
-        int id;
-        TimerSource source;
-    };
-    std::vector<Timer> _timerSources;
-    struct Hook {
-        int id;
-        std::function<void()> hook;
-        bool removed = false;
-    };
-    // A deque: a hook that adds hooks while it runs must not move the one running.
-    std::deque<Hook> _frameHooks;
-    int _nextHookId = 1;
+    CallbackList<std::optional<DueTime>()> _timerSources;
+    CallbackList<void()> _frameHooks;
 };
 
 }  // namespace Engine

@@ -17,8 +17,8 @@ struct Job {
 // without running.
 class LaterFrameQueue {
 public:
-    explicit LaterFrameQueue(Player& player) : _player(player), _hook(player.AddFrameHook([this] { RunDue(); })) {}
-    ~LaterFrameQueue() { _player.RemoveFrameHook(_hook); }
+    explicit LaterFrameQueue(Player& player)
+        : _player(player), _hook(player.AddFrameHook(Action([this] { RunDue(); }))) {}
     LaterFrameQueue(const LaterFrameQueue&) = delete;
     LaterFrameQueue& operator=(const LaterFrameQueue&) = delete;
 
@@ -50,9 +50,9 @@ private:
     }
 
     Player& _player;
-    int _hook;
     std::vector<Job> _jobs;
     std::vector<Job> _due;
+    Connection _hook;  // last: disconnected before the jobs go
 };
 }  // namespace
 

@@ -1,15 +1,14 @@
 #include "engine/platform/files.hpp"
 
+#include "engine/platform/atomic_file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <random>
 #include <system_error>
 
 namespace Engine {
@@ -22,34 +21,6 @@ void SetError(std::string* error, std::string_view operation, const Files::Path&
 
 void SetErrno(std::string* error, std::string_view operation, const Files::Path& path, int code) {
     SetError(error, operation, path, std::strerror(code));
-}
-
-// Unique within the process (counter) and across processes (pid and a random seed).
-std::string UniqueSuffix() {
-    static std::atomic<unsigned long long> counter{0};
-    static const unsigned long long seed = std::random_device{}();
-    return std::to_string(::getpid()) + "-" + std::to_string(seed % 1000000) + "-" + std::to_string(++counter);
-}
-
-bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Makes the rename itself durable: the directory entry is flushed too.
-void SyncDirectory(const Files::Path& directory) {
-    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -95,6 +66,45 @@ std::optional<std::vector<std::uint8_t>> Files::ReadAllBytes(const Path& path, s
     return bytes;
 }
 
+std::optional<std::vector<std::uint8_t>> Files::ReadAtMost(const Path& path, std::uint64_t maxBytes,
+                                                           std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetErrno(error, "read", path, errno);
+        return std::nullopt;
+    }
+    auto fail = [&](const std::string& reason) {
+        ::close(fd);
+        SetError(error, "read", path, reason);
+        return std::nullopt;
+    };
+    const std::string tooLarge = "larger than the limit of " + std::to_string(maxBytes) + " bytes";
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return fail("is a directory");
+    const bool sized = S_ISREG(info.st_mode);
+    if (sized && static_cast<std::uint64_t>(info.st_size) > maxBytes) return fail(tooLarge);
+    // One byte past the limit tells a stream that is too long from one that just fits.
+    const std::uint64_t want = sized ? static_cast<std::uint64_t>(info.st_size) : maxBytes + 1;
+    std::vector<std::uint8_t> bytes;
+    if (sized) bytes.reserve(static_cast<std::size_t>(want));
+    std::uint8_t buffer[64 * 1024];
+    while (bytes.size() < want) {
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, want - bytes.size()));
+        ssize_t got = ::read(fd, buffer, chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(std::strerror(errno));
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    if (bytes.size() > maxBytes) return fail(tooLarge);
+    ::close(fd);
+    return bytes;
+}
+
 std::optional<std::string> Files::ReadAllText(const Path& path, std::string* error) {
     auto bytes = ReadAllBytes(path, error);
     if (!bytes) return std::nullopt;
@@ -103,43 +113,47 @@ std::optional<std::string> Files::ReadAllText(const Path& path, std::string* err
 
 bool Files::WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error,
                           unsigned permissions) {
-    if (path.filename().empty()) {
-        SetError(error, "write", path, "no file name");
-        return false;
-    }
-    Path temp = path;
-    temp += std::string(TempMarker()) + UniqueSuffix();
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions));
-    if (fd < 0) {
-        SetErrno(error, "write", path, errno);
-        return false;
-    }
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        SetErrno(error, "write", path, code);
-        return false;
-    };
-    if (!WriteFully(fd, bytes.data(), bytes.size())) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        SetErrno(error, "write", path, code);
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        SetErrno(error, "write", path, code);
-        return false;
-    }
-    SyncDirectory(path.parent_path());
-    return true;
+    return AtomicFile::Replace(path, bytes, AtomicFile::Durability::Synced, error, permissions);
 }
 
 bool Files::WriteAllText(const Path& path, std::string_view text, std::string* error, unsigned permissions) {
     return WriteAllBytes(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, error, permissions);
+}
+
+bool Files::Copy(const Path& source, const Path& target, std::string* error, bool synced) {
+    int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+        SetErrno(error, "read", source, errno);
+        return false;
+    }
+    auto output = AtomicFile::Begin(target, error);
+    std::vector<std::uint8_t> buffer(output ? 128 * 1024 : 0);
+    bool ok = output.has_value();
+    while (ok) {
+        ssize_t got = ::read(input, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            SetErrno(error, "read", source, errno);
+            ok = false;
+            output->Discard();
+            break;
+        }
+        if (got == 0) break;
+        ok = output->Write(std::span(buffer.data(), static_cast<std::size_t>(got)), error);
+    }
+    ::close(input);
+    return ok && output->Commit(synced ? AtomicFile::Durability::Synced : AtomicFile::Durability::Unsynced, error);
+}
+
+bool Files::SyncFileSystem(const Path& path, std::string* error) {
+    int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        SetErrno(error, "sync", path, errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 bool Files::CreateDirectories(const Path& path, std::string* error) {

@@ -125,8 +125,7 @@ void Finish(TweenState& s, bool complete) {
 class TweenRunner {
 public:
     explicit TweenRunner(Player& player)
-        : _player(player), _hook(player.AddFrameHook([this] { Advance(); })) {}
-    ~TweenRunner() { _player.RemoveFrameHook(_hook); }
+        : _player(player), _hook(player.AddFrameHook(Action([this] { Advance(); }))) {}
     TweenRunner(const TweenRunner&) = delete;
     TweenRunner& operator=(const TweenRunner&) = delete;
 
@@ -151,7 +150,7 @@ private:
     }
 
     Player& _player;
-    int _hook;
+    Connection _hook;
 };
 
 TweenRunner* FindRunner() {

@@ -40,12 +40,12 @@ std::atomic<int> openHandles{0};
 class JavaBridgeDelivery {
 public:
     explicit JavaBridgeDelivery(Player& player)
-        : _player(player), _wake(player.wakeHandle()), _hook(player.AddFrameHook([] { JavaBridge::DeliverMessages(); })) {
+        : _wake(player.wakeHandle()), _hook(player.AddFrameHook(Action([] { JavaBridge::DeliverMessages(); }))) {
         std::lock_guard lock(TheBridge().mutex);
         TheBridge().wake = _wake;
     }
     ~JavaBridgeDelivery() {
-        _player.RemoveFrameHook(_hook);
+        _hook.Disconnect();
         std::lock_guard lock(TheBridge().mutex);
         if (TheBridge().wake == _wake) TheBridge().wake = nullptr;
     }
@@ -53,9 +53,8 @@ public:
     JavaBridgeDelivery& operator=(const JavaBridgeDelivery&) = delete;
 
 private:
-    Player& _player;
     std::shared_ptr<WakeHandle> _wake;
-    int _hook;
+    Connection _hook;
 };
 
 }  // namespace

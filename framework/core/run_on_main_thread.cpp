@@ -108,7 +108,7 @@ void RunOnMainThread::Awake() {
 void RunOnMainThread::Update() { Drain(); }
 
 void RunOnMainThread::OnDestroy() {
-    if (Engine::Player* player = Engine::Player::Current(); player && _timerSource) player->RemoveTimerSource(_timerSource);
+    _timerSource.Disconnect();
     Queue& queue = running();
     std::lock_guard guard(queue.lock);
     if (queue.wake == _wake) queue.wake = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/connection.hpp"
 #include "engine/delegate.hpp"
 #include "engine/wake_handle.hpp"
 #include "framework/core/new_pool.hpp"
@@ -134,7 +135,7 @@ private:
     }
 
     static inline std::atomic<std::size_t> _pending{0};
-    int _timerSource = 0;
+    Engine::Connection _timerSource;
     std::shared_ptr<Engine::WakeHandle> _wake;
 };
 

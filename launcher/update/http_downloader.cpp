@@ -1,20 +1,12 @@
 #include "launcher/update/http_downloader.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cstring>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
+#include "engine/platform/atomic_file.hpp"
 #include "engine/time.hpp"
 #include "engine/web/certificate_validation.hpp"
 #include "framework/core/exec.hpp"
@@ -32,6 +24,13 @@ void Notify(const Callback& callback, Args&&... args) {
     Framework::Exec::Ex(running, std::forward<Args>(args)...);
 }
 
+// The same from inside the transfer routine, which the owner may stop or end (Stop, Start, or
+// destroying the downloader) from the callback: then the routine never resumes.
+template <class Callback, class... Args>
+Engine::Callout CallOut(const Callback& callback, Args... args) {
+    return Engine::Callout{[callback, args...] { Framework::Exec::Ex(callback, args...); }};
+}
+
 }  // namespace
 
 HttpDownloader::HttpDownloader(HttpConfig& config) {
@@ -47,7 +46,6 @@ HttpDownloader::HttpDownloader(HttpConfig& config) {
 }
 
 HttpDownloader::~HttpDownloader() {
-    Engine::CertificateValidation::Remove(_certificateCheck);
     Framework::Invocation::Cancel(_invokeID);
     if (_request) _request->Abort();
     if (auto* host = _mono.Get()) {
@@ -79,11 +77,10 @@ void HttpDownloader::Start() {
         auto* object = Engine::GameObject::Create("HttpDownloader");
         _mono = object->AddComponent<Framework::Empty>();
     }
-    _mono->StartCoroutine(Transfer());
+    _mono->StartCoroutine(Transfer(), _lifetime.token());
 }
 
 void HttpDownloader::Stop() {
-    ++_stops;
     DownloaderBase::Stop();
     if (auto* host = _mono.Get()) {
         host->StopAllCoroutines();
@@ -114,75 +111,20 @@ void HttpDownloader::CalcSpeed() {
 }
 
 bool HttpDownloader::IsPlainFileName(const std::string& name) {
+    // A temporary's name never names a stored file, so the sweeper cannot take one for a leftover.
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
-}
-
-namespace {
-
-// The process id of a temporary "NAME.part-PID-N", or 0 when `file` has not that form.
-pid_t TemporaryOwner(const std::string& file) {
-    const auto mark = file.rfind(".part-");
-    if (mark == std::string::npos || mark == 0) return 0;
-    const char* const end = file.data() + file.size();
-    pid_t owner = 0;
-    const auto [dash, pidError] = std::from_chars(file.data() + mark + 6, end, owner);
-    if (pidError != std::errc() || dash == end || *dash != '-' || dash + 1 == end) return 0;
-    return std::all_of(dash + 1, end, [](char c) { return c >= '0' && c <= '9'; }) ? owner : 0;
-}
-
-}  // namespace
-
-void HttpDownloader::RemoveLeftoverTemporaries() {
-    _leftoversRemoved = true;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(_config.localPath, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        const pid_t owner = TemporaryOwner(it->path().filename().string());
-        if (owner <= 0) continue;
-        // A process of another user answers EPERM: it runs, and may be storing right now.
-        if (owner != ::getpid() && (::kill(owner, 0) == 0 || errno != ESRCH)) continue;
-        std::error_code ignored;
-        std::filesystem::remove(it->path(), ignored);
-    }
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos &&
+           !Engine::AtomicFile::IsTemporaryName(name);
 }
 
 bool HttpDownloader::Store(const std::string& name, const std::string& body, std::string& error) {
-    if (!_leftoversRemoved) RemoveLeftoverTemporaries();
+    if (!_leftoversRemoved) {
+        _leftoversRemoved = true;
+        Engine::AtomicFile::RemoveLeftovers(_config.localPath);
+    }
     const std::filesystem::path target = std::filesystem::path(_config.localPath) / name;
-    // A temporary name that no file has yet: a fixed suffix would overwrite a stored file of that
-    // name (a queue may hold both "x" and "x.part").
-    std::filesystem::path temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = target.string() + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++_stores);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        error = "cannot write " + target.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    int failure = 0;
-    for (std::size_t done = 0; done < body.size() && failure == 0;) {
-        const ssize_t n = ::write(fd, body.data() + done, body.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n == 0 || errno != EINTR) {
-            failure = n == 0 ? EIO : errno;
-        }
-    }
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    std::error_code renameError;
-    if (failure == 0) std::filesystem::rename(temporary, target, renameError);
-    if (failure != 0 || renameError) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        error = "cannot write " + target.string() + ": " + (failure != 0 ? std::strerror(failure) : renameError.message());
-        return false;
-    }
-    return true;
+    return Engine::AtomicFile::Replace(target, {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()},
+                                       Engine::AtomicFile::Durability::Unsynced, &error, 0644);
 }
 
 HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
@@ -200,21 +142,9 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
 }
 
 Engine::Routine HttpDownloader::Transfer() {
-    // Also counts down when Stop or the host's destruction ends the routine in the middle.
-    const std::weak_ptr<int> runs = _runs;
-    const int run = ++*_runs;
-    // Stop has already counted out the routines it ended, which may finish after a new Start.
-    struct RunningGuard {
-        HttpDownloader& owner;
-        const std::weak_ptr<int>& alive;
-        const int stops;
-        RunningGuard(HttpDownloader& o, const std::weak_ptr<int>& a) : owner(o), alive(a), stops(o._stops) {
-            ++owner._running;
-        }
-        ~RunningGuard() {
-            if (!alive.expired() && owner._stops == stops && owner._running > 0) --owner._running;
-        }
-    } guard(*this, runs);
+    // Stop counts out the runs it ends (they never resume); a run that ends here counts itself out.
+    const int run = ++_runs;
+    ++_running;
     ResetCounters();
     _mismatches.clear();
     _startTime = Engine::Time::unscaledTime();
@@ -222,10 +152,8 @@ Engine::Routine HttpDownloader::Transfer() {
     _invokeID = Framework::Invocation::InvokeRepeating(
         Engine::Delegate<void()>([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
 
-    if (_config.remoteUris.empty() && !fileQueue.empty()) {
-        Notify(onError, std::string("no base address to download from"));
-        if (runs.expired()) co_return;  // the owner destroyed this downloader
-    }
+    if (_config.remoteUris.empty() && !fileQueue.empty())
+        co_await CallOut(onError, std::string("no base address to download from"));
 
     // The request for the next file is sent as soon as the current one has arrived, so that the
     // digest check and the store overlap with the network; it is still one request in flight at a
@@ -249,7 +177,7 @@ Engine::Routine HttpDownloader::Transfer() {
             // A name that is not a plain file name would be stored outside the local directory.
             if (!IsPlainFileName(file.name)) {
                 _remoteUriIndex = 0;
-                Notify(onError, std::string("refused file name \"" + file.name + "\": not a plain file name"));
+                co_await CallOut(onError, std::string("refused file name \"" + file.name + "\": not a plain file name"));
                 break;
             }
             fetch = Send(std::move(file));
@@ -281,14 +209,15 @@ Engine::Routine HttpDownloader::Transfer() {
                 _currentDownloadedBytes = 0;
                 std::string writeError;
                 if (!Store(file.name, request->text(), writeError)) {
+                    const std::string text = "cannot store " + file.name + " from " + fetch.address + ": " + writeError;
                     returnPrefetched();
                     fileQueue.push_back(std::move(file));
                     _remoteUriIndex = 0;
-                    Notify(onError, writeError);
+                    co_await CallOut(onError, text);
                     break;
                 }
                 _lastDownloadedFile = file.name;
-                Notify(onGetFile);
+                co_await CallOut(onGetFile);
                 co_await Engine::NextFrame{};
                 continue;
             }
@@ -312,13 +241,13 @@ Engine::Routine HttpDownloader::Transfer() {
             continue;
         }
         _remoteUriIndex = 0;
-        Notify(onError, errorText);
+        co_await CallOut(onError, errorText);
         break;
     }
-    // A callback above may have destroyed this downloader, or started a newer run that now owns
-    // the request, the sampler and the counters.
-    const auto latest = runs.lock();
-    if (!latest || *latest != run) co_return;
+    if (_running > 0) --_running;
+    // A callback above may have started a newer run that now owns the request, the sampler and the
+    // counters.
+    if (run != _runs) co_return;
     returnPrefetched();
     _request.reset();
 
