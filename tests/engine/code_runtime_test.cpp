@@ -64,19 +64,20 @@ TEST_F(CodeRuntimeTest, UnsignedTamperedOrForeignModulesAreRefused) {
     }
 }
 
+// Modules stay loaded for the process, so its name is one no other test loads.
 TEST_F(CodeRuntimeTest, ASignedModuleLoadsFromMemoryAndAnswersItsSymbols) {
     ASSERT_TRUE(CodeRuntime::SetTrustedKey(publisher.publicPem));
     auto signedImage = CodeRuntime::Sign(image, publisher.privatePem);
     ASSERT_TRUE(signedImage);
     std::string error;
-    const CodeModule* module = CodeRuntime::Load("Assembly-Main.dll", *signedImage, &error);
+    const CodeModule* module = CodeRuntime::Load("Assembly-Test.dll", *signedImage, &error);
     ASSERT_NE(module, nullptr) << error;
     auto* answer = module->Function<int()>("hotboot_module_answer");
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);
     EXPECT_EQ(module->Symbol("no_such_symbol"), nullptr);
-    EXPECT_EQ(CodeRuntime::Load("Assembly-Main.dll", *signedImage), module);
-    EXPECT_EQ(CodeRuntime::Find("Assembly-Main.dll"), module);
+    EXPECT_EQ(CodeRuntime::Load("Assembly-Test.dll", *signedImage), module);
+    EXPECT_EQ(CodeRuntime::Find("Assembly-Test.dll"), module);
 }
 
 TEST_F(CodeRuntimeTest, EachModuleRunsItsOwnCode) {
