@@ -23,7 +23,8 @@ public:
     // Makes the service of type T; throws std::logic_error when there is one already.
     template <class T, class... Args>
     T& Emplace(Args&&... args) {
-        if (Find<T>()) throw std::logic_error(std::string("the player has a service ") + typeid(T).name() + " already");
+        if (Find<T>())
+            throw std::logic_error(std::string("the player has a service ") + typeid(T).name() + " already");
         auto slot = std::make_unique<Holder<T>>(std::forward<Args>(args)...);
         T& value = slot->value;
         _slots.push_back(Slot{Key<T>(), std::move(slot)});
@@ -34,7 +35,8 @@ public:
     template <class T>
     T* Find() const {
         for (const auto& slot : _slots)
-            if (slot.key == Key<T>() && slot.holder) return &static_cast<Holder<T>*>(slot.holder.get())->value;
+            if (slot.key == Key<T>() && slot.holder)
+                return &static_cast<Holder<T>*>(slot.holder.get())->value;
         return nullptr;
     }
 

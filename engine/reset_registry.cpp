@@ -25,8 +25,8 @@ Registry& TheRegistry() {
 void ResetRegistry::Add(std::string name, std::function<void()> reset) {
     auto& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
-    if (std::any_of(registry.entries.begin(), registry.entries.end(), [&](const Entry& e) { return e.name == name; }))
-        return;
+    auto sameName = [&](const Entry& e) { return e.name == name; };
+    if (std::any_of(registry.entries.begin(), registry.entries.end(), sameName)) return;
     registry.entries.push_back({std::move(name), std::move(reset)});
 }
 

@@ -40,7 +40,8 @@ std::atomic<int> openHandles{0};
 class JavaBridgeDelivery {
 public:
     explicit JavaBridgeDelivery(Player& player)
-        : _wake(player.wakeHandle()), _hook(player.AddFrameHook(Action([] { JavaBridge::DeliverMessages(); }))) {
+        : _wake(player.wakeHandle()),
+          _hook(player.AddFrameHook(Action([] { JavaBridge::DeliverMessages(); }))) {
         std::lock_guard lock(TheBridge().mutex);
         TheBridge().wake = _wake;
     }
@@ -89,7 +90,8 @@ std::any JavaBridge::CallStatic(const std::string& className, const std::string&
 }
 
 void JavaBridge::Install(Player& player) {
-    if (!player.context().Contains<JavaBridgeDelivery>()) player.context().Emplace<JavaBridgeDelivery>(player);
+    if (!player.context().Contains<JavaBridgeDelivery>())
+        player.context().Emplace<JavaBridgeDelivery>(player);
 }
 
 void JavaBridge::SendMessage(const std::string& objectName, const std::string& method, const std::string& message) {

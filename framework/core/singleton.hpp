@@ -17,7 +17,8 @@ class SingletonEvent {
 public:
     static inline Engine::Delegate<void(IResetable&)> newEvent;
 };
-inline const Engine::ResetRegistration kSingletonEventReset{"SingletonEvent", [] { SingletonEvent::newEvent = {}; }};
+inline const Engine::ResetRegistration kSingletonEventReset{"SingletonEvent",
+                                                           [] { SingletonEvent::newEvent = {}; }};
 
 // A lazily created process-wide instance of T; its creation registers its Reset with the process's
 // reset registry. Main thread only: first use is not guarded against concurrent callers.

@@ -74,8 +74,8 @@ TEST(PlayerContextTest, PlayerTearsDownObjectsThenServicesNewestFirst) {
         kept->AddComponent<LogsOnDestroy>()->log = &log;
         GameObject::Create("scene")->AddComponent<LogsOnDestroy>()->log = &log;
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"object scene", "object kept", "third sees first", "second sees first",
-                                              "first alone"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"object scene", "object kept", "third sees first",
+                                              "second sees first", "first alone"}));
 }
 
 // Threads that kept the wake handle may still use it once the player has gone.

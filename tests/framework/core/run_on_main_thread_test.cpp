@@ -154,7 +154,8 @@ TEST(RunOnMainThreadTeardown, PlayerGoesWhileFourProducersSchedule) {
         });
     int rounds = 0;
     while (finished.load() < kProducers || rounds < 3) {
-        auto player = std::make_unique<Engine::Player>(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual});
+        auto player =
+            std::make_unique<Engine::Player>(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual});
         Framework::InstallRuntime(*player);
         player->RunFrame();
         player.reset();

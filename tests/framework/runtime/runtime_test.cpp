@@ -28,7 +28,8 @@ public:
 
 int RuntimeObjects(Engine::Player& player) {
     int count = 0;
-    for (auto* root : player.world().persistentScene().GetRootGameObjects()) count += root->name == "[Runtime]";
+    for (auto* root : player.world().persistentScene().GetRootGameObjects())
+        count += root->name == "[Runtime]";
     return count;
 }
 
@@ -59,7 +60,8 @@ TEST(RuntimeTest, InstallGivesAHostTheWholeRuntimeOnce) {
         Engine::JavaBridge::SendMessage("SdkCallback", "OnInit", "");
     });
     worker.join();
-    EXPECT_TRUE(player.RunUntil([&] { return scheduled && invoked && value == 1.0f && !receiver->received.empty(); }, 10.0));
+    auto allArrived = [&] { return scheduled && invoked && value == 1.0f && !receiver->received.empty(); };
+    EXPECT_TRUE(player.RunUntil(allArrived, 10.0));
     EXPECT_EQ(receiver->received, (std::vector<std::string>{"OnInit"}));
 }
 
@@ -79,7 +81,8 @@ TEST(RuntimeTest, TeardownKeepsTheRuntimeUntilTheSceneObjectsAreGone) {
     };
     bool seen = false;
     {
-        auto player = std::make_unique<Engine::Player>(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual});
+        auto player =
+            std::make_unique<Engine::Player>(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual});
         Framework::InstallRuntime(*player);
         auto* component = Engine::GameObject::Create("caller")->AddComponent<CancelsOnDestroy>();
         component->schedulerThere = &seen;
