@@ -16,5 +16,6 @@ void AddServeCommand(CLI::App&);
 void AddManifestCommand(CLI::App&);
 void AddBundleCommand(CLI::App&);
 void AddDownloadCommand(CLI::App&);
+void AddRunCommand(CLI::App&);
 
 }  // namespace Hotboot
