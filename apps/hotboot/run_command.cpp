@@ -15,11 +15,17 @@
 #include "engine/player.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
+#include "engine/ui/ui_element_types.hpp"
+#include "engine/web/java_bridge.hpp"
+#include "framework/asset/asset_component_types.hpp"
 #include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"
+#include "framework/core/process.hpp"
 #include "framework/core/run_on_main_thread.hpp"
 #include "framework/event/event_center.hpp"
+#include "framework/locale/locale_component_types.hpp"
 #include "framework/log/rd.hpp"
+#include "framework/net/net_component_types.hpp"
 #include "launcher/build_file.hpp"
 #include "launcher/dialog_question.hpp"
 #include "launcher/download_event_definition.hpp"
@@ -84,6 +90,20 @@ private:
     bool _interactive;
     std::size_t _next = 0;
 };
+
+// What every host installs once (scene data may name these component types).
+void InstallRuntime(Engine::Player& player) {
+    Engine::RegisterUiElementTypes();
+    Framework::Asset::RegisterComponentTypes();
+    Framework::Locale::RegisterComponentTypes();
+    Framework::Networking::RegisterComponentTypes();
+    Engine::JavaBridge::Install(player);
+    auto* runtime = Engine::GameObject::Create("Runtime");
+    Engine::Object::DontDestroyOnLoad(runtime);
+    runtime->AddComponent<Framework::Invocation>();
+    runtime->AddComponent<Framework::Process>();
+    runtime->AddComponent<Framework::RunOnMainThread>();
+}
 
 // The status of a run that reached the entry scene with --until-entry.
 int EntryStatus() { return 0; }
@@ -154,10 +174,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
     std::optional<long long> entryFrame;
     {
         Engine::Player player(Engine::PlayerOptions{.frameRateCap = 60});
-        auto* runtime = Engine::GameObject::Create("Runtime");
-        Engine::Object::DontDestroyOnLoad(runtime);
-        runtime->AddComponent<Framework::Invocation>();
-        runtime->AddComponent<Framework::RunOnMainThread>();
+        InstallRuntime(player);
 
         Answers answers(options, in, out);
         std::deque<DialogQuestion> pending;
