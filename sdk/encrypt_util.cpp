@@ -3,19 +3,11 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "engine/platform/md5_digest.hpp"
+
 namespace NetWork::SDK {
 
 namespace {
-
-std::string ToHex(const unsigned char* data, std::size_t size) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex(size * 2, '0');
-    for (std::size_t i = 0; i < size; ++i) {
-        hex[2 * i] = digits[data[i] >> 4];
-        hex[2 * i + 1] = digits[data[i] & 0x0f];
-    }
-    return hex;
-}
 
 std::span<const std::uint8_t> AsBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -25,11 +17,7 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 
 std::optional<std::string> EncryptUtil::GetMd5Hash(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return std::nullopt;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1)
-        throw CryptoError("MD5 digest failed");
-    return ToHex(digest, size);
+    return Engine::Md5Digest::Of(bytes);
 }
 
 std::optional<std::string> EncryptUtil::GetMd5Hash(std::string_view text) { return GetMd5Hash(AsBytes(text)); }
@@ -47,7 +35,7 @@ std::string EncryptUtil::MD5EncryptWithKey(std::string_view input, std::string_v
     if (!HMAC(EVP_md5(), keyData, static_cast<int>(key.size()),
               reinterpret_cast<const unsigned char*>(input.data()), input.size(), mac, &size))
         throw CryptoError("HMAC-MD5 failed");
-    return ToHex(mac, size);
+    return Engine::ToHex({mac, size});
 }
 
 std::string EncryptUtil::ToBase64(std::span<const std::uint8_t> bytes) {

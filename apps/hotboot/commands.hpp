@@ -17,5 +17,7 @@ void AddManifestCommand(CLI::App&);
 void AddBundleCommand(CLI::App&);
 void AddDownloadCommand(CLI::App&);
 void AddRunCommand(CLI::App&);
+void AddSettingsCommand(CLI::App&);
+void AddPublishCommand(CLI::App&);
 
 }  // namespace Hotboot

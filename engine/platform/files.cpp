@@ -1,15 +1,14 @@
 #include "engine/platform/files.hpp"
 
+#include "engine/platform/atomic_file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <random>
 #include <system_error>
 
 namespace Engine {
@@ -22,34 +21,6 @@ void SetError(std::string* error, std::string_view operation, const Files::Path&
 
 void SetErrno(std::string* error, std::string_view operation, const Files::Path& path, int code) {
     SetError(error, operation, path, std::strerror(code));
-}
-
-// Unique within the process (counter) and across processes (pid and a random seed).
-std::string UniqueSuffix() {
-    static std::atomic<unsigned long long> counter{0};
-    static const unsigned long long seed = std::random_device{}();
-    return std::to_string(::getpid()) + "-" + std::to_string(seed % 1000000) + "-" + std::to_string(++counter);
-}
-
-bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Makes the rename itself durable: the directory entry is flushed too.
-void SyncDirectory(const Files::Path& directory) {
-    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -103,39 +74,7 @@ std::optional<std::string> Files::ReadAllText(const Path& path, std::string* err
 
 bool Files::WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error,
                           unsigned permissions) {
-    if (path.filename().empty()) {
-        SetError(error, "write", path, "no file name");
-        return false;
-    }
-    Path temp = path;
-    temp += std::string(TempMarker()) + UniqueSuffix();
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions));
-    if (fd < 0) {
-        SetErrno(error, "write", path, errno);
-        return false;
-    }
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        SetErrno(error, "write", path, code);
-        return false;
-    };
-    if (!WriteFully(fd, bytes.data(), bytes.size())) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        SetErrno(error, "write", path, code);
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        SetErrno(error, "write", path, code);
-        return false;
-    }
-    SyncDirectory(path.parent_path());
-    return true;
+    return AtomicFile::Replace(path, bytes, AtomicFile::Durability::Synced, error, permissions);
 }
 
 bool Files::WriteAllText(const Path& path, std::string_view text, std::string* error, unsigned permissions) {

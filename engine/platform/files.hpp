@@ -21,10 +21,9 @@ public:
     static std::optional<std::vector<std::uint8_t>> ReadAllBytes(const Path& path, std::string* error = nullptr);
     static std::optional<std::string> ReadAllText(const Path& path, std::string* error = nullptr);
 
-    // Replaces the file at `path` as one step: the bytes go to a temporary file in the same
-    // directory, are flushed to the disk, and the temporary is renamed over `path`. A reader (or a
-    // crash at any point) sees the old content or the new one, never a mix. The temporary is
-    // removed when anything fails. `permissions` is the mode of the new file (before the umask).
+    // Replaces the file at `path` as one step and durably (AtomicFile, synced): a reader or a crash
+    // sees the old content or the new one, never a mix, and no temporary stays when anything
+    // fails. `permissions` is the mode of the new file (before the umask).
     static bool WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr,
                               unsigned permissions = 0666);
     static bool WriteAllText(const Path& path, std::string_view text, std::string* error = nullptr,
@@ -40,9 +39,6 @@ public:
     // Removes a file, or a directory with everything in it. True when nothing is left at `path`
     // (also when there was nothing to begin with).
     static bool Delete(const Path& path, std::string* error = nullptr);
-
-    // Temporary files of WriteAllBytes are named "<name>" + TempMarker() + "<unique suffix>".
-    static constexpr std::string_view TempMarker() { return ".tmp-"; }
 };
 
 }  // namespace Engine

@@ -2,17 +2,14 @@
 
 #include <curl/curl.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/platform/atomic_file.hpp"
 #include "engine/player.hpp"
 #include "engine/web/certificate_validation.hpp"
 #include "engine/web/local_file_reader.hpp"
@@ -24,15 +21,9 @@ struct WebRequest::Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    std::FILE* file = nullptr;
-    std::string tempPath;
+    std::optional<AtomicFile> file;  // of a download to a file; discarded unless committed
 
     ~Transfer() {
-        if (file) std::fclose(file);
-        if (!tempPath.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(tempPath, ignored);
-        }
         if (headers) curl_slist_free_all(headers);
         if (easy) curl_easy_cleanup(easy);
     }
@@ -71,12 +62,6 @@ std::string ConnectionErrorText(CURLcode code, const char* errorBuffer) {
     return "Curl error " + std::to_string(static_cast<int>(code)) + ": " + detail;
 }
 
-// Each download writes its own temporary file, so two requests for one target never share one.
-std::string TemporaryPathFor(const std::string& path) {
-    static std::atomic<unsigned long long> counter{0};
-    return path + ".download-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-}
-
 }  // namespace
 
 struct WebRequestCallbacks {
@@ -92,7 +77,8 @@ struct WebRequestCallbacks {
             }
             request->OnStatusLine(code, Trim(line));
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            request->OnHeaderLine(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+            // An announced length beyond the limit ends the transfer before any body byte.
+            if (!request->OnHeaderLine(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)))) return 0;
         }
         return size * count;
     }
@@ -168,6 +154,11 @@ void WebRequest::SetDownloadFile(std::string path) {
     _downloadPath = std::move(path);
 }
 
+void WebRequest::SetBodyReceiver(BodyReceiver receiver) {
+    _bodyKind = Body::Receiver;
+    _receiver = std::move(receiver);
+}
+
 void WebRequest::SetNoBody() { _bodyKind = Body::None; }
 
 std::optional<std::string> WebRequest::GetResponseHeader(const std::string& name) const {
@@ -192,6 +183,34 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     auto operation = _operation;
     WebTransport::For(*player).Start(shared_from_this());
     return operation;
+}
+
+void WebRequest::SendBlocking() {
+    if (_sent) throw std::logic_error("a web request can be sent only once");
+    _sent = true;
+    if (LocalFileReader::IsLocalAddress(_url)) {
+        FinishLocal();
+        return;
+    }
+    auto* easy = static_cast<CURL*>(PrepareEasyHandle());
+    Finish(curl_easy_perform(easy));
+}
+
+std::optional<std::int64_t> WebRequest::QueryContentLength(const std::string& url, std::string& error) {
+    auto request = Head(url);
+    request->connectTimeout = 30;
+    request->stallTimeout = 60;
+    request->SendBlocking();
+    if (request->result() != WebRequestResult::Success) {
+        error = url + ": " + request->error();
+        return std::nullopt;
+    }
+    const auto length = request->GetResponseHeader("Content-Length");
+    std::int64_t size = 0;
+    if (!length) return size;
+    auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), size);
+    if (ec != std::errc() || end != length->data() + length->size() || size < 0) return 0;
+    return size;
 }
 
 void WebRequest::Abort() {
@@ -220,6 +239,7 @@ void* WebRequest::PrepareEasyHandle() {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (timeout > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+    if (connectTimeout > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
     if (stallTimeout > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallTimeout));
@@ -247,13 +267,7 @@ void* WebRequest::PrepareEasyHandle() {
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, _transfer->headers);
 
-    if (_bodyKind == Body::File) {
-        std::filesystem::path target(_downloadPath);
-        std::error_code ignored;
-        if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
-        _transfer->tempPath = TemporaryPathFor(_downloadPath);
-        _transfer->file = std::fopen(_transfer->tempPath.c_str(), "wb");
-    }
+    if (_bodyKind == Body::File) OpenDownloadFile();
     return easy;
 }
 
@@ -265,22 +279,36 @@ void WebRequest::OnStatusLine(long code, std::string line) {
     _expectedLength.reset();
 }
 
-void WebRequest::OnHeaderLine(std::string name, std::string value) {
+bool WebRequest::AcceptsLength(std::uint64_t length) {
+    if (!maxBodyBytes || length <= *maxBodyBytes || _method == "HEAD") return true;
+    _bodyError = "body longer than " + std::to_string(*maxBodyBytes) + " bytes";
+    return false;
+}
+
+bool WebRequest::OnHeaderLine(std::string name, std::string value) {
     if (EqualsIgnoreCase(name, "Content-Length")) {
         std::uint64_t length = 0;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
         if (ec == std::errc() && end == value.data() + value.size()) {
+            // Only the final answer's length counts: a redirect's own body is never taken.
+            if (_responseCode < 300 || _responseCode >= 400) {
+                if (!AcceptsLength(length)) return false;
+            }
             _expectedLength = length;
             if (_bodyKind == Body::Buffer && length <= (64u << 20)) _body.reserve(static_cast<std::size_t>(length));
         }
     }
     _responseHeaders.emplace_back(std::move(name), std::move(value));
+    return true;
 }
 
 bool WebRequest::OnBody(const char* data, std::size_t size) {
+    if (!AcceptsLength(_downloadedBytes + size)) return false;
     if (_bodyKind == Body::File) {
-        if (!_transfer || !_transfer->file) return false;
-        if (std::fwrite(data, 1, size, _transfer->file) != size) return false;
+        if (!_transfer || !_transfer->file || !_transfer->file->Write(std::string_view(data, size), &_bodyError))
+            return false;
+    } else if (_bodyKind == Body::Receiver) {
+        if (!_receiver || !_receiver(std::string_view(data, size), _bodyError)) return false;
     } else if (_bodyKind == Body::Buffer) {
         _body.append(data, size);
     }
@@ -288,19 +316,27 @@ bool WebRequest::OnBody(const char* data, std::size_t size) {
     return true;
 }
 
+void WebRequest::OpenDownloadFile() {
+    std::filesystem::path target(_downloadPath);
+    std::error_code ignored;
+    if (target.has_parent_path()) {
+        std::filesystem::create_directories(target.parent_path(), ignored);
+        AtomicFile::RemoveLeftovers(target.parent_path());
+    } else {
+        AtomicFile::RemoveLeftovers(".");
+    }
+    if (!_transfer) _transfer = std::make_unique<Transfer>();
+    _transfer->file = AtomicFile::Begin(target, &_bodyError);
+}
+
 bool WebRequest::CloseDownloadFile(bool keep) {
     if (!_transfer || _bodyKind != Body::File) return true;
-    bool written = _transfer->file != nullptr;
-    if (_transfer->file) {
-        written = std::fflush(_transfer->file) == 0;
-        written = std::fclose(_transfer->file) == 0 && written;
-        _transfer->file = nullptr;
+    if (!keep) {
+        _transfer->file.reset();
+        return true;
     }
-    if (!keep) return true;
-    std::error_code error;
-    if (written) std::filesystem::rename(_transfer->tempPath, _downloadPath, error);
-    if (!written || error) return false;
-    _transfer->tempPath.clear();
+    if (!_transfer->file || !_transfer->file->Commit(AtomicFile::Durability::Unsynced, &_bodyError)) return false;
+    _transfer->file.reset();
     return true;
 }
 
@@ -323,9 +359,9 @@ void WebRequest::Finish(int curlCode) {
     _transport = nullptr;
     WebRequestResult result = WebRequestResult::Success;
     std::string error;
-    if (code == CURLE_WRITE_ERROR && _bodyKind == Body::File) {
+    if (code == CURLE_WRITE_ERROR && !_bodyError.empty()) {
         result = WebRequestResult::DataProcessingError;
-        error = "Cannot write " + _downloadPath;
+        error = _bodyError;
     } else if (code != CURLE_OK) {
         result = WebRequestResult::ConnectionError;
         error = ConnectionErrorText(code, errorBuffer);
@@ -335,7 +371,7 @@ void WebRequest::Finish(int curlCode) {
     }
     if (!CloseDownloadFile(result == WebRequestResult::Success)) {
         result = WebRequestResult::DataProcessingError;
-        error = "Cannot write " + _downloadPath;
+        error = _bodyError.empty() ? "write " + _downloadPath + ": failed" : _bodyError;
     }
     _transfer.reset();
     FinishWith(result, std::move(error));
@@ -352,23 +388,22 @@ void WebRequest::FinishLocal() {
     _expectedLength = read.body.size();
     _responseHeaders = {{"Content-Length", std::to_string(read.body.size())}};
     if (_method != "HEAD") {
-        _downloadedBytes = read.body.size();
-        if (_bodyKind == Body::File) {
-            _transfer = std::make_unique<Transfer>();
-            _transfer->tempPath = TemporaryPathFor(_downloadPath);
-            _transfer->file = std::fopen(_transfer->tempPath.c_str(), "wb");
-            if (_transfer->file && std::fwrite(read.body.data(), 1, read.body.size(), _transfer->file) != read.body.size()) {
-                std::fclose(_transfer->file);
-                _transfer->file = nullptr;
+        if (_bodyKind == Body::File) OpenDownloadFile();
+        bool taken = true;
+        if (_bodyKind == Body::Buffer) {
+            taken = AcceptsLength(read.body.size());
+            if (taken) {
+                _downloadedBytes = read.body.size();
+                _body = std::move(read.body);
             }
-            bool stored = CloseDownloadFile(true);
-            _transfer.reset();
-            if (!stored) {
-                FinishWith(WebRequestResult::DataProcessingError, "Cannot write " + _downloadPath);
-                return;
-            }
-        } else if (_bodyKind == Body::Buffer) {
-            _body = std::move(read.body);
+        } else if (!read.body.empty()) {
+            taken = OnBody(read.body.data(), read.body.size());
+        }
+        const bool stored = taken && CloseDownloadFile(true);
+        _transfer.reset();
+        if (!stored) {
+            FinishWith(WebRequestResult::DataProcessingError, _bodyError.empty() ? "the body was refused" : _bodyError);
+            return;
         }
     }
     FinishWith(WebRequestResult::Success, {});

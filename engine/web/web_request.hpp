@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,7 +37,10 @@ private:
 // followed; status codes of 400 and above are protocol errors.
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
 public:
-    enum class Body { Buffer, File, None };
+    enum class Body { Buffer, File, Receiver, None };
+    // Takes each piece of the body as it arrives; false (with `error` set) ends the request as a
+    // DataProcessingError with that text.
+    using BodyReceiver = std::function<bool(std::string_view piece, std::string& error)>;
 
     static std::shared_ptr<WebRequest> Get(std::string url);
     // A form POST (urlencoded; an empty form sends an empty body).
@@ -46,9 +50,16 @@ public:
                                                std::string contentType = "application/octet-stream");
     static std::shared_ptr<WebRequest> Put(std::string url, std::string body);
     static std::shared_ptr<WebRequest> Head(std::string url);
-    // A GET whose body goes straight to a file: written under a temporary name beside `path` and
+    // A GET whose body goes straight to a file: written to an AtomicFile beside `path` and
     // renamed into place when the request succeeds, so a failed download never leaves a torn file.
+    // Leftover temporaries of ended processes in that directory are removed first.
     static std::shared_ptr<WebRequest> Download(std::string url, std::string path);
+
+    // Blocking: a HEAD of `url` on the calling thread (no player needed), answering its
+    // "Content-Length" (0 when missing or unparsable). A failed request (transport error or HTTP
+    // error status) answers nullopt with `error` set to "URL: reason". Gives up after 30 s without
+    // a connection or 60 s without a byte.
+    static std::optional<std::int64_t> QueryContentLength(const std::string& url, std::string& error);
 
     WebRequest(std::string method, std::string url);
     ~WebRequest();
@@ -60,16 +71,26 @@ public:
     std::optional<std::string> GetRequestHeader(const std::string& name) const;
     void SetUploadBody(std::string body, std::string contentType);
     void SetDownloadFile(std::string path);
+    // The body goes to `receiver` instead of a buffer or a file.
+    void SetBodyReceiver(BodyReceiver receiver);
     void SetNoBody();
     // Seconds until the transfer is given up (0: no limit).
     int timeout = 0;
     // Seconds without a single byte received after which the transfer is given up as a timeout
     // (0: wait as long as the connection stays open).
     int stallTimeout = 0;
+    // Seconds to wait for the connection (0: the transport's default).
+    int connectTimeout = 0;
     int redirectLimit = 32;
+    // A body longer than this (announced or received) ends the request as a DataProcessingError
+    // "body longer than N bytes", before the excess is taken.
+    std::optional<std::uint64_t> maxBodyBytes;
 
     // Starts the request on the current player. Sending twice is an error.
     std::shared_ptr<WebRequestAsyncOperation> SendWebRequest();
+    // Performs the request on the calling thread and answers when it has finished; no player and
+    // no operation are involved. Sending twice is an error.
+    void SendBlocking();
     // Ends a request in flight at once: ConnectionError "Request aborted"; the operation completes.
     void Abort();
     // Releases the request's resources (aborting it when in flight).
@@ -110,13 +131,15 @@ private:
     // The player went while the request was in flight: it ends aborted without callbacks.
     void Abandon();
     void OnStatusLine(long code, std::string line);
-    void OnHeaderLine(std::string name, std::string value);
+    bool OnHeaderLine(std::string name, std::string value);  // false: the answer is refused
     bool OnBody(const char* data, std::size_t size);
     void Finish(int curlCode);
     void FinishLocal();
     void FinishWith(WebRequestResult result, std::string error);
     void CompleteOperation();
-    bool CloseDownloadFile(bool keep);  // false when the file could not be stored
+    void OpenDownloadFile();
+    bool CloseDownloadFile(bool keep);  // false (with _bodyError set) when the file could not be stored
+    bool AcceptsLength(std::uint64_t length);
 
     std::string _method;
     std::string _url;
@@ -124,6 +147,8 @@ private:
     std::optional<std::string> _uploadBody;
     Body _bodyKind = Body::Buffer;
     std::string _downloadPath;
+    BodyReceiver _receiver;
+    std::string _bodyError;  // why the body was refused
 
     bool _sent = false;
     WebRequestResult _result = WebRequestResult::InProgress;

@@ -1,7 +1,6 @@
 #include "framework/core/util.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <openssl/evp.h>
 #include <pcre2.h>
 
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/platform/application.hpp"
+#include "engine/platform/md5_digest.hpp"
 
 namespace Framework {
 
@@ -70,17 +70,7 @@ std::optional<std::string> Util::GetMd5Hash(std::string_view text) {
 
 std::optional<std::string> Util::GetMd5Hash(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return std::nullopt;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1)
-        throw std::runtime_error("MD5 digest failed");
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex(size * 2, '0');
-    for (unsigned int i = 0; i < size; ++i) {
-        hex[2 * i] = digits[digest[i] >> 4];
-        hex[2 * i + 1] = digits[digest[i] & 0x0f];
-    }
-    return hex;
+    return Engine::Md5Digest::Of(bytes);
 }
 
 namespace {

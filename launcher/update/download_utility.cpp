@@ -1,19 +1,14 @@
 #include "launcher/update/download_utility.hpp"
 
-#include <openssl/evp.h>
-
 #include "engine/debug_log.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/platform/md5_digest.hpp"
 #include "engine/platform/player_prefs.hpp"
 #include "framework/asset/asset_loader.hpp"
 #include "framework/core/regex_unescape.hpp"
 #include "launcher/game.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <memory>
 #include <stdexcept>
 
 using Framework::Vcs::Asset;
@@ -158,29 +153,7 @@ std::vector<std::string> DownloadUtility::GetAllDownloadAssetsFiles(const std::f
     return names;
 }
 
-std::string DownloadUtility::GetFileMd5Hash(const std::filesystem::path& file) {
-    std::ifstream input(file, std::ios::binary);
-    if (!input) throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
-        throw std::runtime_error("MD5 is not available");
-    }
-    char buffer[64 * 1024];
-    while (input.read(buffer, sizeof buffer) || input.gcount() > 0) {
-        EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(input.gcount()));
-    }
-    if (input.bad()) throw std::runtime_error("cannot read " + file.string());
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text(length * 2, '0');
-    for (unsigned int i = 0; i < length; ++i) {
-        text[2 * i] = hex[digest[i] >> 4];
-        text[2 * i + 1] = hex[digest[i] & 0xF];
-    }
-    return text;
-}
+std::string DownloadUtility::GetFileMd5Hash(const std::filesystem::path& file) { return Engine::Md5Digest::OfFile(file); }
 
 std::string DownloadUtility::dbFile() {
     const auto* config = Game::runtimeConfiguration();

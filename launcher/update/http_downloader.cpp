@@ -1,20 +1,12 @@
 #include "launcher/update/http_downloader.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cstring>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
+#include "engine/platform/atomic_file.hpp"
 #include "engine/time.hpp"
 #include "engine/web/certificate_validation.hpp"
 #include "framework/core/exec.hpp"
@@ -114,75 +106,20 @@ void HttpDownloader::CalcSpeed() {
 }
 
 bool HttpDownloader::IsPlainFileName(const std::string& name) {
+    // A temporary's name never names a stored file, so the sweeper cannot take one for a leftover.
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
-}
-
-namespace {
-
-// The process id of a temporary "NAME.part-PID-N", or 0 when `file` has not that form.
-pid_t TemporaryOwner(const std::string& file) {
-    const auto mark = file.rfind(".part-");
-    if (mark == std::string::npos || mark == 0) return 0;
-    const char* const end = file.data() + file.size();
-    pid_t owner = 0;
-    const auto [dash, pidError] = std::from_chars(file.data() + mark + 6, end, owner);
-    if (pidError != std::errc() || dash == end || *dash != '-' || dash + 1 == end) return 0;
-    return std::all_of(dash + 1, end, [](char c) { return c >= '0' && c <= '9'; }) ? owner : 0;
-}
-
-}  // namespace
-
-void HttpDownloader::RemoveLeftoverTemporaries() {
-    _leftoversRemoved = true;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(_config.localPath, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        const pid_t owner = TemporaryOwner(it->path().filename().string());
-        if (owner <= 0) continue;
-        // A process of another user answers EPERM: it runs, and may be storing right now.
-        if (owner != ::getpid() && (::kill(owner, 0) == 0 || errno != ESRCH)) continue;
-        std::error_code ignored;
-        std::filesystem::remove(it->path(), ignored);
-    }
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos &&
+           !Engine::AtomicFile::IsTemporaryName(name);
 }
 
 bool HttpDownloader::Store(const std::string& name, const std::string& body, std::string& error) {
-    if (!_leftoversRemoved) RemoveLeftoverTemporaries();
+    if (!_leftoversRemoved) {
+        _leftoversRemoved = true;
+        Engine::AtomicFile::RemoveLeftovers(_config.localPath);
+    }
     const std::filesystem::path target = std::filesystem::path(_config.localPath) / name;
-    // A temporary name that no file has yet: a fixed suffix would overwrite a stored file of that
-    // name (a queue may hold both "x" and "x.part").
-    std::filesystem::path temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = target.string() + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++_stores);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        error = "cannot write " + target.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    int failure = 0;
-    for (std::size_t done = 0; done < body.size() && failure == 0;) {
-        const ssize_t n = ::write(fd, body.data() + done, body.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n == 0 || errno != EINTR) {
-            failure = n == 0 ? EIO : errno;
-        }
-    }
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    std::error_code renameError;
-    if (failure == 0) std::filesystem::rename(temporary, target, renameError);
-    if (failure != 0 || renameError) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        error = "cannot write " + target.string() + ": " + (failure != 0 ? std::strerror(failure) : renameError.message());
-        return false;
-    }
-    return true;
+    return Engine::AtomicFile::Replace(target, {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()},
+                                       Engine::AtomicFile::Durability::Unsynced, &error, 0644);
 }
 
 HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
@@ -281,10 +218,11 @@ Engine::Routine HttpDownloader::Transfer() {
                 _currentDownloadedBytes = 0;
                 std::string writeError;
                 if (!Store(file.name, request->text(), writeError)) {
+                    const std::string text = "cannot store " + file.name + " from " + fetch.address + ": " + writeError;
                     returnPrefetched();
                     fileQueue.push_back(std::move(file));
                     _remoteUriIndex = 0;
-                    Notify(onError, writeError);
+                    Notify(onError, text);
                     break;
                 }
                 _lastDownloadedFile = file.name;

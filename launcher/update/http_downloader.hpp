@@ -61,12 +61,9 @@ private:
     Fetch Send(FileInfo file);
     std::string AddressOf(const FileInfo& file) const;
     void ResetCounters();
-    // Stores the body under a temporary name and renames it into place; false with `error` set.
+    // Stores the body as one atomic replace; false with `error` set. The first store also removes
+    // the temporaries that ended processes left in the local directory.
     bool Store(const std::string& name, const std::string& body, std::string& error);
-    // Removes the temporaries that an earlier process left behind when it ended in the middle of a
-    // store: those of a process that no longer runs, and this process's own (stores are
-    // synchronous on the main thread, so none of ours is in progress).
-    void RemoveLeftoverTemporaries();
     static bool IsPlainFileName(const std::string& name);
 
     HttpConfig _config;
@@ -80,7 +77,6 @@ private:
     int _certificateCheck = 0;
     int _running = 0;
     int _stops = 0;
-    std::uint64_t _stores = 0;  // numbers the temporary files
     bool _leftoversRemoved = false;
     std::map<std::string, int> _mismatches;  // per file name, within one run
     // Counts the runs started; a routine holds it weakly, so that after a callback it can tell

@@ -235,7 +235,7 @@ bool FaultServer::Answer(int socket, const ReceivedRequest& request) {
         std::string body = rule.fault == Fault::Status && !rule.statusBody.empty() ? rule.statusBody
                                                                                     : "error " + std::to_string(status);
         std::string answer = "HTTP/1.1 " + std::to_string(status) + " Fault\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\nContent-Type: text/plain\r\n\r\n";
+                             std::to_string(body.size()) + "\r\nContent-Type: text/plain\r\n" + headerLines + "\r\n";
         if (!head) answer += body;
         return SendAll(socket, answer);
     }

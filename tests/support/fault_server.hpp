@@ -69,7 +69,7 @@ public:
     std::string baseUrl() const;
 
     void AddFile(const std::string& path, std::string body);
-    // Extra header lines ("Name: value") sent with the file's answers.
+    // Extra header lines ("Name: value") sent with the answers for the path (a Status fault's too).
     void SetHeaders(const std::string& path, std::vector<std::string> headerLines);
     void SetFault(const std::string& path, FaultRule rule);
     void ClearFault(const std::string& path);

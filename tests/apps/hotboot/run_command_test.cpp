@@ -9,7 +9,7 @@
 #include "apps/hotboot/run_command.hpp"
 #include "engine/bundle/bundle_writer.hpp"
 #include "framework/core/util.hpp"
-#include "tests/support/child_process.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {

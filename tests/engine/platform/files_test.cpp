@@ -1,5 +1,7 @@
 #include "engine/platform/files.hpp"
 
+#include "engine/platform/atomic_file.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,7 +22,7 @@ std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value) { return 
 std::vector<std::string> TempFilesIn(const std::filesystem::path& dir) {
     std::vector<std::string> temps;
     for (const auto& file : Files::ListFiles(dir))
-        if (file.filename().string().find(Files::TempMarker()) != std::string::npos) temps.push_back(file.string());
+        if (Engine::AtomicFile::IsTemporaryName(file.filename().string())) temps.push_back(file.string());
     return temps;
 }
 

@@ -197,6 +197,97 @@ TEST_F(WebRequestTest, AbortedDownloadLeavesAnotherDownloadToTheSameFileAlone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a temporary file was left";
 }
 
+// The limit holds whether the server announces the length or not, and for every kind of body.
+TEST_F(WebRequestTest, BodyLongerThanTheLimitEndsTheRequestAndKeepsNothing) {
+    server.AddFile("/sized", std::string(100000, 's'));
+    server.AddFile("/unsized", std::string(100000, 'u'));
+    server.SetFault("/unsized", FaultRule::Of(Fault::NoLength));
+    server.AddFile("/fits", "0123456789");
+    auto target = dir / "kept.bin";
+    TestSupport::WriteFile(target, "old");
+    for (std::string path : {"/sized", "/unsized"}) {
+        SCOPED_TRACE(path);
+        auto buffered = WebRequest::Get(Url(path));
+        buffered->maxBodyBytes = 4096;
+        Finish(buffered);
+        EXPECT_EQ(buffered->result(), WebRequestResult::DataProcessingError);
+        EXPECT_EQ(buffered->error(), "body longer than 4096 bytes");
+        EXPECT_LE(buffered->text().size(), 4096u);
+
+        auto download = WebRequest::Download(Url(path), target);
+        download->maxBodyBytes = 4096;
+        Finish(download);
+        EXPECT_EQ(download->result(), WebRequestResult::DataProcessingError);
+        EXPECT_EQ(TestSupport::ReadFile(target), "old");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a temporary was left";
+    }
+
+    auto exact = WebRequest::Get(Url("/fits"));
+    exact->maxBodyBytes = 10;
+    Finish(exact);
+    EXPECT_EQ(exact->text(), "0123456789");
+}
+
+TEST_F(WebRequestTest, BodyReceiverTakesThePiecesAndMayRefuseThem) {
+    const std::string body(200000, 'r');
+    server.AddFile("/r", body);
+    std::string received;
+    auto taken = WebRequest::Get(Url("/r"));
+    taken->SetBodyReceiver([&](std::string_view piece, std::string&) {
+        received += piece;
+        return true;
+    });
+    Finish(taken);
+    EXPECT_EQ(taken->result(), WebRequestResult::Success);
+    EXPECT_EQ(received, body);
+    EXPECT_FALSE(taken->hasBodyBuffer());
+    EXPECT_EQ(taken->downloadedBytes(), body.size());
+
+    auto refused = WebRequest::Get(Url("/r"));
+    refused->SetBodyReceiver([](std::string_view, std::string& error) {
+        error = "disk says no";
+        return false;
+    });
+    Finish(refused);
+    EXPECT_EQ(refused->result(), WebRequestResult::DataProcessingError);
+    EXPECT_EQ(refused->error(), "disk says no");
+}
+
+// The blocking size query needs no player and shares the request set-up (redirects, local files).
+TEST(WebRequestContentLength, AnswersTheLengthOrAnErrorNamingTheAddress) {
+    FaultServer server;
+    server.AddFile("/sized", std::string(12345, 's'));
+    server.AddFile("/unsized", "abc");
+    server.SetFault("/unsized", FaultRule::Of(Fault::NoLength));
+    server.AddFile("/moved", "");
+    server.SetHeaders("/moved", {"Location: /sized"});
+    server.SetFault("/moved", FaultRule::Status(302, "x"));
+    TestSupport::TempDir dir;
+    TestSupport::WriteFile(dir / "local", "four");
+    struct Case {
+        std::string url;
+        std::optional<std::int64_t> size;
+        std::string error;
+    };
+    const Case cases[] = {
+        {server.baseUrl() + "/sized", 12345, ""},
+        {server.baseUrl() + "/unsized", 0, ""},
+        {server.baseUrl() + "/moved", 12345, ""},
+        {"file://" + (dir / "local"), 4, ""},
+        {server.baseUrl() + "/missing", std::nullopt, "404"},
+        {"http://127.0.0.1:1/x", std::nullopt, "Cannot connect"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(WebRequest::QueryContentLength(c.url, error), c.size) << c.url;
+        if (!c.size) {
+            EXPECT_TRUE(error.starts_with(c.url + ": ")) << error;
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    for (const auto& request : server.requests()) EXPECT_EQ(request.method, "HEAD");
+}
+
 TEST_F(WebRequestTest, AbortEndsARequestInFlight) {
     server.AddFile("/slow", "late");
     server.SetFault("/slow", FaultRule::Of(Fault::SlowFirstByte));

@@ -214,7 +214,7 @@ TEST_F(HttpDownloaderTest, StoreFailureKeepsTheOldFileAndReports) {
     downloader->Start();
     RunToEnd(*downloader);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("cannot write"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("cannot store f from " + a.baseUrl() + "/1/f: write "), std::string::npos) << errors[0];
     EXPECT_EQ(Stored("f/old"), "old");
     EXPECT_EQ(downloader->remain(), 1);
     EXPECT_TRUE(stored.empty());
@@ -235,7 +235,7 @@ TEST_F(HttpDownloaderTest, RunEndedByAStoreErrorResumesAtTheFirstBase) {
     downloader->Start();
     RunToEnd(*downloader);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("cannot write"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("cannot store f"), std::string::npos) << errors[0];
     EXPECT_EQ(downloader->remoteUriIndex(), 0);
     std::filesystem::remove_all(dir.path() / "store" / "f");
     a.AddFile("/1/x", "x");
@@ -257,15 +257,13 @@ TEST_F(HttpDownloaderTest, TemporaryNameNeverReplacesAStoredFile) {
     EXPECT_EQ(Stored("x"), "stored second");
 }
 
-// A process that ended in the middle of a store leaves its temporary; the next store into that
-// directory removes it, but never a file of a process that still runs or another name.
-TEST_F(HttpDownloaderTest, FirstStoreRemovesTheTemporariesOfEndedProcesses) {
-    const std::string self = std::to_string(::getpid());
+// A process that ended in the middle of a store leaves its temporary; the next run into that
+// directory removes it, but never a stored file, even one shaped like an older scheme's temporary.
+// A name of the temporaries' own shape is refused as a stored name.
+TEST_F(HttpDownloaderTest, RunRemovesTheTemporariesOfEndedProcessesAndNoStoredFile) {
     const std::string alive = std::to_string(::getppid());
-    const std::vector<std::string> removed = {"a.bin.part-2147483647-3", "b.part-" + self + "-1",
-                                              "x.part-1-2.part-2147483647-9"};
-    const std::vector<std::string> kept = {"c.part-" + alive + "-2", "d.part-7", "e.part-x-1", "f.part-1-",
-                                           "g.part--1", "h.part"};
+    const std::vector<std::string> removed = {"a.bin.~tmp-2147483646-3", "x.~tmp-1-2.~tmp-2147483646-9"};
+    const std::vector<std::string> kept = {"c.~tmp-" + alive + "-2", "notes.part-99999999-1", "e.~tmp-x-1", "h.part"};
     for (const auto& name : removed) TestSupport::WriteFile(dir.path() / "store" / name, "left");
     for (const auto& name : kept) TestSupport::WriteFile(dir.path() / "store" / name, "mine");
     auto downloader = Make({a.baseUrl()});
@@ -275,6 +273,13 @@ TEST_F(HttpDownloaderTest, FirstStoreRemovesTheTemporariesOfEndedProcesses) {
     ASSERT_EQ(stored, (std::vector<std::string>{"new"}));
     for (const auto& name : removed) EXPECT_FALSE(std::filesystem::exists(dir.path() / "store" / name)) << name;
     for (const auto& name : kept) EXPECT_EQ(Stored(name), "mine") << name;
+
+    Offer(a, *downloader, "evil.~tmp-2147483646-1", "x");
+    downloader->Start();
+    RunToEnd(*downloader);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("refused file name \"evil.~tmp-2147483646-1\""), std::string::npos) << errors[0];
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "store" / "evil.~tmp-2147483646-1"));
 }
 
 TEST_F(HttpDownloaderTest, StopAbandonsTheRunWithoutCallbacks) {
