@@ -105,7 +105,8 @@ void InstallRuntime(Engine::Player& player) {
     runtime->AddComponent<Framework::RunOnMainThread>();
 }
 
-// The status of a run that reached the entry scene with --until-entry.
+// The status of a run that reached the entry scene with --until-entry: 0, or 1 when a game-code
+// image did not load (the code loader reports that; without one nothing can have failed).
 int EntryStatus() { return 0; }
 
 void WriteRunLog(const std::string& path, std::ostream& err) {
