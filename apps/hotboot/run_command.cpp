@@ -57,7 +57,10 @@ Engine::ApplicationConfig ApplicationFor(const BuildFile& build, const RunOption
     Engine::ApplicationConfig config;
     config.persistentDataPath = fs::absolute(options.data).string();
     config.dataPath = fs::absolute(options.package).string();
-    config.streamingAssetsPath = config.dataPath;
+    // A package file is the Android package ZIP, whose built-in assets lie under "assets".
+    std::error_code error;
+    config.streamingAssetsPath =
+        fs::is_regular_file(options.package, error) ? "jar:file://" + config.dataPath + "!/assets" : config.dataPath;
     config.version = build.applicationVersion;
     config.platform = build.runtimeConfiguration->platform == Framework::RuntimeConfiguration::Platform::Android
                           ? Engine::RuntimePlatform::Android
@@ -153,6 +156,14 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
     std::error_code error;
     if (!fs::exists(options.package, error)) {
         err << "hotboot run: package " << options.package << " does not exist" << std::endl;
+        return kRunFailed;
+    }
+    const bool android = build.runtimeConfiguration->platform == Framework::RuntimeConfiguration::Platform::Android;
+    if (fs::is_regular_file(options.package, error) && !android) {
+        err << "hotboot run: package " << options.package
+            << " is a file; only an Android build (runtime configuration \"platform\": \"Android\") reads its "
+               "package ZIP"
+            << std::endl;
         return kRunFailed;
     }
     fs::create_directories(options.data, error);

@@ -69,10 +69,10 @@ protected:
                                                         &error))
             << error;
     }
-    TestSupport::ProcessResult Run(std::vector<std::string> extra) {
+    TestSupport::ProcessResult Run(std::vector<std::string> extra, std::string package = "") {
+        if (package.empty()) package = (dir.path() / "package").string();
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
-                                         "--package", (dir.path() / "package").string(), "--data",
-                                         (dir.path() / "data").string()};
+                                         "--package", package, "--data", (dir.path() / "data").string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return RunProcess(argv);
     }
@@ -180,10 +180,21 @@ TEST_F(RunCommandTest, AnUnusableBuildFileIsOneLineAndNothingIsFetched) {
         EXPECT_NE(result.err.find("build.json"), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(problem), std::string::npos) << result.err;
     }
+    WriteBuild();
+    for (const auto& [device, package, problem] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"toaster", "", "device toaster"},
+             {"phone", dir / "build.json", "is a file; only an Android build"}}) {
+        SCOPED_TRACE(problem);
+        const auto result = Run({"--device", device}, package);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(problem), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("version url"), std::string::npos) << result.err;
+    }
+
     WriteBuild(R"(, "colour": "blue")");
     Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
     WriteEntryScene();
-    const auto result = Run({"--until-entry"});
+    const auto result = Run({"--until-entry", "--device", "phone"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.err.find("warning: build file " + (dir / "build.json") + ": unknown member \"colour\""),
               std::string::npos)
