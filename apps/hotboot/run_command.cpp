@@ -201,7 +201,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         };
         Framework::Event::EventCenter::Observe(DownloadEventDefinition::ShowDownloadDiolag, onQuestion);
         // Answered on the next frame, as a dialog would be, outside the stage that asked.
-        player.AddFrameHook([&] {
+        const Engine::Connection answering = player.AddFrameHook([&] {
             while (!pending.empty() && !player.quitRequested()) {
                 const DialogQuestion question = pending.front();
                 pending.pop_front();
@@ -221,17 +221,18 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
             if (!entryFrame && scene.buildIndex() < 0) entryFrame = player.frameCount();
         };
         Engine::SceneManager::AddSceneLoadedListener(onSceneLoaded);
+        Engine::Connection entryWatch, stallTimer, stallWatch;
         if (options.untilEntry) {
             // Two frames on, every component of the entry scene has started.
-            player.AddFrameHook([&] {
+            entryWatch = player.AddFrameHook([&] {
                 if (entryFrame && player.frameCount() >= *entryFrame + 2) player.Quit(EntryStatus());
             });
         }
         if (options.maxSeconds > 0) {
-            player.AddTimerSource([&]() -> std::optional<Engine::Player::DueTime> {
+            stallTimer = player.AddTimerSource([&]() -> std::optional<Engine::Player::DueTime> {
                 return Engine::Player::DueTime{options.maxSeconds, false};
             });
-            player.AddFrameHook([&] {
+            stallWatch = player.AddFrameHook([&] {
                 if (player.RealtimeNow() < options.maxSeconds || player.quitRequested()) return;
                 err << "hotboot run: stopped after " << options.maxSeconds
                     << " seconds without reaching an end (--max-seconds)" << std::endl;
