@@ -120,13 +120,13 @@ int RunDownload(const DownloadOptions& options, std::ostream& out, std::ostream&
         else
             out << line.str() << "\n";
     };
-    int hook = player.AddFrameHook([&] { show(false); });
+    Engine::Connection hook = player.AddFrameHook([&] { show(false); });
 
     downloader.Start();
     player.RunUntil([&] { return allDone || error || (!downloader.running() && stored == total); },
                     std::numeric_limits<double>::infinity());
     show(true);
-    player.RemoveFrameHook(hook);
+    hook.Disconnect();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     if (error) {

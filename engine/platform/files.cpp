@@ -120,6 +120,42 @@ bool Files::WriteAllText(const Path& path, std::string_view text, std::string* e
     return WriteAllBytes(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, error, permissions);
 }
 
+bool Files::Copy(const Path& source, const Path& target, std::string* error, bool synced) {
+    int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+        SetErrno(error, "read", source, errno);
+        return false;
+    }
+    auto output = AtomicFile::Begin(target, error);
+    std::vector<std::uint8_t> buffer(output ? 128 * 1024 : 0);
+    bool ok = output.has_value();
+    while (ok) {
+        ssize_t got = ::read(input, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            SetErrno(error, "read", source, errno);
+            ok = false;
+            output->Discard();
+            break;
+        }
+        if (got == 0) break;
+        ok = output->Write(std::span(buffer.data(), static_cast<std::size_t>(got)), error);
+    }
+    ::close(input);
+    return ok && output->Commit(synced ? AtomicFile::Durability::Synced : AtomicFile::Durability::Unsynced, error);
+}
+
+bool Files::SyncFileSystem(const Path& path, std::string* error) {
+    int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        SetErrno(error, "sync", path, errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 bool Files::CreateDirectories(const Path& path, std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);

@@ -35,6 +35,13 @@ public:
     static bool WriteAllText(const Path& path, std::string_view text, std::string* error = nullptr,
                              unsigned permissions = 0666);
 
+    // Copies `source` over `target` as one step (AtomicFile), reading it in pieces. Unsynced unless
+    // `synced`: a batch of copies is made durable with one SyncFileSystem afterwards.
+    static bool Copy(const Path& source, const Path& target, std::string* error = nullptr, bool synced = false);
+    // Flushes every file of the file system that holds `path` to the disk: one sync for a batch of
+    // unsynced replaces, before anything that lists them is written.
+    static bool SyncFileSystem(const Path& path, std::string* error = nullptr);
+
     // Creates the directory and any missing parents; true when it exists afterwards.
     static bool CreateDirectories(const Path& path, std::string* error = nullptr);
 
