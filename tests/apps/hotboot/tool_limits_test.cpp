@@ -59,7 +59,7 @@ protected:
         std::filesystem::resize_file(dir / "huge-manifest", (std::uintmax_t(16) << 20) + 1);
     }
 
-    // A bundle whose bundle.json is `head`, `count` times ",0", then `tail`: built through a file,
+    // A bundle whose bundle.json is `head`, at least `count` times ",0", then `tail`: built through a file,
     // so that this process stays small (a child's peak resident set counts what it shared at the fork).
     void WriteBomb(const std::filesystem::path& bundle, const std::string& head, std::size_t count,
                    const std::string& tail) {
