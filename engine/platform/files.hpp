@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -18,8 +19,17 @@ public:
 
     static bool Exists(const Path& path);
     static bool IsDirectory(const Path& path);
-    static std::optional<std::vector<std::uint8_t>> ReadAllBytes(const Path& path, std::string* error = nullptr);
-    static std::optional<std::string> ReadAllText(const Path& path, std::string* error = nullptr);
+    // The whole file; a directory, or a file (a device, a pipe) that gives more than `maxBytes`,
+    // is refused ("read PATH: longer than N bytes").
+    static std::optional<std::vector<std::uint8_t>> ReadAllBytes(const Path& path, std::string* error = nullptr,
+                                                                 std::size_t maxBytes = SIZE_MAX);
+    static std::optional<std::string> ReadAllText(const Path& path, std::string* error = nullptr,
+                                                  std::size_t maxBytes = SIZE_MAX);
+    // Reads the file in pieces of up to 64 KiB, handing each to `reader`, so that memory stays the
+    // same whatever the size. False when the file cannot be read or is a directory (with `error`
+    // set), or when `reader` answers false (then `error` is left alone).
+    using PieceReader = std::function<bool(std::span<const std::uint8_t> piece)>;
+    static bool ReadPieces(const Path& path, const PieceReader& reader, std::string* error = nullptr);
 
     // Replaces the file at `path` as one step and durably (AtomicFile, synced): a reader or a crash
     // sees the old content or the new one, never a mix, and no temporary stays when anything

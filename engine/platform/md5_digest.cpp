@@ -1,12 +1,10 @@
 #include "engine/platform/md5_digest.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "engine/platform/files.hpp"
 
 namespace Engine {
 
@@ -55,22 +53,16 @@ std::string Md5Digest::Of(std::span<const std::uint8_t> bytes) {
 }
 
 std::string Md5Digest::OfFile(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
     Md5Digest digest;
-    std::uint8_t buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int code = errno;
-            ::close(fd);
-            throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(code));
-        }
-        if (got == 0) break;
-        digest.Update({buffer, static_cast<std::size_t>(got)});
-    }
-    ::close(fd);
+    std::string error;
+    const bool read = Files::ReadPieces(
+        file,
+        [&](std::span<const std::uint8_t> piece) {
+            digest.Update(piece);
+            return true;
+        },
+        &error);
+    if (!read) throw std::runtime_error(error);
     return digest.HexDigest();
 }
 

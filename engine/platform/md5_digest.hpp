@@ -29,7 +29,7 @@ public:
 
     static std::string Of(std::span<const std::uint8_t> bytes);
     static std::string Of(std::string_view bytes) { return Of({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}); }
-    // Of a file's content, read in pieces. Throws std::runtime_error ("cannot read PATH: reason").
+    // Of a file's content, read in pieces. Throws std::runtime_error ("read PATH: reason").
     static std::string OfFile(const std::filesystem::path& file);
 
 private:

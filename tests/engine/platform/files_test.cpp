@@ -46,6 +46,31 @@ TEST(Files, WritesReadsListsAndDeletes) {
     EXPECT_TRUE(Files::Delete(dir / "a")) << "deleting what is not there leaves nothing there";
 }
 
+TEST(Files, ReadsAreBoundedAndComeInPieces) {
+    TempDir dir;
+    ASSERT_TRUE(Files::WriteAllText(dir / "ten", "0123456789"));
+    EXPECT_EQ(Files::ReadAllText(dir / "ten", nullptr, 10), "0123456789");
+    std::string error;
+    EXPECT_FALSE(Files::ReadAllText(dir / "ten", &error, 9));
+    EXPECT_EQ(error, "read " + (dir / "ten").string() + ": longer than 9 bytes");
+    EXPECT_FALSE(Files::ReadAllBytes("/dev/zero", &error, 1 << 20)) << "an endless file was read";
+    EXPECT_FALSE(Files::ReadAllText(dir.path(), &error));
+    EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+
+    const std::string big(200000, 'p');
+    ASSERT_TRUE(Files::WriteAllText(dir / "big", big));
+    std::string joined;
+    int pieces = 0;
+    EXPECT_TRUE(Files::ReadPieces(dir / "big", [&](std::span<const std::uint8_t> piece) {
+        joined.append(piece.begin(), piece.end());
+        ++pieces;
+        return true;
+    }));
+    EXPECT_EQ(joined, big);
+    EXPECT_GT(pieces, 1);
+    EXPECT_FALSE(Files::ReadPieces(dir / "big", [](std::span<const std::uint8_t>) { return false; }));
+}
+
 TEST(Files, FailuresAnswerFalseWithAReasonAndLeaveNoTemporary) {
     TempDir dir;
     std::string error;
