@@ -292,10 +292,9 @@ bool WebRequest::OnHeaderLine(std::string name, std::string value) {
         std::uint64_t length = 0;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
         if (ec == std::errc() && end == value.data() + value.size()) {
-            // Only the final answer's length counts: a redirect's own body is never taken.
-            if (_responseCode < 300 || _responseCode >= 400) {
-                if (!AcceptsLength(length)) return false;
-            }
+            // Only a successful answer's length counts: a redirect's body is never taken, and an
+            // error answer is judged by its status.
+            if (_responseCode < 300 && !AcceptsLength(length)) return false;
             _expectedLength = length;
             if (_bodyKind == Body::Buffer && length <= (64u << 20)) _body.reserve(static_cast<std::size_t>(length));
         }
@@ -305,6 +304,8 @@ bool WebRequest::OnHeaderLine(std::string name, std::string value) {
 }
 
 bool WebRequest::OnBody(const char* data, std::size_t size) {
+    // The body of an error answer is no content to write out: the transfer ends at its status.
+    if (_responseCode >= 400 && (_bodyKind == Body::File || _bodyKind == Body::Receiver)) return false;
     if (!AcceptsLength(_downloadedBytes + size)) return false;
     if (_bodyKind == Body::File) {
         if (!_transfer || !_transfer->file || !_transfer->file->Write(std::string_view(data, size), &_bodyError))
@@ -364,7 +365,7 @@ void WebRequest::Finish(int curlCode) {
     if (code == CURLE_WRITE_ERROR && !_bodyError.empty()) {
         result = WebRequestResult::DataProcessingError;
         error = _bodyError;
-    } else if (code != CURLE_OK) {
+    } else if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && _responseCode >= 400)) {
         result = WebRequestResult::ConnectionError;
         error = ConnectionErrorText(code, errorBuffer);
     } else if (_responseCode >= 400) {

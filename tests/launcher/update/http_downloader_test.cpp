@@ -265,6 +265,15 @@ TEST_F(HttpDownloaderTest, BodyLongerThanTheQueuedSizeIsRefusedAtThatAddress) {
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"exact"}) << "a refused body or its temporary was kept";
 
+    // An error answer is reported by its status, however long its body.
+    errors.clear();
+    auto missing = Make({a.baseUrl()});
+    missing->AddToDownloadQueue("missing", "1", std::nullopt, 2);
+    missing->Start();
+    RunToEnd(*missing);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "cannot download missing from " + a.baseUrl() + "/1/missing: HTTP/1.1 404 Fault");
+
     // Another base address that sends the right body is tried next.
     auto downloader = Make({a.baseUrl(), b.baseUrl()});
     b.AddFile("/1/announced", "short");
