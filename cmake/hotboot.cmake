@@ -9,9 +9,13 @@ function(hotboot_warnings target)
   endif()
 endfunction()
 
-# hotboot_library(NAME DIRS dir... DEPS target...)
+# hotboot_library(NAME [ASSEMBLY FILE] DIRS dir... DEPS target...). ASSEMBLY names the library as one
+# of the application's ahead-of-time assemblies, whose metadata image the build writes.
 function(hotboot_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ASSEMBLY" "DIRS;DEPS" ${ARGN})
+  if(ARG_ASSEMBLY)
+    set_property(GLOBAL APPEND PROPERTY HOTBOOT_AOT_ASSEMBLIES ${ARG_ASSEMBLY})
+  endif()
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/code/module_host.hpp"
 #include "engine/debug_log.hpp"
 
 namespace Engine {
@@ -29,7 +30,11 @@ using Digest = std::unique_ptr<EVP_MD_CTX, DigestDeleter>;
 
 struct RuntimeState {
     Key trustedKey;
+    bool unsignedAllowed = false;
     std::vector<std::unique_ptr<CodeModule>> modules;
+    // Modules whose HotbootModuleInit answered non-zero: not answered by Find, but kept mapped, as
+    // the module may have handed the host addresses of its code before it failed.
+    std::vector<std::unique_ptr<CodeModule>> unready;
 };
 
 RuntimeState& State() {
@@ -59,6 +64,10 @@ const CodeModule* Refuse(std::string* error, const std::string& reason) {
 
 }  // namespace
 
+CodeModule::~CodeModule() {
+    if (_file >= 0) ::close(_file);
+}
+
 void* CodeModule::Symbol(const std::string& symbol) const {
     return ::dlsym(_handle, symbol.c_str());
 }
@@ -72,6 +81,14 @@ bool CodeRuntime::SetTrustedKey(std::string_view publicKeyPem, std::string* erro
 
 void CodeRuntime::ClearTrustedKey() {
     State().trustedKey.reset();
+}
+
+bool CodeRuntime::hasTrustedKey() {
+    return State().trustedKey != nullptr;
+}
+
+void CodeRuntime::SetUnsignedAllowed(bool allowed) {
+    State().unsignedAllowed = allowed;
 }
 
 std::optional<std::vector<std::uint8_t>> CodeRuntime::Sign(std::span<const std::uint8_t> image,
@@ -103,29 +120,52 @@ const CodeModule* CodeRuntime::Find(const std::string& name) {
     return nullptr;
 }
 
-const CodeModule* CodeRuntime::Load(const std::string& name, std::span<const std::uint8_t> signedImage,
-                                    std::string* error) {
-    if (const auto* loaded = Find(name)) return loaded;
-    auto& state = State();
-    if (!state.trustedKey)
-        return Refuse(error, name + ": no trusted key is set; modules are not loaded unchecked");
-    const auto magic = SignatureMagic();
-    if (signedImage.size() <= kSignatureSize + magic.size() ||
+namespace {
+
+// Why the bytes are not a module signed with the trusted key; empty when they are.
+std::string SignatureProblem(const RuntimeState& state, std::span<const std::uint8_t> signedImage) {
+    if (!state.trustedKey) return "no trusted key is set; modules are not loaded unchecked";
+    const auto magic = CodeRuntime::SignatureMagic();
+    if (signedImage.size() <= CodeRuntime::kSignatureSize + magic.size() ||
         std::memcmp(signedImage.data() + signedImage.size() - magic.size(), magic.data(), magic.size()) != 0)
-        return Refuse(error, name + ": not a signed module");
-    const std::size_t imageSize = signedImage.size() - kSignatureSize - magic.size();
-    const std::uint8_t* signature = signedImage.data() + imageSize;
+        return "not a signed module";
+    const std::size_t imageSize = signedImage.size() - CodeRuntime::kSignatureSize - magic.size();
     Digest context(EVP_MD_CTX_new());
     if (!context ||
         EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, state.trustedKey.get()) != 1 ||
-        EVP_DigestVerify(context.get(), signature, kSignatureSize, signedImage.data(), imageSize) != 1)
-        return Refuse(error, name + ": the signature does not verify with the trusted key");
+        EVP_DigestVerify(context.get(), signedImage.data() + imageSize, CodeRuntime::kSignatureSize,
+                         signedImage.data(), imageSize) != 1)
+        return "the signature does not verify with the trusted key";
+    return {};
+}
+
+// The shared object without the trailer, where there is one.
+std::span<const std::uint8_t> ObjectOf(std::span<const std::uint8_t> image) {
+    const auto magic = CodeRuntime::SignatureMagic();
+    if (image.size() > CodeRuntime::kSignatureSize + magic.size() &&
+        std::memcmp(image.data() + image.size() - magic.size(), magic.data(), magic.size()) == 0)
+        return image.first(image.size() - CodeRuntime::kSignatureSize - magic.size());
+    return image;
+}
+
+}  // namespace
+
+const CodeModule* CodeRuntime::Load(const std::string& name, std::span<const std::uint8_t> signedImage,
+                                    std::string* error) {
+    auto& state = State();
+    if (const std::string problem = SignatureProblem(state, signedImage); !problem.empty()) {
+        if (!state.unsignedAllowed) return Refuse(error, name + ": " + problem);
+        Debug::LogWarning("CodeRuntime: " + name + " is loaded without a valid signature (" + problem +
+                          "), as this developer build allows");
+    }
+    if (const auto* loaded = Find(name)) return loaded;
+    const std::span<const std::uint8_t> object = ObjectOf(signedImage);
 
     const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
     if (fd < 0) return Refuse(error, name + ": no in-memory file: " + std::strerror(errno));
     std::size_t written = 0;
-    while (written < imageSize) {
-        const ssize_t n = ::write(fd, signedImage.data() + written, imageSize - written);
+    while (written < object.size()) {
+        const ssize_t n = ::write(fd, object.data() + written, object.size() - written);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int code = errno;
@@ -136,12 +176,24 @@ const CodeModule* CodeRuntime::Load(const std::string& name, std::span<const std
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ::close(fd);  // the mapping keeps what the loader needs
     if (!handle) {
         const char* reason = ::dlerror();
+        ::close(fd);
         return Refuse(error, name + ": cannot be loaded: " + (reason ? reason : "unknown error"));
     }
-    state.modules.push_back(std::make_unique<CodeModule>(name, handle));
+    auto module = std::make_unique<CodeModule>(name, handle, fd);
+    auto* init = module->Function<int(const HotbootHost*)>("HotbootModuleInit");
+    if (!init) {
+        // Nothing of it has run but its static initialisers; nothing can refer to it.
+        ::dlclose(handle);
+        module.reset();
+        return Refuse(error, name + ": exports no HotbootModuleInit");
+    }
+    if (const int status = init(&ModuleHost::Table()); status != 0) {
+        state.unready.push_back(std::move(module));
+        return Refuse(error, name + ": HotbootModuleInit answered " + std::to_string(status));
+    }
+    state.modules.push_back(std::move(module));
     Debug::Log("CodeRuntime: loaded " + name);
     return state.modules.back().get();
 }

@@ -13,7 +13,9 @@ namespace Engine {
 // A game-code module loaded into the process. Modules stay loaded until the process ends.
 class CodeModule {
 public:
-    CodeModule(std::string name, void* handle) : _name(std::move(name)), _handle(handle) {}
+    // `file` is the in-memory file the module was loaded from; the module keeps it open.
+    CodeModule(std::string name, void* handle, int file) : _name(std::move(name)), _handle(handle), _file(file) {}
+    ~CodeModule();
     CodeModule(const CodeModule&) = delete;
     CodeModule& operator=(const CodeModule&) = delete;
 
@@ -28,13 +30,16 @@ public:
 private:
     std::string _name;
     void* _handle;
+    int _file;
 };
 
 // Loads game-code modules (shared objects) from bytes, after checking that the publisher signed
-// them. A signed module is the shared object's image followed by a trailer: the 64-byte Ed25519
+// them, and calls each module's HotbootModuleInit (engine/code/hotboot_module.h) once, right after
+// it has loaded, with the host table of ModuleHost. A signed module is the shared object's image followed by a trailer: the 64-byte Ed25519
 // signature of the image, then the 8 bytes of SignatureMagic(). Only a module whose signature the
 // trusted key verifies is loaded, from an anonymous in-memory file; nothing is written to disk.
-// Main thread.
+// Each module's file stays open for the life of the process, so its "/proc/self/fd/N" path is
+// never reused and the dynamic loader never answers one module for another. Main thread.
 class CodeRuntime {
 public:
     static constexpr std::string_view SignatureMagic() { return std::string_view("HBSIG\x01\r\n", 8); }
@@ -43,15 +48,20 @@ public:
     // The publisher's Ed25519 public key, PEM text. False (the previous key kept) when it is not one.
     static bool SetTrustedKey(std::string_view publicKeyPem, std::string* error = nullptr);
     static void ClearTrustedKey();
+    static bool hasTrustedKey();
+    // For a developer's build only: modules whose signature is missing or does not verify load as
+    // well, each with a warning on the platform log. Off unless set.
+    static void SetUnsignedAllowed(bool allowed);
 
     // Publishing side: the image with its trailer, signed with an Ed25519 private key (PEM).
     static std::optional<std::vector<std::uint8_t>> Sign(std::span<const std::uint8_t> image,
                                                          std::string_view privateKeyPem,
                                                          std::string* error = nullptr);
 
-    // Verifies and loads a module; a module of the same name loaded before is answered as it is.
-    // Null with the reason in `error` (and the platform log) when the bytes are not a module signed
-    // with the trusted key or the image cannot be loaded.
+    // Verifies, loads and initialises a module; once the signature verifies, a module of the same
+    // name loaded before is answered as it is. Null with the reason in `error` (and the platform
+    // log) when the bytes are not a module signed with the trusted key, the image cannot be loaded,
+    // it exports no HotbootModuleInit or that answers non-zero.
     static const CodeModule* Load(const std::string& name, std::span<const std::uint8_t> signedImage,
                                   std::string* error = nullptr);
     static const CodeModule* Find(const std::string& name);

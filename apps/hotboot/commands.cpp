@@ -16,6 +16,8 @@ void RegisterCommands(CLI::App& app) {
     AddDownloadCommand(app);
     AddManifestCommand(app);
     AddBundleCommand(app);
+    AddPublishCommand(app);
+    AddSettingsCommand(app);
 }
 
 }  // namespace Hotboot

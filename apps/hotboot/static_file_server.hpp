@@ -1,33 +1,72 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "apps/hotboot/http_request_head.hpp"
+
 namespace Hotboot {
 
+// What one client may cost the server.
+struct ServeLimits {
+    RequestHeadLimits head;
+    // Parts of one ranged answer after overlapping and nearly adjacent ranges are merged;
+    // beyond it the whole file is sent.
+    std::size_t maxRangeParts = 64;
+    // Open connections; when full, the longest-idle one makes room, else new ones wait.
+    std::size_t maxConnections = 1000;
+    // A connection that sends no byte of its next request for this long is closed.
+    std::chrono::milliseconds idleTimeout{5000};
+    // A request head must be complete within this time of the wait for it beginning (408).
+    std::chrono::milliseconds headTimeout{10000};
+    // An answer the client reads nothing of for this long is dropped.
+    std::chrono::milliseconds sendStallTimeout{30000};
+    // After an answer that closes the connection, what the client still sends is read and
+    // dropped for at most this long, so that the answer reaches it.
+    std::chrono::milliseconds lingerTimeout{2000};
+};
+
+struct StaticFileServerOptions {
+    ServeLimits limits;
+    std::function<std::chrono::steady_clock::time_point()> now;  // the steady clock when empty
+};
+
 // A static file server for the publishing side and for tests: GET and HEAD of the files under a
-// root directory, byte ranges (206; 416 for a range past the end), Content-Length, keep-alive. It
-// never serves anything outside the root: ".." segments, absolute paths and symbolic links that
-// lead out are refused as not found.
+// root directory, byte ranges (206; 416 for ranges past the end), Content-Length, keep-alive and
+// pipelining. It never serves anything outside the root: ".." segments, absolute paths and
+// symbolic links that lead out are refused as not found.
+//
+// One thread serves every connection from an event loop, so a slow or idle client holds nothing
+// but its own socket; what one request may cost is bounded by `ServeLimits`.
 class StaticFileServer {
 public:
-    // Binds at once (port 0: the system picks one); throws std::runtime_error when it cannot.
-    StaticFileServer(std::filesystem::path root, const std::string& bindAddress = "127.0.0.1", int port = 0);
+    using TimePoint = std::chrono::steady_clock::time_point;
+    using Limits = ServeLimits;
+    using Options = StaticFileServerOptions;
+
+    // Binds and listens at once (port 0: the system picks one); throws std::runtime_error when
+    // it cannot.
+    StaticFileServer(std::filesystem::path root, const std::string& bindAddress = "127.0.0.1", int port = 0,
+                     Options options = {});
     ~StaticFileServer();
     StaticFileServer(const StaticFileServer&) = delete;
     StaticFileServer& operator=(const StaticFileServer&) = delete;
 
     int port() const { return _port; }
     const std::string& bindAddress() const { return _bindAddress; }
-    // "http://ADDRESS:PORT/"
+    // "http://ADDRESS:PORT/" with the numeric address bound; a wildcard address (0.0.0.0, ::)
+    // is shown as the loopback address of its family, which a client can connect to.
     std::string url() const;
     const std::filesystem::path& root() const { return _root; }
 
-    // Serves on a background thread until Stop.
+    // Serves on a background thread until Stop, which closes every connection at once.
     void Start();
     void Stop();
     long requestCount() const { return _requests.load(); }
@@ -42,6 +81,7 @@ private:
     std::unique_ptr<Impl> _impl;
     std::filesystem::path _root;
     std::string _bindAddress;
+    std::string _urlHost;
     int _port = 0;
     std::thread _thread;
     std::atomic<long> _requests{0};

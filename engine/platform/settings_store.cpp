@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -130,6 +131,22 @@ std::string SettingsStore::GetString(std::string_view key, std::string_view defa
 }
 
 bool SettingsStore::HasKey(std::string_view key) const { return Find(key) != nullptr; }
+
+std::optional<SettingsStore::ValueType> SettingsStore::TypeOf(std::string_view key) const {
+    const auto* value = Find(key);
+    if (!value) return std::nullopt;
+    if (std::holds_alternative<int>(*value)) return ValueType::Int;
+    if (std::holds_alternative<float>(*value)) return ValueType::Float;
+    return ValueType::String;
+}
+
+std::vector<std::string> SettingsStore::Keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(_values.size());
+    for (const auto& [key, value] : _values) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
 
 template <class Bind>
 bool SettingsStore::Write(std::string_view key, Bind bind) {

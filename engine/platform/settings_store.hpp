@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -40,6 +42,12 @@ public:
     float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
     bool HasKey(std::string_view key) const;
+
+    enum class ValueType { Int, Float, String };
+    // The type of the value stored under `key`; nullopt when none is.
+    std::optional<ValueType> TypeOf(std::string_view key) const;
+    // Every key that holds a value, in byte order.
+    std::vector<std::string> Keys() const;
 
     // Each answers false (and writes a log line) when the value could not be stored.
     bool SetInt(std::string_view key, int value);

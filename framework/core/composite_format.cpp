@@ -15,8 +15,9 @@
 namespace Framework {
 namespace {
 
-constexpr int kMaxIndex = 1000000;
-constexpr int kMaxAlignment = 1000000;
+// Digits of an index or alignment are read while the value is below this limit, so 1000000 itself
+// is accepted and a longer number ends the item with a format error.
+constexpr int kDigitLimit = 1000000;
 
 template <class T>
 bool AppendInteger(std::string& out, const std::any& value, std::string_view specifier) {
@@ -35,10 +36,14 @@ std::string TypeName(const std::type_info& type) {
     return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
-std::size_t CodePoints(std::string_view text) {
+// The length alignment pads to is counted in UTF-16 code units: a character beyond the basic
+// plane counts twice.
+std::size_t Utf16Length(std::string_view text) {
     std::size_t n = 0;
-    for (unsigned char c : text)
+    for (unsigned char c : text) {
         if ((c & 0xC0) != 0x80) ++n;
+        if ((c & 0xF8) == 0xF0) ++n;
+    }
     return n;
 }
 
@@ -127,10 +132,8 @@ void AppendComposite(std::string& out, std::string_view format, std::span<const 
         const std::size_t itemStart = i++;
         if (i >= n || format[i] < '0' || format[i] > '9') Malformed(format, itemStart, "a format item needs an index");
         int index = 0;
-        while (i < n && format[i] >= '0' && format[i] <= '9') {
+        while (i < n && format[i] >= '0' && format[i] <= '9' && index < kDigitLimit)
             index = index * 10 + (format[i++] - '0');
-            if (index >= kMaxIndex) Malformed(format, itemStart, "index too large");
-        }
         while (i < n && format[i] == ' ') ++i;
         int alignment = 0;
         if (i < n && format[i] == ',') {
@@ -142,10 +145,8 @@ void AppendComposite(std::string& out, std::string_view format, std::span<const 
                 ++i;
             }
             if (i >= n || format[i] < '0' || format[i] > '9') Malformed(format, itemStart, "alignment needs digits");
-            while (i < n && format[i] >= '0' && format[i] <= '9') {
+            while (i < n && format[i] >= '0' && format[i] <= '9' && alignment < kDigitLimit)
                 alignment = alignment * 10 + (format[i++] - '0');
-                if (alignment >= kMaxAlignment) Malformed(format, itemStart, "alignment too large");
-            }
             if (left) alignment = -alignment;
             while (i < n && format[i] == ' ') ++i;
         }
@@ -184,7 +185,7 @@ void AppendComposite(std::string& out, std::string_view format, std::span<const 
         const std::size_t start = out.size();
         AppendValue(out, args[static_cast<std::size_t>(index)], specifier);
         const std::size_t width = static_cast<std::size_t>(alignment < 0 ? -alignment : alignment);
-        const std::size_t length = CodePoints(std::string_view(out).substr(start));
+        const std::size_t length = Utf16Length(std::string_view(out).substr(start));
         if (length < width) {
             if (alignment > 0)
                 out.insert(start, width - length, ' ');

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,17 @@ constexpr int kDoubleCustomDigits = 15;
 constexpr int kSingleCustomDigits = 7;
 
 // A decimal number: value = 0.d1d2d3... x 10^scale. No leading zeros; trailing zeros trimmed;
-// zero has no digits.
+// zero has no digits. A floating-point zero keeps its sign ("-0", "-0.00"); an integer's does not.
 struct Decimal {
     bool negative = false;
+    bool floating = false;
     std::string digits;
     int scale = 0;
 
     bool IsZero() const { return digits.empty(); }
+    void ClearZeroSign() {
+        if (IsZero() && !floating) negative = false;
+    }
 
     void Normalize() {
         std::size_t lead = 0;
@@ -38,6 +43,7 @@ struct Decimal {
         scale -= static_cast<int>(lead);
         while (!digits.empty() && digits.back() == '0') digits.pop_back();
         if (digits.empty()) scale = 0;
+        ClearZeroSign();
     }
 
     // Keeps `count` leading digits, rounding half away from zero on the digits held.
@@ -45,7 +51,7 @@ struct Decimal {
         if (count >= static_cast<int>(digits.size())) return;
         if (count < 0) {
             digits.clear();
-            scale = 0;
+            Normalize();
             return;
         }
         const bool up = digits[static_cast<std::size_t>(count)] >= '5';
@@ -87,6 +93,7 @@ struct Decimal {
 // Parses the text of printf/to_chars ("-1.2345e+02", "123.450").
 Decimal ParseDecimal(std::string_view text) {
     Decimal d;
+    d.floating = true;
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) d.negative = text[i++] == '-';
     int pointPosition = -1;
@@ -175,7 +182,6 @@ void AppendGrouped(std::string& out, const std::string& integerDigits) {
 
 void AppendFixed(std::string& out, Decimal d, int decimals, bool grouped) {
     d.RoundAt(d.scale + decimals);
-    if (d.IsZero()) d.negative = false;
     if (d.negative) out += '-';
     std::string integer = d.IntegerDigits();
     if (integer.empty()) integer = "0";
@@ -205,7 +211,7 @@ void AppendExponent(std::string& out, int exponent, char letter, bool alwaysSign
 // d holds the significant digits to show; one digit before the point.
 void AppendScientific(std::string& out, const Decimal& d, int fractionDigits, bool padFraction, char letter,
                       int minExponentDigits) {
-    if (d.negative && !d.IsZero()) out += '-';
+    if (d.negative) out += '-';
     out += d.DigitAt(0);
     std::string fraction;
     for (int i = 1; i <= fractionDigits; ++i) {
@@ -219,35 +225,41 @@ void AppendScientific(std::string& out, const Decimal& d, int fractionDigits, bo
     AppendExponent(out, d.IsZero() ? 0 : d.scale - 1, letter, true, minExponentDigits);
 }
 
+// Shortest round-trip digits switch to exponent notation only beyond the digits a value of the
+// type may need to round-trip (9 for float, 17 for double) or beyond the digits it has.
+constexpr int kSingleRoundTripDigits = 9;
+constexpr int kDoubleRoundTripDigits = 17;
+
 void AppendGeneral(std::string& out, const NumericValue& v, int precision, bool lower) {
     Decimal d;
-    int threshold = precision;
+    int maxDigits = 0;
     if (precision <= 0) {
         d = ShortestDigits(v);
         if (IsInteger(v))
-            threshold = 1000;  // integers never switch to scientific by default
+            maxDigits = std::numeric_limits<int>::max();  // integers never switch by default
         else
-            threshold = v.kind == NumericValue::Kind::Single ? 7 : 15;
+            maxDigits = std::max(static_cast<int>(d.digits.size()),
+                                 v.kind == NumericValue::Kind::Single ? kSingleRoundTripDigits : kDoubleRoundTripDigits);
     } else {
         d = SignificantDigits(v, precision);
+        maxDigits = precision;
     }
-    if (d.IsZero()) {
-        out += '0';
-        return;
-    }
-    const int exponent = d.scale - 1;
-    if (exponent > -5 && exponent < threshold) {
-        if (d.negative) out += '-';
-        std::string integer = d.IntegerDigits();
-        out += integer.empty() ? "0" : integer;
-        const std::string fraction = d.FractionDigits(static_cast<int>(d.digits.size()) + (d.scale < 0 ? -d.scale : 0));
-        if (!fraction.empty()) {
-            out += '.';
-            out += fraction;
-        }
+    if (d.negative) out += '-';
+    int digPos = d.scale;
+    const bool scientific = !d.IsZero() && (digPos > maxDigits || digPos < -3);
+    if (scientific) digPos = 1;
+    std::size_t cur = 0;
+    if (digPos > 0) {
+        for (; digPos > 0; --digPos) out += cur < d.digits.size() ? d.digits[cur++] : '0';
     } else {
-        AppendScientific(out, d, static_cast<int>(d.digits.size()) - 1, false, lower ? 'e' : 'E', 2);
+        out += '0';
     }
+    if (cur < d.digits.size() || digPos < 0) {
+        out += '.';
+        for (; digPos < 0; ++digPos) out += '0';
+        out.append(d.digits, cur);
+    }
+    if (scientific) AppendExponent(out, d.scale - 1, lower ? 'e' : 'E', true, 2);
 }
 
 void AppendHex(std::string& out, const NumericValue& v, int precision, bool lower) {
@@ -302,6 +314,7 @@ void AppendStandard(std::string& out, const NumericValue& v, char letter, int pr
             AppendGeneral(out, v, precision, lower);
             return;
         case 'R':
+            if (IsInteger(v)) throw FormatError("Format specifier 'R' applies to floating-point numbers only");
             AppendGeneral(out, v, 0, lower);
             return;
         default:
@@ -310,14 +323,14 @@ void AppendStandard(std::string& out, const NumericValue& v, char letter, int pr
 }
 
 // ---- custom formats -------------------------------------------------------------------------
+//
+// A custom format is read the way the reference runtime reads it: one pass over the chosen section
+// counts its placeholders, point, grouping and scaling commas, percent and per-mille signs and
+// exponent, the number is scaled and rounded to what the section shows, and a second pass writes
+// the section with the digits. A value that rounds to zero is written by the zero section when
+// there is one. At most three sections count; anything after a third ';' is ignored.
 
-struct Token {
-    enum Kind { Zero, Hash, Point, Comma, Percent, PerMille, Exponent, Literal } kind;
-    std::string text;  // Literal
-    char letter = 'E';
-    bool alwaysSign = false;
-    int minDigits = 1;
-};
+constexpr std::string_view kPerMille = "\u2030";
 
 std::size_t Utf8Length(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -327,204 +340,208 @@ std::size_t Utf8Length(unsigned char lead) {
     return 1;
 }
 
-std::vector<std::string_view> SplitSections(std::string_view format) {
-    std::vector<std::string_view> sections;
-    std::size_t start = 0;
-    char quote = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        const char c = format[i];
-        if (quote) {
-            if (c == quote) quote = 0;
+// Where section `which` (0, 1 or 2) starts; 0 when the format has no such non-empty section.
+std::size_t FindSection(std::string_view format, int which) {
+    if (which == 0) return 0;
+    std::size_t i = 0;
+    while (i < format.size()) {
+        const char c = format[i++];
+        if (c == '\'' || c == '"') {
+            while (i < format.size() && format[i++] != c) {
+            }
         } else if (c == '\\') {
-            ++i;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
+            if (i < format.size()) i += std::min(Utf8Length(static_cast<unsigned char>(format[i])), format.size() - i);
         } else if (c == ';') {
-            sections.push_back(format.substr(start, i - start));
-            start = i + 1;
-            if (sections.size() == 2) break;  // the third section runs to the end
+            if (--which != 0) continue;
+            return i < format.size() && format[i] != ';' ? i : 0;
         }
     }
-    sections.push_back(format.substr(std::min(start, format.size())));
-    return sections;
+    return 0;
 }
 
-std::vector<Token> Tokenize(std::string_view section) {
-    std::vector<Token> tokens;
-    auto literal = [&](std::string_view text) {
-        if (!tokens.empty() && tokens.back().kind == Token::Literal)
-            tokens.back().text += text;
-        else
-            tokens.push_back(Token{Token::Literal, std::string(text)});
-    };
-    for (std::size_t i = 0; i < section.size();) {
-        const char c = section[i];
+bool ExponentFollows(std::string_view format, std::size_t at) {
+    return (at < format.size() && format[at] == '0') ||
+           (at + 1 < format.size() && (format[at] == '+' || format[at] == '-') && format[at + 1] == '0');
+}
+
+struct SectionLayout {
+    int digitCount = 0;     // '0' and '#' placeholders, wherever they stand
+    int decimalPos = -1;    // placeholders before the first point
+    int firstDigit = std::numeric_limits<int>::max();  // placeholders before the first '0'
+    int lastDigit = 0;      // placeholders up to and including the last '0'
+    bool scientific = false;
+    bool grouping = false;
+    int scaleAdjust = 0;    // powers of ten from percent, per-mille and scaling commas
+};
+
+SectionLayout ReadSection(std::string_view format, std::size_t start) {
+    SectionLayout s;
+    int thousandPos = -1, thousandCount = 0;
+    std::size_t i = start;
+    while (i < format.size()) {
+        const char c = format[i++];
+        if (c == ';') break;
         switch (c) {
-            case '0': tokens.push_back({Token::Zero, {}}); ++i; continue;
-            case '#': tokens.push_back({Token::Hash, {}}); ++i; continue;
-            case '.': tokens.push_back({Token::Point, {}}); ++i; continue;
-            case ',': tokens.push_back({Token::Comma, {}}); ++i; continue;
-            case '%': tokens.push_back({Token::Percent, {}}); ++i; continue;
-            case '\\': {
-                ++i;
-                if (i >= section.size()) continue;
-                const std::size_t n = std::min(Utf8Length(static_cast<unsigned char>(section[i])), section.size() - i);
-                literal(section.substr(i, n));
-                i += n;
-                continue;
-            }
+            case '#': ++s.digitCount; break;
+            case '0':
+                if (s.firstDigit == std::numeric_limits<int>::max()) s.firstDigit = s.digitCount;
+                s.lastDigit = ++s.digitCount;
+                break;
+            case '.':
+                if (s.decimalPos < 0) s.decimalPos = s.digitCount;
+                break;
+            case ',':
+                if (s.digitCount > 0 && s.decimalPos < 0) {
+                    if (thousandPos >= 0) {
+                        if (thousandPos == s.digitCount) {
+                            ++thousandCount;
+                            break;
+                        }
+                        s.grouping = true;
+                    }
+                    thousandPos = s.digitCount;
+                    thousandCount = 1;
+                }
+                break;
+            case '%': s.scaleAdjust += 2; break;
             case '\'':
-            case '"': {
-                const std::size_t end = section.find(c, i + 1);
-                const std::size_t stop = end == std::string_view::npos ? section.size() : end;
-                literal(section.substr(i + 1, stop - i - 1));
-                i = stop == section.size() ? stop : stop + 1;
-                continue;
+            case '"':
+                while (i < format.size() && format[i++] != c) {
+                }
+                break;
+            case '\\':
+                if (i < format.size()) i += std::min(Utf8Length(static_cast<unsigned char>(format[i])), format.size() - i);
+                break;
+            case 'E':
+            case 'e':
+                if (ExponentFollows(format, i)) {
+                    while (++i < format.size() && format[i] == '0') {
+                    }
+                    s.scientific = true;
+                }
+                break;
+            default:
+                if (format.substr(i - 1).starts_with(kPerMille)) {
+                    s.scaleAdjust += 3;
+                    i += kPerMille.size() - 1;
+                }
+                break;
+        }
+    }
+    if (s.decimalPos < 0) s.decimalPos = s.digitCount;
+    if (thousandPos >= 0) {
+        if (thousandPos == s.decimalPos)
+            s.scaleAdjust -= 3 * thousandCount;
+        else
+            s.grouping = true;
+    }
+    return s;
+}
+
+// Writes the section starting at `start` with the digits of `d` (already scaled and rounded).
+void WriteSection(std::string& out, const Decimal& d, std::string_view format, std::size_t start,
+                  const SectionLayout& s, bool firstSection) {
+    const std::size_t valueStart = out.size();
+    const int firstDigit = s.firstDigit < s.decimalPos ? s.decimalPos - s.firstDigit : 0;
+    const int lastDigit = s.lastDigit > s.decimalPos ? s.decimalPos - s.lastDigit : 0;
+    int digPos = s.scientific ? s.decimalPos : std::max(d.scale, s.decimalPos);
+    int adjust = s.scientific ? 0 : d.scale - s.decimalPos;
+
+    // Integer positions after which a group separator follows (3, 6, 9, ...), taken from the top.
+    std::vector<int> separators;
+    if (s.grouping) {
+        const int totalDigits = digPos + std::min(adjust, 0);
+        const int numDigits = std::max(firstDigit, totalDigits);
+        for (int group = 3; numDigits > group; group += 3) separators.push_back(group);
+    }
+    auto digitWritten = [&] {
+        if (!separators.empty() && digPos > 1 && digPos == separators.back() + 1) {
+            out += ',';
+            separators.pop_back();
+        }
+    };
+    std::size_t cur = 0;
+    auto more = [&] { return cur < d.digits.size(); };
+
+    if (d.negative && firstSection && d.scale != 0) out += '-';
+    bool decimalWritten = false;
+    bool exponentPending = s.scientific;
+    std::size_t i = start;
+    while (i < format.size()) {
+        const char c = format[i++];
+        if (c == ';') break;
+        if (adjust > 0 && (c == '#' || c == '0' || c == '.')) {
+            while (adjust > 0) {
+                out += more() ? d.digits[cur++] : '0';
+                digitWritten();
+                --digPos;
+                --adjust;
             }
+        }
+        switch (c) {
+            case '#':
+            case '0': {
+                char digit = 0;
+                if (adjust < 0) {
+                    ++adjust;
+                    digit = digPos <= firstDigit ? '0' : 0;
+                } else {
+                    digit = more() ? d.digits[cur++] : digPos > lastDigit ? '0' : 0;
+                }
+                if (digit) {
+                    out += digit;
+                    digitWritten();
+                }
+                --digPos;
+                break;
+            }
+            case '.':
+                if (digPos != 0 || decimalWritten) break;  // a second point is not echoed
+                if (lastDigit < 0 || (s.decimalPos < s.digitCount && more())) {
+                    out += '.';
+                    decimalWritten = true;
+                }
+                break;
+            case '%': out += '%'; break;
+            case ',': break;
+            case '\'':
+            case '"':
+                while (i < format.size() && format[i] != c) out += format[i++];
+                if (i < format.size()) ++i;
+                break;
+            case '\\':
+                if (i < format.size()) {
+                    const std::size_t n = std::min(Utf8Length(static_cast<unsigned char>(format[i])), format.size() - i);
+                    out.append(format.substr(i, n));
+                    i += n;
+                }
+                break;
             case 'E':
             case 'e': {
-                std::size_t j = i + 1;
-                bool alwaysSign = false;
-                if (j < section.size() && (section[j] == '+' || section[j] == '-')) alwaysSign = section[j++] == '+';
-                int zeros = 0;
-                while (j < section.size() && section[j] == '0') ++zeros, ++j;
-                if (zeros > 0) {
-                    Token t{Token::Exponent, {}};
-                    t.letter = c;
-                    t.alwaysSign = alwaysSign;
-                    t.minDigits = zeros;
-                    tokens.push_back(t);
-                    i = j;
+                if (exponentPending && ExponentFollows(format, i)) {
+                    bool alwaysSign = false;
+                    int minDigits = 0;
+                    if (format[i] == '0')
+                        ++minDigits;
+                    else
+                        alwaysSign = format[i] == '+';
+                    while (++i < format.size() && format[i] == '0') ++minDigits;
+                    minDigits = std::min(minDigits, 10);
+                    AppendExponent(out, d.IsZero() ? 0 : d.scale - s.decimalPos, c, alwaysSign, minDigits);
+                    exponentPending = false;
                 } else {
-                    literal(section.substr(i, 1));
-                    ++i;
+                    out += c;
+                    if (i < format.size() && (format[i] == '+' || format[i] == '-')) out += format[i++];
+                    while (i < format.size() && format[i] == '0') out += format[i++];
                 }
-                continue;
+                break;
             }
             default:
-                break;
-        }
-        if (section.substr(i).starts_with("\u2030")) {
-            tokens.push_back({Token::PerMille, {}});
-            i += 3;
-            continue;
-        }
-        const std::size_t n = std::min(Utf8Length(static_cast<unsigned char>(c)), section.size() - i);
-        literal(section.substr(i, n));
-        i += n;
-    }
-    return tokens;
-}
-
-bool IsDigitToken(const Token& t) { return t.kind == Token::Zero || t.kind == Token::Hash; }
-
-void AppendSection(std::string& out, Decimal d, const std::vector<Token>& tokens, bool showMinus) {
-    std::size_t point = tokens.size(), exponentAt = tokens.size();
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind == Token::Point && point == tokens.size() && exponentAt == tokens.size()) point = i;
-        if (tokens[i].kind == Token::Exponent && exponentAt == tokens.size()) exponentAt = i;
-    }
-    const std::size_t integerEnd = std::min(point, exponentAt);
-
-    int integerPlaceholders = 0, firstZero = -1, fractionPlaceholders = 0, minFraction = 0;
-    int lastIntegerDigit = -1, scalingCommas = 0, percents = 0, perMilles = 0;
-    bool grouping = false;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const Token& t = tokens[i];
-        if (t.kind == Token::Percent) ++percents;
-        if (t.kind == Token::PerMille) ++perMilles;
-        if (i < integerEnd) {
-            if (IsDigitToken(t)) {
-                if (t.kind == Token::Zero && firstZero < 0) firstZero = integerPlaceholders;
-                ++integerPlaceholders;
-                lastIntegerDigit = static_cast<int>(i);
-            }
-        } else if (i > point && i < exponentAt && IsDigitToken(t)) {
-            ++fractionPlaceholders;
-            if (t.kind == Token::Zero) minFraction = fractionPlaceholders;
-        }
-    }
-    // Every placeholder from the first '0' on shows a digit.
-    const int minInteger = firstZero < 0 ? 0 : integerPlaceholders - firstZero;
-    bool seenDigit = false;
-    for (std::size_t i = 0; i < integerEnd; ++i) {
-        if (IsDigitToken(tokens[i])) seenDigit = true;
-        if (tokens[i].kind != Token::Comma || !seenDigit) continue;
-        if (static_cast<int>(i) > lastIntegerDigit)
-            ++scalingCommas;
-        else
-            grouping = true;
-    }
-
-    if (!d.IsZero()) d.scale += 2 * percents + 3 * perMilles - 3 * scalingCommas;
-
-    const bool scientific = exponentAt < tokens.size();
-    int exponent = 0;
-    if (scientific) {
-        if (!d.IsZero()) {
-            d.RoundAt(std::max(1, integerPlaceholders) + fractionPlaceholders);
-            exponent = d.scale - integerPlaceholders;
-            d.scale = integerPlaceholders;
-        }
-    } else {
-        d.RoundAt(d.scale + fractionPlaceholders);
-    }
-    if (d.IsZero()) d.negative = false;
-
-    std::string integer = d.IntegerDigits();
-    if (static_cast<int>(integer.size()) < minInteger) integer.insert(0, static_cast<std::size_t>(minInteger) - integer.size(), '0');
-    std::string fraction = d.FractionDigits(fractionPlaceholders);
-    if (static_cast<int>(fraction.size()) < minFraction) fraction.append(static_cast<std::size_t>(minFraction) - fraction.size(), '0');
-
-    if (showMinus && d.negative) out += '-';
-    const int integerCount = static_cast<int>(integer.size());
-    auto emitIntegerDigits = [&](int from, int to) {  // inclusive
-        for (int k = from; k <= to; ++k) {
-            out += integer[static_cast<std::size_t>(k)];
-            const int left = integerCount - 1 - k;
-            if (grouping && left > 0 && left % 3 == 0) out += ',';
-        }
-    };
-    int integerSeen = 0, fractionSeen = 0;
-    bool integerEmitted = integerPlaceholders > 0;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const Token& t = tokens[i];
-        if (!integerEmitted && i >= integerEnd) {
-            emitIntegerDigits(0, integerCount - 1);
-            integerEmitted = true;
-        }
-        switch (t.kind) {
-            case Token::Zero:
-            case Token::Hash:
-                if (i < integerEnd) {
-                    const int index = integerSeen - integerPlaceholders + integerCount;
-                    if (index >= 0) emitIntegerDigits(integerSeen == 0 ? 0 : index, index);
-                    ++integerSeen;
-                } else if (i > point && i < exponentAt) {
-                    if (fractionSeen < static_cast<int>(fraction.size())) out += fraction[static_cast<std::size_t>(fractionSeen)];
-                    ++fractionSeen;
-                }
-                break;
-            case Token::Point:
-                if (i == point && !fraction.empty()) out += '.';
-                break;
-            case Token::Comma:
-                break;
-            case Token::Percent:
-                out += '%';
-                break;
-            case Token::PerMille:
-                out += "\u2030";
-                break;
-            case Token::Exponent:
-                if (i == exponentAt) AppendExponent(out, exponent, t.letter, t.alwaysSign, t.minDigits);
-                break;
-            case Token::Literal:
-                out += t.text;
+                out += c;
                 break;
         }
     }
-    // A section without digit placeholders, point or exponent shows no digits at all ("Yes;No").
+    if (d.negative && firstSection && d.scale == 0 && out.size() > valueStart) out.insert(valueStart, 1, '-');
 }
 
 void AppendCustom(std::string& out, const NumericValue& v, std::string_view format) {
@@ -533,27 +550,26 @@ void AppendCustom(std::string& out, const NumericValue& v, std::string_view form
         d = FromInteger(v);
     else
         d = SignificantDigits(v, v.kind == NumericValue::Kind::Single ? kSingleCustomDigits : kDoubleCustomDigits);
-    const auto sections = SplitSections(format);
-    std::size_t section = 0;
-    if (d.IsZero() && sections.size() >= 3 && !sections[2].empty())
-        section = 2;
-    else if (d.negative && sections.size() >= 2 && !sections[1].empty())
-        section = 1;
-    if (section == 0 && sections.size() >= 3 && !sections[2].empty() && !d.IsZero()) {
-        // A number that rounds to zero in the first section takes the zero section.
-        Decimal probe = d;
-        const auto tokens = Tokenize(sections[0]);
-        int fractionPlaceholders = 0;
-        bool afterPoint = false;
-        for (const Token& t : tokens) {
-            if (t.kind == Token::Point) afterPoint = true;
-            if (t.kind == Token::Exponent) break;
-            if (afterPoint && IsDigitToken(t)) ++fractionPlaceholders;
+    std::size_t section = FindSection(format, d.IsZero() ? 2 : d.negative ? 1 : 0);
+    SectionLayout layout;
+    while (true) {
+        layout = ReadSection(format, section);
+        if (d.IsZero()) {
+            d.ClearZeroSign();
+            break;
         }
-        probe.RoundAt(probe.scale + fractionPlaceholders);
-        if (probe.IsZero()) section = 2;
+        d.scale += layout.scaleAdjust;
+        d.RoundAt(layout.scientific ? layout.digitCount : d.scale + layout.digitCount - layout.decimalPos);
+        if (d.IsZero()) {
+            const std::size_t zeroSection = FindSection(format, 2);
+            if (zeroSection != section) {
+                section = zeroSection;
+                continue;
+            }
+        }
+        break;
     }
-    AppendSection(out, d, Tokenize(sections[section]), section == 0);
+    WriteSection(out, d, format, section, layout, section == 0);
 }
 
 bool IsStandardSpecifier(std::string_view s, char& letter, int& precision) {
@@ -571,10 +587,14 @@ bool IsStandardSpecifier(std::string_view s, char& letter, int& precision) {
     }
     for (std::size_t i = 1; i < s.size(); ++i)
         if (s[i] < '0' || s[i] > '9') return false;
-    if (s.size() > 10) throw FormatError("Format specifier precision is too large");
+    // Leading zeros are allowed ("F002" is "F2"); the value is what counts.
+    int value = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        value = value * 10 + (s[i] - '0');
+        if (value > kMaxPrecision) throw FormatError("Format specifier precision is too large");
+    }
     letter = s[0];
-    precision = std::stoi(std::string(s.substr(1)));
-    if (precision > kMaxPrecision) throw FormatError("Format specifier precision is too large");
+    precision = value;
     return true;
 }
 

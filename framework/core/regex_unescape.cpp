@@ -38,7 +38,8 @@ std::size_t Utf8Length(unsigned char lead) {
     return 1;
 }
 
-// Word characters beyond ASCII (letters, marks, digits, connector punctuation) by Unicode property.
+// Word characters beyond ASCII as regular expressions of the .NET kind define them: letters,
+// non-spacing marks, decimal digits and connector punctuation.
 bool IsNonAsciiWordChar(std::string_view character) {
     struct Code {
         pcre2_code* code = nullptr;
@@ -48,7 +49,7 @@ bool IsNonAsciiWordChar(std::string_view character) {
         int error = 0;
         PCRE2_SIZE offset = 0;
         Code c;
-        c.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>("^\\w$"), PCRE2_ZERO_TERMINATED, PCRE2_UTF | PCRE2_UCP,
+        c.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>("^[\\p{L}\\p{Mn}\\p{Nd}\\p{Pc}]$"), PCRE2_ZERO_TERMINATED, PCRE2_UTF | PCRE2_UCP,
                                &error, &offset, nullptr);
         return c;
     }();

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/platform/application.hpp"
 #include "engine/platform/screen.hpp"
 #include "engine/platform/system_info.hpp"
 #include "framework/core/device_info.hpp"
@@ -53,7 +52,7 @@ void LogManager::RLogBaseInfo() {
     RD::Log(RectText(safe.x, safe.y, safe.width, safe.height) + "\n\n\n");
     RD::Log("【游戏信息】");
     RD::Log(sep);
-    RD::Log("游戏版本：and" + (gameVersion.empty() ? Engine::Application::version() : gameVersion));
+    RD::Log("游戏版本：and" + gameVersion.value_or(""));
     RD::Log("语言：" + Locale::LanguageManager::CurrentLanguageString() + "\n\n\n");
     RD::Log("【日志】");
     RD::Log(sep);

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,9 +17,9 @@ namespace Framework::Log {
 // run log sent as a collection event.
 class LogManager {
 public:
-    // The application version the header names; set by the launch controller once it has settled
-    // it. Empty: the platform's application version.
-    static inline std::string gameVersion;
+    // The launch controller's application version (Game.version), which it sets when it wakes;
+    // the framework cannot see the launcher, so the header reads it from here.
+    static inline std::optional<std::string> gameVersion;
 
     // To the developer log at error level and as a run-log line.
     static void Log(const std::string& log);

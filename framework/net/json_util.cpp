@@ -66,15 +66,17 @@ bool JsonUtil::TryIntGetBool(const nlohmann::json* jsonData, const std::string& 
 }
 
 bool JsonUtil::TryGetInt(const nlohmann::json* jsonData, const std::string& key, std::int32_t& ret, std::int32_t defaultVal) {
-    return TryGet(jsonData, key, ret, defaultVal, [](const nlohmann::json& v) {
-        RequireInt32(v);
-        return v.get<std::int32_t>();
-    });
+    return TryGet(jsonData, key, ret, defaultVal, [](const nlohmann::json& v) { return ToInt32(v); });
 }
 
 bool JsonUtil::TryGetString(const nlohmann::json* jsonData, const std::string& key, std::string& ret,
                             const std::string& defaultVal) {
     return TryGet(jsonData, key, ret, defaultVal, [](const nlohmann::json& v) { return v.get<std::string>(); });
+}
+
+std::int32_t JsonUtil::ToInt32(const nlohmann::json& value) {
+    RequireInt32(value);
+    return value.get<std::int32_t>();
 }
 
 bool JsonUtil::TryGetData(const nlohmann::json* jsonData, const std::string& key, const nlohmann::json*& ret) {

@@ -23,6 +23,10 @@ public:
     // Found only for an array member; a member of another type is absent without a log line.
     static bool TryGetArray(const nlohmann::json* jsonData, const std::string& key, const nlohmann::json*& ret);
     static bool TryGetArrayElement(const nlohmann::json* jsonData, int index, const nlohmann::json*& ret);
+
+    // A value as a 32-bit int: the reader's error for another type, a fraction or a number past
+    // int's range (4294967297 must not read as 1).
+    static std::int32_t ToInt32(const nlohmann::json& value);
 };
 
 }  // namespace Framework::Networking

@@ -6,6 +6,7 @@
 #include "engine/platform/player_prefs.hpp"
 #include "framework/asset/asset_loader.hpp"
 #include "framework/core/regex_unescape.hpp"
+#include "launcher/game.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -154,8 +155,13 @@ std::vector<std::string> DownloadUtility::GetAllDownloadAssetsFiles(const std::f
 
 std::string DownloadUtility::GetFileMd5Hash(const std::filesystem::path& file) { return Engine::Md5Digest::OfFile(file); }
 
+std::string DownloadUtility::dbFile() {
+    const auto* config = Game::runtimeConfiguration();
+    return config && config->dbFile ? *config->dbFile : std::string();
+}
+
 std::filesystem::path DownloadUtility::GetRemotePackagesFile() {
-    return std::filesystem::path(Framework::Asset::AssetLoader::assetConfiguration.searchPath) / dbFile;
+    return std::filesystem::path(Framework::Asset::AssetLoader::assetConfiguration.searchPath) / dbFile();
 }
 
 std::filesystem::path DownloadUtility::GetLocalPackagesFile() {

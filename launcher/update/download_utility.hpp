@@ -122,9 +122,9 @@ public:
     // never a mix. False, with a platform-log error, when the file cannot be written.
     static bool WritePackagesFile(const std::filesystem::path& path, const Framework::Vcs::Packages& packages);
 
-    // The manifest file name (the runtime configuration's `dbFile`), set by the launch controller
-    // when it takes the configuration. The search path is the asset loader's.
-    static inline std::string dbFile;
+    // The manifest file name: the runtime configuration's `dbFile`, as the launch controller holds
+    // it ("" without one). The search path is the asset loader's.
+    static std::string dbFile();
     // `dbFile` and "tmp" in the search path.
     static std::filesystem::path GetRemotePackagesFile();
     static std::filesystem::path GetLocalPackagesFile();

@@ -1,53 +1,35 @@
 #include "engine/code_runtime.hpp"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
-#include <memory>
 
 #include "engine/debug_log.hpp"
 #include "engine/platform/files.hpp"
+#include "tests/engine/code/test_keys.hpp"
 
 namespace {
 
 using namespace Engine;
 
-struct KeyPair {
-    std::string publicPem, privatePem;
-};
-
-KeyPair NewKeyPair() {
-    EVP_PKEY* raw = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(raw, EVP_PKEY_free);
-    auto pem = [&](bool isPrivate) {
-        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
-        if (isPrivate) {
-            PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-        } else {
-            PEM_write_bio_PUBKEY(bio.get(), key.get());
-        }
-        char* data = nullptr;
-        long size = BIO_get_mem_data(bio.get(), &data);
-        return std::string(data, static_cast<std::size_t>(size));
-    };
-    return {pem(false), pem(true)};
-}
+using CodeTest::NewKeyPair;
 
 class CodeRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Debug::SetConsoleEnabled(false);
-        auto bytes = Files::ReadAllBytes(HOTBOOT_TEST_MODULE);
-        ASSERT_TRUE(bytes);
+        auto bytes = Files::ReadAllBytes(HOTBOOT_TEST_MODULE_42);
+        auto otherBytes = Files::ReadAllBytes(HOTBOOT_TEST_MODULE_7);
+        ASSERT_TRUE(bytes && otherBytes);
         image = *bytes;
+        otherImage = *otherBytes;
     }
     void TearDown() override {
         CodeRuntime::ClearTrustedKey();
+        CodeRuntime::SetUnsignedAllowed(false);
         Debug::SetConsoleEnabled(true);
     }
-    std::vector<std::uint8_t> image;
-    KeyPair publisher = NewKeyPair();
+    std::vector<std::uint8_t> image;       // answers 42
+    std::vector<std::uint8_t> otherImage;  // answers 7
+    CodeTest::KeyPair publisher = NewKeyPair();
 };
 
 TEST_F(CodeRuntimeTest, UnsignedTamperedOrForeignModulesAreRefused) {
@@ -95,6 +77,79 @@ TEST_F(CodeRuntimeTest, ASignedModuleLoadsFromMemoryAndAnswersItsSymbols) {
     EXPECT_EQ(module->Symbol("no_such_symbol"), nullptr);
     EXPECT_EQ(CodeRuntime::Load("Assembly-Main.dll", *signedImage), module);
     EXPECT_EQ(CodeRuntime::Find("Assembly-Main.dll"), module);
+}
+
+TEST_F(CodeRuntimeTest, EachModuleRunsItsOwnCode) {
+    ASSERT_TRUE(CodeRuntime::SetTrustedKey(publisher.publicPem));
+    // A refused module in between must not leave a path behind that the next one could be confused with.
+    CodeRuntime::Load("Between.dll", *CodeRuntime::Sign(std::vector<std::uint8_t>(64, 1), publisher.privatePem));
+    std::string error;
+    const CodeModule* first = CodeRuntime::Load("First.dll", *CodeRuntime::Sign(image, publisher.privatePem), &error);
+    ASSERT_NE(first, nullptr) << error;
+    const CodeModule* second =
+        CodeRuntime::Load("Second.dll", *CodeRuntime::Sign(otherImage, publisher.privatePem), &error);
+    ASSERT_NE(second, nullptr) << error;
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first->Function<int()>("hotboot_module_answer")(), 42);
+    EXPECT_EQ(second->Function<int()>("hotboot_module_answer")(), 7);
+}
+
+TEST_F(CodeRuntimeTest, ALoadedNameIsAnsweredOnlyForBytesThatVerify) {
+    ASSERT_TRUE(CodeRuntime::SetTrustedKey(publisher.publicPem));
+    auto signedImage = *CodeRuntime::Sign(image, publisher.privatePem);
+    const CodeModule* module = CodeRuntime::Load("Cached.dll", signedImage);
+    ASSERT_NE(module, nullptr);
+    auto tampered = signedImage;
+    tampered[tampered.size() / 3] ^= 0x01;
+    std::string error;
+    EXPECT_EQ(CodeRuntime::Load("Cached.dll", tampered, &error), nullptr);
+    EXPECT_NE(error.find("does not verify"), std::string::npos) << error;
+    EXPECT_EQ(CodeRuntime::Load("Cached.dll", image, &error), nullptr);
+    CodeRuntime::ClearTrustedKey();
+    EXPECT_EQ(CodeRuntime::Load("Cached.dll", signedImage, &error), nullptr);
+    EXPECT_NE(error.find("no trusted key"), std::string::npos) << error;
+}
+
+TEST_F(CodeRuntimeTest, AModuleThatIsNotReadyIsRefused) {
+    ASSERT_TRUE(CodeRuntime::SetTrustedKey(publisher.publicPem));
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {HOTBOOT_TEST_MODULE_NOINIT, "exports no HotbootModuleInit"},
+        {HOTBOOT_TEST_MODULE_NOTREADY, "HotbootModuleInit answered 5"},
+    };
+    for (const auto& c : cases) {
+        auto bytes = Files::ReadAllBytes(c.path);
+        ASSERT_TRUE(bytes) << c.path;
+        std::string error;
+        EXPECT_EQ(CodeRuntime::Load(c.reason, *CodeRuntime::Sign(*bytes, publisher.privatePem), &error), nullptr);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(CodeRuntime::Find(c.reason), nullptr);
+    }
+}
+
+TEST_F(CodeRuntimeTest, ADeveloperBuildMayLoadUnsignedModulesWithAWarningEachTime) {
+    std::vector<std::string> warnings;
+    const Debug::LogListener listener = [&](const std::string& message, const std::string&, LogType type) {
+        if (type == LogType::Warning) warnings.push_back(message);
+    };
+    Debug::AddLogListener(listener);
+    CodeRuntime::SetUnsignedAllowed(true);
+    std::string error;
+    // No key at all, then a key that the signature does not match.
+    const CodeModule* unsignedModule = CodeRuntime::Load("UnsignedDev.dll", image, &error);
+    ASSERT_NE(unsignedModule, nullptr) << error;
+    EXPECT_EQ(unsignedModule->Function<int()>("hotboot_module_answer")(), 42);
+    ASSERT_TRUE(CodeRuntime::SetTrustedKey(publisher.publicPem));
+    const CodeModule* foreign =
+        CodeRuntime::Load("ForeignDev.dll", *CodeRuntime::Sign(otherImage, NewKeyPair().privatePem), &error);
+    ASSERT_NE(foreign, nullptr) << error;
+    EXPECT_EQ(foreign->Function<int()>("hotboot_module_answer")(), 7);
+    Debug::RemoveLogListener(listener);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("UnsignedDev.dll is loaded without a valid signature"), std::string::npos);
+    EXPECT_NE(warnings[1].find("ForeignDev.dll is loaded without a valid signature"), std::string::npos);
 }
 
 }  // namespace

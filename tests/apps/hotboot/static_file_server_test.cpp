@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <sstream>
 
 #include "apps/hotboot/serve_command.hpp"
+#include "tests/apps/hotboot/raw_http_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
 using Hotboot::StaticFileServer;
+using TestSupport::RawHttpClient;
 
 namespace {
 
@@ -86,6 +89,60 @@ TEST_F(StaticFileServerTest, AnswersByteRanges) {
         EXPECT_EQ(response->body, c.body);
         EXPECT_EQ(response->get_header_value("Content-Range"), c.contentRange);
     }
+
+    auto parts = client->Get("/sub/big.bin", {{"Range", "bytes=3000000-3000001,0-0"}});
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->status, 206);
+    const std::string type = parts->get_header_value("Content-Type");
+    ASSERT_TRUE(type.starts_with("multipart/byteranges; boundary=")) << type;
+    const std::string boundary = type.substr(type.find('=') + 1);
+    EXPECT_EQ(parts->body, "--" + boundary + "\r\nContent-Type: application/octet-stream\r\nContent-Range: bytes 0-0/3145728\r\n\r\nz" +
+                               "\r\n--" + boundary + "\r\nContent-Type: application/octet-stream\r\nContent-Range: bytes 3000000-3000001/3145728\r\n\r\nzz" +
+                               "\r\n--" + boundary + "--\r\n");
+}
+
+TEST_F(StaticFileServerTest, RefusesMalformedRequestsWithAStatus) {
+    struct Case {
+        const char* request;
+        int status;
+        bool keepsConnection;
+    };
+    const Case cases[] = {
+        {"GET /ten.bin?v=1#x HTTP/1.1\r\n\r\n", 200, true},
+        {"\r\nGET /ten.bin HTTP/1.0\r\n\r\n", 200, false},
+        {"GET /ten.bin HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", 200, true},
+        {"GET /ten.bin HTTP/1.1\r\nConnection: close\r\n\r\n", 200, false},
+        {"GET /ten.bin HTTP/1.1\r\nRange: bytes=2-3\r\nIf-Range: \"x\"\r\n\r\n", 200, true},
+        {"GET /ten.bin HTTP/1.1\r\nRange: bytes=2-3\r\nRange: bytes=4-5\r\n\r\n", 200, true},
+        {"GET /ten.bin HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 200, false},
+        {"POST /ten.bin HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405, true},
+        {"GET /t%zzn.bin HTTP/1.1\r\n\r\n", 400, false},
+        {"GET /ten.bin\r\n\r\n", 400, false},
+        {"GET /ten.bin HTTP/1.1\r\nno colon\r\n\r\n", 400, false},
+        {"GET /ten.bin HTTP/1.1\r\nX: a\r\n folded\r\n\r\n", 400, false},
+        {"GET /ten.bin HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400, false},
+        {"GET /ten.bin HTTP/2.0\r\n\r\n", 505, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        RawHttpClient raw("127.0.0.1", server->port());
+        ASSERT_TRUE(raw.Send(c.request));
+        auto answer = raw.ReadAnswer();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(answer->body, "0123456789");
+        }
+        if (c.keepsConnection) {
+            ASSERT_TRUE(raw.Send("HEAD /ten.bin HTTP/1.1\r\n\r\n"));
+            auto next = raw.ReadAnswer(true);
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->Field("content-length"), "10");
+        } else {
+            EXPECT_EQ(answer->Field("connection"), "close");
+            EXPECT_EQ(raw.ReadToEnd(), "");
+        }
+    }
 }
 
 TEST_F(StaticFileServerTest, NeverServesOutsideTheRoot) {
@@ -96,6 +153,76 @@ TEST_F(StaticFileServerTest, NeverServesOutsideTheRoot) {
         EXPECT_EQ(response->status, 404) << path;
         EXPECT_EQ(response->body.find("secret"), std::string::npos) << path;
     }
+}
+
+// Time limits on a clock the test moves. Each wait for the server to have read what a client
+// sent is a whole request on another connection: the server accepts connections and reads
+// sockets in the order they became ready, and checks its time limits before each round.
+class StaticFileServerTimeTest : public ::testing::Test {
+protected:
+    StaticFileServerTimeTest() {
+        TestSupport::WriteFile(dir / "ten.bin", "0123456789");
+        TestSupport::WriteFile(dir / "big.bin", std::string(32 << 20, 'b'));
+        Hotboot::StaticFileServerOptions options;
+        options.now = [this] { return StaticFileServer::TimePoint(std::chrono::milliseconds(clockMs.load())); };
+        server = std::make_unique<StaticFileServer>(dir.path(), "127.0.0.1", 0, options);
+        server->Start();
+    }
+    void Advance(std::chrono::milliseconds by) { clockMs += by.count(); }
+    void Sync() {
+        RawHttpClient other("127.0.0.1", server->port());
+        ASSERT_TRUE(other.Send("GET /ten.bin HTTP/1.1\r\nConnection: close\r\n\r\n"));
+        auto answer = other.ReadAnswer();
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, 200);
+    }
+
+    TestSupport::TempDir dir;
+    std::atomic<long long> clockMs{1'000'000};
+    std::unique_ptr<StaticFileServer> server;
+};
+
+TEST_F(StaticFileServerTimeTest, ClosesAnIdleConnectionAfterFiveSeconds) {
+    RawHttpClient idle("127.0.0.1", server->port());
+    ASSERT_TRUE(idle.Send("GET /ten.bin HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(idle.ReadAnswer());
+    Sync();  // the wait begins once the server has finished the answer, not when the client has it
+    Advance(std::chrono::milliseconds(4900));
+    ASSERT_TRUE(idle.Send("GET /ten.bin HTTP/1.1\r\n\r\n"));
+    auto second = idle.ReadAnswer();
+    ASSERT_TRUE(second) << "closed before five seconds";
+    EXPECT_EQ(second->body, "0123456789");
+    Sync();
+    Advance(std::chrono::milliseconds(5000));
+    EXPECT_EQ(idle.ReadToEnd(), "") << "closed without a word";
+}
+
+TEST_F(StaticFileServerTimeTest, AnswersAHeadThatDripsPastTenSecondsWith408) {
+    RawHttpClient slow("127.0.0.1", server->port());
+    ASSERT_TRUE(slow.Send("GET /ten.bin HTTP/1.1\r\nX-Drip: "));
+    Sync();
+    Advance(std::chrono::milliseconds(6000));
+    ASSERT_TRUE(slow.Send("a"));
+    Sync();
+    EXPECT_TRUE(slow.Quiet()) << "a head under way is not idle";
+    Advance(std::chrono::milliseconds(4000));
+    auto answer = slow.ReadAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 408) << "a byte now and then does not extend the wait";
+    EXPECT_EQ(slow.ReadToEnd(), "");
+}
+
+TEST_F(StaticFileServerTimeTest, DropsAnAnswerTheClientStopsReading) {
+    RawHttpClient stalled("127.0.0.1", server->port());
+    ASSERT_TRUE(stalled.Send("GET /big.bin HTTP/1.1\r\n\r\n"));
+    Sync();
+    Advance(std::chrono::milliseconds(30000));
+    auto answer = stalled.ReadAnswer(true);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Field("content-length"), std::to_string(32 << 20));
+    auto rest = stalled.ReadToEnd();
+    ASSERT_TRUE(rest);
+    EXPECT_LT(rest->size(), 32u << 20);
 }
 
 TEST(StaticFileServerResolve, RefusesEscapesBeforeTouchingTheDisk) {

@@ -25,7 +25,7 @@ TEST(NumberStringCacheTest, EveryKindHasItsOwnTable) {
     EXPECT_EQ(*NumberStringCache::Get(std::uint64_t{18446744073709551615ull}), "18446744073709551615");
     EXPECT_EQ(*NumberStringCache::Get(-7), "-7");
     EXPECT_EQ(*NumberStringCache::Get(0.1f), "0.1");
-    EXPECT_EQ(*NumberStringCache::Get(-0.0f), "0");
+    EXPECT_EQ(*NumberStringCache::Get(-0.0f), "-0");
     EXPECT_EQ(NumberStringCache::Count(NumberStringCache::Kind::Float), 2);
     NumberStringCache::Reset();
     EXPECT_EQ(NumberStringCache::Count(NumberStringCache::Kind::Uint), 0);

@@ -6,7 +6,9 @@
 
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
+#include "engine/code/module_host.hpp"
 #include "framework/event/event_center.hpp"
+#include "framework/event/module_events.hpp"
 
 using namespace Framework::Event;
 
@@ -195,6 +197,22 @@ TEST_F(EventCenterTest, IgnoringEmptiesSlotsAndCompactionDropsThem) {
     dispatcher.Observe(1u, a);  // goes to the end again
     EXPECT_EQ(dispatcher.Dispatch(1u), 2);
     EXPECT_EQ(calls, (std::vector<std::string>{"b", "b", "a"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventCenterTest, GameCodeModulesObserveNumericKeysWithOrWithoutArguments) {
+    Framework::Event::InstallModuleEvents();
+    const HotbootHost& host = Engine::ModuleHost::Table();
+    int calls = 0;
+    ASSERT_EQ(host.observe(10006u, [](void* user) { ++*static_cast<int*>(user); }, &calls), 0);
+    EventCenter::Dispatch(10006u);
+    EventCenter::Dispatch(10006u, IntArray{1});
+    EventCenter::Dispatch(10005u);
+    EXPECT_EQ(calls, 2);
+    Engine::ModuleHost::SetObserve({});
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(BugReporterTest, HeaderOfTheRunLog) {
     Framework::Locale::LanguageManager::SetCurrentLanguage(Framework::Locale::LanguageManager::Language::EN_US);
     LogManager::RLogBaseInfo();
     Framework::Locale::LanguageManager::SetCurrentLanguage(Framework::Locale::LanguageManager::Language::NONE);
-    LogManager::gameVersion.clear();
+    LogManager::gameVersion.reset();
     EXPECT_TRUE(RD::logTime);
     const Engine::Rect safe = Engine::Screen::safeArea();
     const std::string sep(RD::Sep);

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include "engine/game_object.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/player.hpp"
 #include "framework/asset/asset_loader.hpp"
+#include "launcher/game.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "tests/support/temp_dir.hpp"
 
 TEST(DownloadUtilityPathsTest, LocalAndRemoteManifestsLiveInTheSearchPath) {
     TestSupport::TempDir dir;
-    const auto previous = Framework::Asset::AssetLoader::assetConfiguration.searchPath;
+    const auto previous = Framework::Asset::AssetLoader::assetConfiguration;
+    Engine::Player player;
+    auto config = std::make_shared<Framework::RuntimeConfiguration>();
+    config->dbFile = "db.bytes";
+    Engine::GameObject::Create("game")->AddComponent<Game>(ReleasePlatform::None, config);
     Framework::Asset::AssetLoader::assetConfiguration.searchPath = dir.path().string();
-    DownloadUtility::dbFile = "db.bytes";
 
     EXPECT_EQ(DownloadUtility::GetRemotePackagesFile(), dir.path() / "db.bytes");
     EXPECT_EQ(DownloadUtility::GetLocalPackagesFile(), dir.path() / "tmp");
@@ -21,6 +27,6 @@ TEST(DownloadUtilityPathsTest, LocalAndRemoteManifestsLiveInTheSearchPath) {
     ASSERT_TRUE(DownloadUtility::WriteLocalPackagesFile(local));
     EXPECT_EQ(DownloadUtility::LoadLocalDb(), local);
 
-    Framework::Asset::AssetLoader::assetConfiguration.searchPath = previous;
-    DownloadUtility::dbFile.clear();
+    Framework::Asset::AssetLoader::assetConfiguration = previous;
+    Game::ResetState();
 }

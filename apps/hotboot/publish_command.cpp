@@ -1,0 +1,444 @@
+// `hotboot publish`: writes a release of the game's resources into a CDN tree.
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "apps/hotboot/commands.hpp"
+#include "engine/code_runtime.hpp"
+#include "engine/platform/files.hpp"
+#include "framework/core/proto_wire.hpp"
+#include "framework/core/runtime_configuration.hpp"
+#include "framework/core/util.hpp"
+#include "launcher/update/asset_package.hpp"
+#include "launcher/update/download_utility.hpp"
+#include "launcher/update/streamed_file.hpp"
+#include "launcher/update/zip_helper.hpp"
+
+namespace Hotboot {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using Framework::Vcs::Asset;
+using Framework::Vcs::Package;
+using Framework::Vcs::Packages;
+
+struct CommandError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct PublishOptions {
+    std::string content;
+    std::string out;
+    std::string previous;
+    std::string version;
+    std::uint32_t resv = 0;
+    std::optional<std::uint32_t> zip;
+    std::string key;
+    std::vector<std::string> bases;
+    std::string package;
+    std::string build;
+};
+
+// Names of the archive and of the remote configuration, as the client asks for them.
+constexpr const char* kVersionsFile = "versions.json";
+constexpr const char* kEntryPrefix = "and";
+constexpr const char* kArchiveFolder = "zip";
+constexpr const char* kArchiveFile = "zipFile.zip";
+constexpr const char* kArchiveManifest = "zipfile";
+// What CONTENT may hold besides package folders.
+constexpr const char* kEntryFile = "entry.json";
+constexpr const char* kBuiltInList = "builtin.txt";
+
+// The packages the first-package archive replaces in a client's local manifest.
+const std::vector<std::string_view>& ArchivePackages() {
+    static const std::vector<std::string_view> names = {DownloadUtility::BasePkgName, DownloadUtility::ZipPkgName,
+                                                        DownloadUtility::TyranoPkgName, DownloadUtility::GalleryPkgName,
+                                                        DownloadUtility::RawPkgName};
+    return names;
+}
+
+// One file of the release.
+struct ReleaseFile {
+    std::string pkg;
+    std::string name;
+    fs::path source;
+    std::optional<std::vector<std::uint8_t>> signedBytes;  // a signed code image; else the source's bytes
+    Asset asset;
+    fs::path published;  // where it lies in the CDN tree
+};
+
+std::string ReadText(const fs::path& file) {
+    std::string error;
+    auto text = Engine::Files::ReadAllText(file, &error);
+    if (!text) throw CommandError(error);
+    return *text;
+}
+
+Json ReadJsonObject(const fs::path& file) {
+    Json json;
+    try {
+        json = Json::parse(ReadText(file));
+    } catch (const Json::exception& e) {
+        throw CommandError(file.string() + ": not JSON (" + e.what() + ")");
+    }
+    if (!json.is_object()) throw CommandError(file.string() + ": not a JSON object");
+    return json;
+}
+
+std::vector<fs::directory_entry> SortedEntries(const fs::path& dir) {
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+    if (ec) throw CommandError(dir.string() + ": " + ec.message());
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename().native() < b.path().filename().native(); });
+    return entries;
+}
+
+std::string CheckedName(const fs::path& path) {
+    std::string name = path.filename().string();
+    if (!Framework::Protobuf::IsValidUtf8(name)) throw CommandError(path.string() + ": file name is not UTF-8");
+    return name;
+}
+
+// The manifest file name: `dbFile` of the build file.
+std::string ManifestName(const PublishOptions& options) {
+    fs::path build = options.build.empty() ? fs::path(options.content) / "runtime_configuration.json" : fs::path(options.build);
+    if (!Engine::Files::Exists(build)) {
+        throw CommandError("no build file " + build.string() + ": give --build FILE, whose dbFile names the manifest");
+    }
+    std::optional<std::string> dbFile;
+    try {
+        dbFile = Framework::RuntimeConfiguration::Load(build).dbFile;
+    } catch (const Framework::RuntimeConfigurationError& e) {
+        throw CommandError(e.what());
+    }
+    if (!dbFile || dbFile->empty() || fs::path(*dbFile).filename() != *dbFile || *dbFile == "." || *dbFile == "..") {
+        throw CommandError(build.string() + ": dbFile is not a plain file name");
+    }
+    return *dbFile;
+}
+
+Packages ReadManifest(const fs::path& file) {
+    std::string error;
+    auto bytes = Engine::Files::ReadAllBytes(file, &error);
+    if (!bytes) throw CommandError(error);
+    try {
+        return Packages::Parser.ParseFrom(std::span<const std::uint8_t>(*bytes));
+    } catch (const Framework::Protobuf::InvalidProtocolBufferException& e) {
+        throw CommandError(file.string() + ": not a valid manifest (" + e.what() + ")");
+    }
+}
+
+// The release the previous CDN serves to this application version (or, when it has no entry for
+// it, its newest release): its resource version and manifest.
+std::pair<std::uint32_t, Packages> PreviousRelease(const fs::path& cdn, const std::string& entryKey,
+                                                   const std::string& dbFile) {
+    Json versions = ReadJsonObject(cdn / kVersionsFile);
+    std::optional<std::int64_t> resv;
+    auto resvOf = [](const Json& entry) -> std::optional<std::int64_t> {
+        if (!entry.is_object() || !entry.contains("resv") || !entry["resv"].is_number_integer()) return std::nullopt;
+        return entry["resv"].get<std::int64_t>();
+    };
+    if (versions.contains(entryKey)) {
+        resv = resvOf(versions[entryKey]);
+    } else {
+        for (const auto& [key, entry] : versions.items()) {
+            auto candidate = resvOf(entry);
+            if (key.rfind(kEntryPrefix, 0) == 0 && candidate && (!resv || *candidate > *resv)) resv = candidate;
+        }
+    }
+    if (!resv || *resv < 0 || *resv > std::numeric_limits<std::uint32_t>::max()) {
+        throw CommandError((cdn / kVersionsFile).string() + ": no release with a \"resv\" to start from");
+    }
+    auto code = static_cast<std::uint32_t>(*resv);
+    return {code, ReadManifest(cdn / std::to_string(code) / dbFile)};
+}
+
+std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string& privateKey) {
+    if (!Engine::Files::IsDirectory(content)) throw CommandError(content.string() + ": not a directory");
+    std::vector<ReleaseFile> files;
+    std::map<std::string, std::string> md5ByName;  // files of all packages lie in one directory
+    for (const auto& pkgEntry : SortedEntries(content)) {
+        std::error_code ec;
+        if (!pkgEntry.is_directory(ec)) continue;
+        std::string pkg = CheckedName(pkgEntry.path());
+        bool any = false;
+        for (const auto& fileEntry : SortedEntries(pkgEntry.path())) {
+            if (!fileEntry.is_regular_file(ec)) continue;
+            ReleaseFile file{pkg, CheckedName(fileEntry.path()), fileEntry.path(), std::nullopt, {}, {}};
+            std::uintmax_t size = 0;
+            if (!privateKey.empty() && file.name.ends_with(".dll")) {
+                std::string error;
+                auto image = Engine::Files::ReadAllBytes(file.source, &error);
+                if (!image) throw CommandError(error);
+                file.signedBytes = Engine::CodeRuntime::Sign(*image, privateKey, &error);
+                if (!file.signedBytes) throw CommandError(file.source.string() + ": not signed: " + error);
+                size = file.signedBytes->size();
+                file.asset.md5 = *Framework::Util::GetMd5Hash(*file.signedBytes);
+            } else {
+                size = fileEntry.file_size(ec);
+                if (ec) throw CommandError(file.source.string() + ": " + ec.message());
+                try {
+                    file.asset.md5 = DownloadUtility::GetFileMd5Hash(file.source);
+                } catch (const std::runtime_error& e) {
+                    throw CommandError(e.what());
+                }
+            }
+            if (size > std::numeric_limits<std::uint32_t>::max()) {
+                throw CommandError(file.source.string() + ": larger than 4 GiB, which a manifest cannot describe");
+            }
+            file.asset.size = static_cast<std::uint32_t>(size);
+            file.asset.options = static_cast<std::uint32_t>(DownloadUtility::AssetInformation::IsRequired);
+            auto [known, inserted] = md5ByName.emplace(file.name, file.asset.md5);
+            if (!inserted && known->second != file.asset.md5) {
+                throw CommandError(file.source.string() + ": another package holds a different file of that name");
+            }
+            files.push_back(std::move(file));
+            any = true;
+        }
+        if (!any) files.push_back(ReleaseFile{pkg, {}, {}, std::nullopt, {}, {}});  // an empty package
+    }
+    return files;
+}
+
+bool IsPackageOnly(const ReleaseFile& file) { return file.name.empty(); }
+
+// The manifest of the files that `keep` selects, packages in release order.
+template <class Keep>
+Packages ManifestOf(const std::vector<ReleaseFile>& files, std::uint32_t resv, Keep keep) {
+    Packages manifest;
+    for (const auto& file : files) {
+        if (!keep(file)) continue;
+        Package& package = manifest.pkgs[file.pkg];
+        package.versionCode = resv;
+        if (!IsPackageOnly(file)) package.assets.Set(file.name, file.asset);
+    }
+    return manifest;
+}
+
+void WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    std::string error;
+    if (!Engine::Files::CreateDirectories(path.parent_path(), &error)) throw CommandError(error);
+    if (!Engine::Files::WriteAllBytes(path, bytes, &error)) throw CommandError(error);
+}
+
+void CopyFile(const fs::path& source, const fs::path& target) {
+    std::string error;
+    if (!Engine::Files::CreateDirectories(target.parent_path(), &error)) throw CommandError(error);
+    if (!StreamedFile::Copy(source, target, &error)) throw CommandError(error);
+}
+
+void PublishFile(const ReleaseFile& file, const fs::path& target) {
+    if (file.signedBytes) {
+        WriteBytes(target, *file.signedBytes);
+    } else {
+        CopyFile(file.source, target);
+    }
+}
+
+// A file already at `target` with the same size and digest is left as it is.
+bool AlreadyPublished(const ReleaseFile& file, const fs::path& target) {
+    std::error_code ec;
+    if (!fs::is_regular_file(target, ec) || fs::file_size(target, ec) != file.asset.size || ec) return false;
+    try {
+        return DownloadUtility::GetFileMd5Hash(target) == file.asset.md5;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+// The built-in files named in builtin.txt, one "PACKAGE/NAME" a line (blank lines and lines
+// starting with "#" aside).
+std::set<std::pair<std::string, std::string>> BuiltInFiles(const fs::path& content,
+                                                          const std::vector<ReleaseFile>& files) {
+    std::set<std::pair<std::string, std::string>> selected;
+    fs::path list = content / kBuiltInList;
+    if (!Engine::Files::Exists(list)) return selected;
+    std::string text = ReadText(list);
+    std::size_t start = 0;
+    for (int line = 1; start < text.size(); ++line) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string entry = text.substr(start, end - start);
+        start = end + 1;
+        if (!entry.empty() && entry.back() == '\r') entry.pop_back();
+        if (entry.empty() || entry.front() == '#') continue;
+        auto slash = entry.find('/');
+        auto found = slash == std::string::npos
+                         ? files.end()
+                         : std::find_if(files.begin(), files.end(), [&](const ReleaseFile& f) {
+                               return !IsPackageOnly(f) && f.pkg == entry.substr(0, slash) &&
+                                      f.name == entry.substr(slash + 1);
+                           });
+        if (found == files.end()) {
+            throw CommandError(list.string() + ":" + std::to_string(line) + ": \"" + entry +
+                               "\" is not a PACKAGE/NAME of the release");
+        }
+        selected.emplace(found->pkg, found->name);
+    }
+    return selected;
+}
+
+// Size in gigabytes as the download question shows it; never "0.00" for an archive with content.
+std::string GigabytesText(std::uintmax_t bytes) {
+    double gigabytes = static_cast<double>(bytes) / DownloadUtility::Gb;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", std::max(gigabytes, 0.01));
+    return text;
+}
+
+Json ExistingVersions(const PublishOptions& options) {
+    fs::path out = fs::path(options.out) / kVersionsFile;
+    if (Engine::Files::Exists(out)) return ReadJsonObject(out);
+    if (!options.previous.empty()) return ReadJsonObject(fs::path(options.previous) / kVersionsFile);
+    return Json::object();
+}
+
+void Publish(const PublishOptions& options) {
+    // Everything is read and checked before the first write.
+    const std::string dbFile = ManifestName(options);
+    const std::string entryKey = kEntryPrefix + options.version;
+    std::string privateKey;
+    if (!options.key.empty()) privateKey = ReadText(options.key);
+    std::vector<ReleaseFile> files = ScanContent(options.content, privateKey);
+    std::optional<std::pair<std::uint32_t, Packages>> previous;
+    if (!options.previous.empty()) {
+        previous = PreviousRelease(options.previous, entryKey, dbFile);
+        if (options.resv <= previous->first) {
+            throw CommandError("--resv " + std::to_string(options.resv) + " must be above the previous release's " +
+                               std::to_string(previous->first));
+        }
+    }
+    Json entry = Engine::Files::Exists(fs::path(options.content) / kEntryFile)
+                     ? ReadJsonObject(fs::path(options.content) / kEntryFile)
+                     : Json::object();
+    Json versions = ExistingVersions(options);
+    auto builtIn = options.package.empty() ? decltype(BuiltInFiles({}, {})){} : BuiltInFiles(options.content, files);
+    std::string error;
+    if (!Engine::Files::CreateDirectories(options.out, &error)) throw CommandError(error);
+    const fs::path out = options.out;
+
+    // The files, each under its version code: kept while the previous release has the same bytes.
+    std::size_t fresh = 0, fileCount = 0;
+    for (auto& file : files) {
+        if (IsPackageOnly(file)) continue;
+        ++fileCount;
+        file.asset.versionCode = options.resv;
+        if (previous) {
+            const Package* old = previous->second.pkgs.Find(file.pkg);
+            const Asset* was = old ? old->assets.Find(file.name) : nullptr;
+            if (was && was->md5 == file.asset.md5) file.asset.versionCode = was->versionCode;
+        }
+        if (file.asset.versionCode == options.resv) ++fresh;
+        file.published = out / std::to_string(file.asset.versionCode) / file.name;
+        if (!AlreadyPublished(file, file.published)) PublishFile(file, file.published);
+    }
+    Packages manifest = ManifestOf(files, options.resv, [](const ReleaseFile&) { return true; });
+    fs::path manifestPath = out / std::to_string(options.resv) / dbFile;
+    WriteBytes(manifestPath, manifest.ToByteArray());
+    std::cout << "wrote " << manifestPath.string() << ": " << manifest.pkgs.size() << " packages, " << fileCount
+              << " files, " << fresh << " under " << options.resv << "\n";
+
+    if (options.zip) {
+        auto inArchive = [](const ReleaseFile& file) {
+            const auto& names = ArchivePackages();
+            return std::find(names.begin(), names.end(), file.pkg) != names.end();
+        };
+        Packages archiveManifest = ManifestOf(files, options.resv, inArchive);
+        std::vector<ZipHelper::Entry> entries;
+        std::set<std::string> names;
+        for (const auto& file : files) {
+            if (!IsPackageOnly(file) && inArchive(file) && names.insert(file.name).second) {
+                entries.push_back({file.name, file.published, {}});
+            }
+        }
+        entries.push_back({kArchiveManifest, {}, archiveManifest.ToByteArray()});
+        fs::path archive = out / kArchiveFolder / std::to_string(*options.zip) / kArchiveFile;
+        if (!Engine::Files::CreateDirectories(archive.parent_path(), &error)) throw CommandError(error);
+        ZipHelper zipper;
+        if (!zipper.CompressFiles(entries, archive)) throw CommandError(zipper.error());
+        std::uintmax_t size = fs::file_size(archive);
+        entry["zipVersion"] = *options.zip;
+        entry["zipSize"] = GigabytesText(size);
+        std::cout << "wrote " << archive.string() << ": " << entries.size() - 1 << " files, " << size << " bytes\n";
+    } else if (versions.contains(entryKey) && versions[entryKey].is_object()) {
+        // The archive of an earlier release stays the one a fresh installation starts from.
+        for (const char* key : {"zipVersion", "zipSize"}) {
+            if (!entry.contains(key) && versions[entryKey].contains(key)) entry[key] = versions[entryKey][key];
+        }
+    }
+
+    if (!options.package.empty()) {
+        fs::path folder = fs::path(options.package) / Framework::Util::GetPlatformName();
+        Packages builtInManifest = ManifestOf(files, options.resv, [&](const ReleaseFile& file) {
+            return !IsPackageOnly(file) && builtIn.count({file.pkg, file.name});
+        });
+        for (const auto& file : files) {
+            if (!IsPackageOnly(file) && builtIn.count({file.pkg, file.name})) PublishFile(file, folder / file.name);
+        }
+        WriteBytes(folder / dbFile, builtInManifest.ToByteArray());
+        std::cout << "wrote " << (folder / dbFile).string() << ": " << builtIn.size() << " built-in files\n";
+    }
+
+    entry["resv"] = options.resv;
+    if (!options.bases.empty()) {
+        entry["cdn"] = options.bases;
+    } else if (!entry.contains("cdn") && versions.contains(entryKey) && versions[entryKey].is_object() &&
+               versions[entryKey].contains("cdn")) {
+        entry["cdn"] = versions[entryKey]["cdn"];
+    }
+    versions[entryKey] = entry;
+    // The release is on the disk before the configuration that announces it.
+    if (!StreamedFile::SyncFileSystem(out, &error)) throw CommandError(error);
+    fs::path versionsPath = out / kVersionsFile;
+    if (!Engine::Files::WriteAllText(versionsPath, versions.dump(2) + "\n", &error)) throw CommandError(error);
+    std::cout << "wrote " << versionsPath.string() << ": " << entryKey << " resv " << options.resv << "\n";
+}
+
+}  // namespace
+
+void AddPublishCommand(CLI::App& app) {
+    auto options = std::make_shared<PublishOptions>();
+    auto* publish = app.add_subcommand("publish", "write a release of CONTENT (one folder per package) into a CDN tree");
+    publish->add_option("CONTENT", options->content, "folder of package folders")->required();
+    publish->add_option("--out", options->out, "the CDN tree to write")->required();
+    publish->add_option("--previous", options->previous,
+                        "the CDN tree of the release before: unchanged files keep their version code");
+    publish->add_option("--version", options->version, "the application version the release is for")->required();
+    publish->add_option("--resv", options->resv, "the resource version, the version code of changed files")
+        ->required();
+    publish->add_option("--zip", options->zip, "also write the first-package archive of this archive version");
+    publish->add_option("--key", options->key, "Ed25519 private key (PEM): every .dll is written signed");
+    publish->add_option("--base", options->bases, "a download base address of the entry's \"cdn\"; repeatable");
+    publish->add_option("--package", options->package,
+                        "also write the built-in folder of an application package into this directory");
+    publish->add_option("--build", options->build,
+                        "the build file whose dbFile names the manifest (default: CONTENT/runtime_configuration.json)");
+    publish->callback([options] {
+        try {
+            Publish(*options);
+            SetExitCode(0);
+        } catch (const CommandError& e) {
+            std::cerr << "hotboot publish: " << e.what() << "\n";
+            SetExitCode(1);
+        }
+    });
+}
+
+}  // namespace Hotboot

@@ -1,0 +1,5 @@
+#include "launcher/dont_destroy.hpp"
+
+#include "engine/game_object.hpp"
+
+void DontDestroy::Start() { Engine::Object::DontDestroyOnLoad(gameObject()); }

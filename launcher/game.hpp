@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/component.hpp"
+#include "framework/core/asset_configuration.hpp"
+#include "framework/core/runtime_configuration.hpp"
+#include "launcher/release_platform.hpp"
+
+class RemoteConfiguration;
+
+// The launcher's root component and the static launch state of the whole client: the remote
+// configuration, the versions in play, the run-time flags shared with the game code, the channel
+// of the build and the switches derived from the remote and the runtime configuration. The first
+// Game to wake stays the only one; its object must survive scene changes, since later stages run
+// their routines on it. Main thread only.
+class Game : public Engine::Component {
+public:
+    static constexpr std::string_view Prefix = "and";
+    static constexpr std::string_view AssetsKey = "resv";
+    static constexpr std::string_view ZipKey = "zipVersion";
+    static constexpr std::string_view GuideEnableFile = "./.guide";
+
+    Game() = default;
+    Game(ReleasePlatform platform, std::shared_ptr<Framework::RuntimeConfiguration> runtimeConfiguration)
+        : platform(platform), _runtimeConfiguration(std::move(runtimeConfiguration)) {}
+
+    // Set in the scene before the component wakes.
+    ReleasePlatform platform = ReleasePlatform::None;
+    std::shared_ptr<Framework::RuntimeConfiguration> _runtimeConfiguration;
+    // Built when the component wakes; the asset loader holds a copy.
+    std::shared_ptr<Framework::RuntimeConfiguration::AssetConfiguration> _assetConfiguration;
+
+    // Plain launch state, for the launcher and the game code.
+    static inline bool isManuallyLogout = false;
+    static inline bool WhetherTryToReconnect = true;
+    static inline bool isEnteredGame = false;
+    static inline std::optional<std::string> assetVersion;
+    static inline std::optional<std::string> zipVersion;
+    static inline std::optional<std::string> zipSize;
+    // Set once the game code is loaded; cleared when Game wakes.
+    static inline bool HotfixDllInit = false;
+    // Set by the update controller when the first-package archive is found installed.
+    static inline bool CompressZipFileFinish = false;
+    static inline bool isPelcar = false;
+
+    // Build data: the answers of sdkRequestUrl and runMarqueeUrl while the remote configuration
+    // does not name them.
+    static inline std::string defaultSdkRequestUrl = "https://localhost/";
+    static inline std::string defaultRunMarqueeUrl;
+
+    // The first Game that woke (null before, and once its object is gone).
+    static Game* instance();
+    static const std::shared_ptr<RemoteConfiguration>& remoteConfiguration();
+    // The remote-configuration fetch sets it (null clears it).
+    static void SetRemoteConfiguration(std::shared_ptr<RemoteConfiguration> configuration);
+    static const std::optional<std::string>& version();
+    static bool isTestMode();
+    static void SetIsTestMode(bool value);
+    static bool isOnline();
+    // false also clears isEnteredGame.
+    static void SetIsOnline(bool value);
+    // `version` equals the platform's application version: a build whose runtime configuration
+    // names another "AppVersion" is a test build.
+    static bool IsProductionBuild();
+
+    static Framework::RuntimeConfiguration* runtimeConfiguration();
+    static Framework::RuntimeConfiguration::AssetConfiguration* assetConfiguration();
+    static bool disableAppCheck() { return false; }
+    static std::optional<std::string> rawAssetsPath() { return std::nullopt; }
+
+    // Switches of the remote configuration, read from it each time they are asked.
+    static std::optional<std::string> latestAppVersion();
+    static std::optional<std::string> latestAppUri();
+    static std::optional<std::string> announcementUrl();
+    static std::optional<std::string> webBindBuidUrl();
+    static bool updateEnabled();
+    static bool codeExchangeEnabled();
+    static std::string notifyUrl();
+    static std::string sdkRequestUrl();
+    static bool scriptVideoEnabled();
+    static bool drawAnimSwitch();
+    static std::int32_t localTime();
+    static std::int32_t activeImageId();
+    static std::string runMarqueeUrl();
+    static bool canReport();
+
+    // Switches of the runtime configuration.
+    static bool useStreamingAssets();
+    static std::optional<std::string> streamingAssetsPath();
+    static bool compatibleVersion();
+    static std::optional<std::string> compatibleAssetsPath();
+    static bool guideEnable();
+    // Cp while in test mode; nullopt without a runtime configuration.
+    static std::optional<Framework::RuntimeConfiguration::Publisher> publisher();
+
+    // Starts the remote-configuration fetch on instance: "versions.json" over the network lines,
+    // ending in OnGetRemoteConfiguration (10006) or, once the attempts are used, in the retry
+    // question (10002).
+    static void GetRemoteConfiguration();
+    // Starts the announcement fetch: OnGetAnnouncementConfig (10007) with the parsed document, or
+    // with one absent argument when there is no address or no readable answer.
+    static void GetAnnouncementConfig();
+
+    // The channel code of instance's platform.
+    static std::int32_t GetPlantformForm();
+
+    // Back to the state of a fresh process (for hosts and tests that start over).
+    static void ResetState();
+
+protected:
+    void Awake() override;
+
+private:
+    void InitAppVersion();
+};

@@ -1,0 +1,209 @@
+// The fetches of the launch controller: the remote configuration over the three lines, the
+// fallback resource version of debug builds, and the announcement.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "engine/debug_log.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/routine.hpp"
+#include "engine/web/web_request.hpp"
+#include "framework/event/event_center.hpp"
+#include "framework/log/d.hpp"
+#include "launcher/dialog_question.hpp"
+#include "launcher/download_event_definition.hpp"
+#include "launcher/download_language.hpp"
+#include "launcher/game.hpp"
+#include "launcher/network_lines.hpp"
+#include "launcher/remote_configuration.hpp"
+
+namespace {
+
+using Engine::Debug;
+using Framework::Log::D;
+using Framework::Event::EventCenter;
+
+bool IsDecimal(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+bool IsEmpty(const std::optional<std::vector<std::string>>& list) { return !list || list->empty(); }
+
+// Debug builds may take the resource version from the version service. Only a 2xx answer whose
+// body is a decimal number replaces the value from "resv".
+Engine::Routine FallbackResourceVersion() {
+    const auto* config = Game::runtimeConfiguration();
+    Engine::WWWForm form;
+    form.AddField("k", "andresv");
+    auto request = Engine::WebRequest::Post(config && config->versionUrl ? *config->versionUrl : "", form);
+    co_await request->SendWebRequest();
+    const long code = request->responseCode();
+    if (request->result() != Engine::WebRequestResult::Success) {
+        D::LogError(request->error());
+    } else if (code < 200 || code > 299 || !IsDecimal(request->text())) {
+        D::LogError("resource version answer " + std::to_string(code) + " is not a decimal number; keeping " +
+                    Game::assetVersion.value_or(""));
+    } else {
+        Game::assetVersion = request->text();
+    }
+}
+
+// Takes what the fetch reads from the entry; a member of the wrong JSON type is the reader's error.
+void TakeVersions(const RemoteConfiguration& config) {
+    if (config.Contains(std::string(Game::AssetsKey))) {
+        Game::assetVersion = std::to_string(config.GetInt(std::string(Game::AssetsKey), 0));
+        Game::zipVersion = std::to_string(config.GetInt(std::string(Game::ZipKey), 0));
+        Debug::Log("assetVersion: " + *Game::assetVersion);
+    }
+    if (config.Contains(std::string(Game::ZipKey))) {
+        Game::zipVersion = std::to_string(config.GetInt(std::string(Game::ZipKey), 0));
+        Debug::Log("zipVersion: " + *Game::zipVersion);
+    }
+    if (config.Contains("zipSize")) {
+        Game::zipSize = config.GetString("zipSize", std::nullopt);
+        Debug::Log("zipSize: " + Game::zipSize.value_or(""));
+    }
+}
+
+// Step 7: the entry names servers, download servers and a resource version.
+bool IsComplete() {
+    const auto& config = Game::remoteConfiguration();
+    if (!config) {
+        D::LogError("rc is null");
+        return false;
+    }
+    bool complete = true;
+    if (IsEmpty(config->apis())) {
+        Debug::LogError("获取服务器列表失败");
+        complete = false;
+    }
+    if (IsEmpty(config->cdns())) {
+        Debug::LogError("获取资源服务器列表失败");
+        complete = false;
+    }
+    if (!Game::assetVersion || Game::assetVersion->empty()) {
+        Debug::LogError("获取资源版本号失败");
+        complete = false;
+    }
+    return complete;
+}
+
+Engine::Routine RemoteConfigurationFetch() {
+    Game::SetRemoteConfiguration(nullptr);
+    Game::assetVersion.reset();
+    const std::string key = std::string(Game::Prefix) + Game::version().value_or("");
+    std::int32_t counter = 0;
+    while (counter < NetworkLines::Count()) {
+        ++counter;
+        auto request = Engine::WebRequest::Get(NetworkLines::GetVersionUrl().value_or(""));
+        co_await request->SendWebRequest();
+        const bool failed = request->result() != Engine::WebRequestResult::Success;
+        const std::string error = request->error();
+        const std::string body = request->text();
+        request.reset();
+
+        // A failed line: logged, a pause, the next line; it used one attempt.
+        bool lineFailed = false;
+        if (failed || body.empty()) {
+            if (!error.empty()) Debug::Log(error);
+            if (body.empty()) Debug::Log("获取远程配置文件失败");
+            lineFailed = true;
+        } else {
+            Debug::Log(body);
+            try {
+                const auto document = nlohmann::json::parse(body);
+                if (!document.is_object() || !document.contains(key)) {
+                    Debug::Log("没有符合的版本号：" + key);
+                    lineFailed = true;
+                } else if (!document[key].is_object()) {
+                    Debug::Log("entry " + key + " is not a JSON object");
+                    lineFailed = true;
+                } else {
+                    auto config = std::make_shared<RemoteConfiguration>(document[key]);
+                    Game::SetRemoteConfiguration(config);
+                    TakeVersions(*config);
+                }
+            } catch (const nlohmann::json::exception& e) {
+                // An entry that cannot be read is not held, so the bound stays that of no entry.
+                Debug::Log(std::string("versions.json cannot be read: ") + e.what());
+                Game::SetRemoteConfiguration(nullptr);
+                Game::assetVersion.reset();
+                lineFailed = true;
+            }
+        }
+        if (lineFailed) {
+            co_await Engine::WaitForSeconds{1.0};
+            NetworkLines::NextLine();
+            continue;
+        }
+
+        const auto* runtime = Game::runtimeConfiguration();
+        if (runtime && runtime->debugable) co_await FallbackResourceVersion();
+        if (IsComplete()) {
+            Debug::Log(*Game::assetVersion);
+            D::Log("获取远程配置完成");
+            EventCenter::Dispatch(DownloadEventDefinition::OnGetRemoteConfiguration);
+            co_return;
+        }
+        // Incomplete: at once again on the same line.
+    }
+    Debug::Log("NetworkLines.Count：" + std::to_string(NetworkLines::Count()));
+    Debug::Log("retryCount：" + std::to_string(counter));
+    AskUser({std::string(DownloadLanguage::NetworkError), std::string(DownloadLanguage::Retry),
+             Engine::Action([] { Game::GetRemoteConfiguration(); }), Engine::Action([] { Engine::Application::Quit(); })});
+}
+
+void RaiseAnnouncement(std::any value) {
+    EventCenter::Dispatch(DownloadEventDefinition::OnGetAnnouncementConfig, std::vector<std::any>{std::move(value)});
+}
+
+Engine::Routine AnnouncementFetch(std::string url) {
+    Debug::Log("announcementUrl :" + url);
+    auto request = Engine::WebRequest::Get(url);
+    co_await request->SendWebRequest();
+    if (request->result() != Engine::WebRequestResult::Success) {
+        Debug::LogWarning("announcement request failed: " + request->error());
+        RaiseAnnouncement({});
+        co_return;
+    }
+    const std::string body = request->text();
+    request.reset();
+    Debug::Log("announcement Request:" + body);
+    nlohmann::json value;
+    try {
+        value = nlohmann::json::parse(body);
+    } catch (const nlohmann::json::exception& e) {
+        Debug::LogWarning(std::string("announcement is not JSON: ") + e.what());
+        RaiseAnnouncement({});
+        co_return;
+    }
+    RaiseAnnouncement(std::move(value));
+}
+
+}  // namespace
+
+void Game::GetRemoteConfiguration() {
+    auto* game = instance();
+    if (!game) {
+        Debug::LogError("GetRemoteConfiguration: no Game to run the fetch on");
+        return;
+    }
+    game->StartCoroutine(RemoteConfigurationFetch());
+}
+
+void Game::GetAnnouncementConfig() {
+    const auto url = announcementUrl();
+    if (!url || url->empty()) {
+        RaiseAnnouncement({});
+        return;
+    }
+    auto* game = instance();
+    if (!game) {
+        Debug::LogError("GetAnnouncementConfig: no Game to run the fetch on");
+        RaiseAnnouncement({});
+        return;
+    }
+    game->StartCoroutine(AnnouncementFetch(*url));
+}

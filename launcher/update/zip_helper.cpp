@@ -1,0 +1,325 @@
+#include "launcher/update/zip_helper.hpp"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "engine/debug_log.hpp"
+#include "engine/platform/files.hpp"
+#include "launcher/update/streamed_file.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ZipError(zip_t* archive) { return zip_strerror(archive); }
+
+bool IsInside(const fs::path& root, const fs::path& path) {
+    auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return rootEnd == root.end();
+}
+
+// The destination of an entry, or nullopt with the reason when the name could lead anywhere but
+// below `root`. Backslashes count as separators, as the archivers that write them mean them.
+std::optional<fs::path> TargetOf(const fs::path& root, std::string name, std::string& why) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.empty()) {
+        why = "empty name";
+        return std::nullopt;
+    }
+    if (name.front() == '/' || (name.size() >= 2 && name[1] == ':')) {
+        why = "absolute name";
+        return std::nullopt;
+    }
+    fs::path relative;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        std::string_view segment(name.data() + start, end - start);
+        if (segment == "..") {
+            why = "\"..\" in the name";
+            return std::nullopt;
+        }
+        if (!segment.empty() && segment != ".") relative /= std::string(segment);
+        start = end + 1;
+    }
+    if (relative.empty()) {
+        why = "empty name";
+        return std::nullopt;
+    }
+    fs::path target = (root / relative).lexically_normal();
+    if (!IsInside(root, target) || target == root) {
+        why = "outside the destination";
+        return std::nullopt;
+    }
+    return target;
+}
+
+}  // namespace
+
+// One open archive and its destination.
+class ZipHelper::Unpacker {
+public:
+    enum class Step { Written, Refused, Failed };
+
+    bool Open(const std::string& zipFilePath, const std::string& destination, std::string& error) {
+        std::error_code ec;
+        _totalBytes = fs::file_size(zipFilePath, ec);
+        if (ec) {
+            error = "unpack " + zipFilePath + ": " + ec.message();
+            return false;
+        }
+        int code = 0;
+        _archive.reset(zip_open(zipFilePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+        if (!_archive) {
+            zip_error_t zipError;
+            zip_error_init_with_code(&zipError, code);
+            error = "unpack " + zipFilePath + ": " + zip_error_strerror(&zipError);
+            zip_error_fini(&zipError);
+            return false;
+        }
+        if (!Engine::Files::CreateDirectories(destination, &error)) return false;
+        _root = fs::canonical(destination, ec);
+        if (ec) {
+            error = "unpack into " + destination + ": " + ec.message();
+            return false;
+        }
+        _zipPath = zipFilePath;
+        return true;
+    }
+
+    std::uint64_t count() const { return static_cast<std::uint64_t>(zip_get_num_entries(_archive.get(), 0)); }
+    std::uint64_t totalBytes() const { return _totalBytes; }
+    const fs::path& root() const { return _root; }
+
+    // Writes entry `index`, calling `onChunk(bytes)` after every buffer written.
+    Step Extract(std::uint64_t index, std::size_t bufferSize, const std::function<void(std::size_t)>& onChunk,
+                 std::string& error, std::string& refusedName) {
+        const char* rawName = zip_get_name(_archive.get(), index, ZIP_FL_ENC_RAW);
+        if (!rawName) {
+            error = "unpack " + _zipPath + ": " + ZipError(_archive.get());
+            return Step::Failed;
+        }
+        std::string name = rawName;
+        std::string why;
+        auto target = TargetOf(_root, name, why);
+        if (target && IsLinkOrSpecial(index)) {
+            why = "not a file or directory (a link or a device)";
+            target.reset();
+        }
+        if (!target) return Refuse(name, why, refusedName);
+        bool isDirectory = name.back() == '/' || name.back() == '\\';
+        fs::path directory = isDirectory ? *target : target->parent_path();
+        if (!Engine::Files::CreateDirectories(directory, &error)) return Step::Failed;
+        // A link already in the destination must not carry the write elsewhere.
+        std::error_code ec;
+        fs::path resolved = fs::canonical(directory, ec);
+        if (ec || !IsInside(_root, resolved)) return Refuse(name, "outside the destination", refusedName);
+        if (isDirectory) return Step::Written;
+
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> entry(zip_fopen_index(_archive.get(), index, 0),
+                                                                 zip_fclose);
+        if (!entry) {
+            error = "unpack " + name + " of " + _zipPath + ": " + ZipError(_archive.get());
+            return Step::Failed;
+        }
+        StreamedFile file(*target);
+        if (!file.Open()) {
+            error = file.error();
+            return Step::Failed;
+        }
+        std::vector<std::uint8_t> buffer(bufferSize);
+        for (;;) {
+            zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
+            if (got < 0) {
+                error = "unpack " + name + " of " + _zipPath + ": " + zip_file_strerror(entry.get());
+                return Step::Failed;
+            }
+            if (got == 0) break;
+            if (!file.Write({buffer.data(), static_cast<std::size_t>(got)})) {
+                error = file.error();
+                return Step::Failed;
+            }
+            if (onChunk) onChunk(static_cast<std::size_t>(got));
+        }
+        if (!file.Commit()) {
+            error = file.error();
+            return Step::Failed;
+        }
+        return Step::Written;
+    }
+
+private:
+    struct Closer {
+        void operator()(zip_t* archive) const { zip_discard(archive); }
+    };
+
+    bool IsLinkOrSpecial(std::uint64_t index) const {
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(_archive.get(), index, 0, &system, &attributes) != 0) return false;
+        if (system != ZIP_OPSYS_UNIX) return false;
+        auto type = (attributes >> 16) & S_IFMT;
+        return type != 0 && type != S_IFREG && type != S_IFDIR;
+    }
+
+    Step Refuse(const std::string& name, const std::string& why, std::string& refusedName) {
+        Engine::Debug::LogError("unpack " + _zipPath + ": entry \"" + name + "\" refused: " + why);
+        refusedName = name;
+        return Step::Refused;
+    }
+
+    std::unique_ptr<zip_t, Closer> _archive;
+    std::string _zipPath;
+    fs::path _root;
+    std::uint64_t _totalBytes = 0;
+};
+
+bool ZipHelper::Fail(std::string error) {
+    _error = std::move(error);
+    Engine::Debug::LogError(_error);
+    progressFailed.Raise(_error);
+    return false;
+}
+
+Engine::Routine ZipHelper::DecompressFileAsync(std::string zipFilePath, std::string destinationFolderPath) {
+    _refused.clear();
+    _error.clear();
+    Unpacker unpacker;
+    std::string error;
+    if (!unpacker.Open(zipFilePath, destinationFolderPath, error)) {
+        Fail(std::move(error));
+        co_return;
+    }
+    const double total = static_cast<double>(std::max<std::uint64_t>(unpacker.totalBytes(), 1));
+    std::uint64_t processedBytes = 0;
+    auto count = [&](std::size_t bytes) { processedBytes += bytes; };
+    for (std::uint64_t i = 0, n = unpacker.count(); i < n; ++i) {
+        std::string refused;
+        if (unpacker.Extract(i, 65536, count, error, refused) == Unpacker::Step::Failed) {
+            Fail(std::move(error));
+            co_return;
+        }
+        if (!refused.empty()) _refused.push_back(std::move(refused));
+        OnProgressChanged({static_cast<float>(processedBytes / total)});
+        co_await Engine::NextFrame{};
+    }
+    if (!StreamedFile::SyncFileSystem(unpacker.root(), &error)) {
+        Fail(std::move(error));
+        co_return;
+    }
+    OnCompressionCompleted();
+}
+
+bool ZipHelper::DecompressFile(const std::string& zipFilePath, const std::string& destinationFolderPath) {
+    _refused.clear();
+    _error.clear();
+    Unpacker unpacker;
+    std::string error;
+    if (!unpacker.Open(zipFilePath, destinationFolderPath, error)) return Fail(std::move(error));
+    const double total = static_cast<double>(std::max<std::uint64_t>(unpacker.totalBytes(), 1));
+    std::uint64_t processedBytes = 0;
+    auto report = [&](std::size_t bytes) {
+        processedBytes += bytes;
+        OnProgressChanged({static_cast<float>(processedBytes / total)});
+    };
+    for (std::uint64_t i = 0, n = unpacker.count(); i < n; ++i) {
+        std::string refused;
+        if (unpacker.Extract(i, 131072, report, error, refused) == Unpacker::Step::Failed) {
+            return Fail(std::move(error));
+        }
+        if (!refused.empty()) _refused.push_back(std::move(refused));
+    }
+    if (!StreamedFile::SyncFileSystem(unpacker.root(), &error)) return Fail(std::move(error));
+    OnCompressionCompleted();
+    return true;
+}
+
+namespace {
+
+// Files of `dir` by name, then each subdirectory the same way.
+void CollectTree(const fs::path& root, const fs::path& dir, std::vector<ZipHelper::Entry>& entries) {
+    std::vector<fs::path> files, directories;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_symlink(typeError)) continue;
+        if (it->is_regular_file(typeError)) files.push_back(it->path());
+        else if (it->is_directory(typeError)) directories.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    std::sort(directories.begin(), directories.end());
+    for (const auto& file : files) entries.push_back({file.lexically_relative(root).generic_string(), file, {}});
+    for (const auto& sub : directories) CollectTree(root, sub, entries);
+}
+
+}  // namespace
+
+bool ZipHelper::CompressFolder(const std::string& sourceFolderPath, const std::string& destinationFilePath) {
+    if (!Engine::Files::IsDirectory(sourceFolderPath)) {
+        _error = "compress " + sourceFolderPath + ": not a directory";
+        Engine::Debug::LogError(_error);
+        return false;
+    }
+    std::vector<Entry> entries;
+    CollectTree(sourceFolderPath, sourceFolderPath, entries);
+    return CompressFiles(entries, destinationFilePath);
+}
+
+bool ZipHelper::CompressFiles(std::span<const Entry> entries, const std::string& destinationFilePath) {
+    _error.clear();
+    auto fail = [&](std::string error) {
+        _error = std::move(error);
+        Engine::Debug::LogError(_error);
+        return false;
+    };
+    int code = 0;
+    // libzip writes the archive under a temporary name and renames it into place at close.
+    zip_t* archive = zip_open(destinationFilePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        zip_error_t zipError;
+        zip_error_init_with_code(&zipError, code);
+        std::string message = "compress into " + destinationFilePath + ": " + zip_error_strerror(&zipError);
+        zip_error_fini(&zipError);
+        return fail(std::move(message));
+    }
+    for (const auto& entry : entries) {
+        std::error_code ec;
+        auto modified = entry.source.empty() ? fs::file_time_type::clock::now() : fs::last_write_time(entry.source, ec);
+        zip_source_t* source = ec                   ? nullptr
+                               : entry.source.empty() ? zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0)
+                                                      : zip_source_file(archive, entry.source.c_str(), 0, -1);
+        zip_int64_t index = source ? zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            std::string message = "compress " + (entry.source.empty() ? entry.name : entry.source.string()) + ": " + (ec ? ec.message() : ZipError(archive));
+            if (source) zip_source_free(source);
+            zip_discard(archive);
+            return fail(std::move(message));
+        }
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::file_clock::to_sys(modified).time_since_epoch());
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), static_cast<time_t>(seconds.count()), 0);
+    }
+    zip_register_progress_callback_with_state(
+        archive, 0.001,
+        [](zip_t*, double fraction, void* self) {
+            static_cast<ZipHelper*>(self)->OnProgressChanged({static_cast<float>(fraction)});
+        },
+        nullptr, this);
+    if (zip_close(archive) != 0) {
+        std::string message = "compress into " + destinationFilePath + ": " + ZipError(archive);
+        zip_discard(archive);
+        return fail(std::move(message));
+    }
+    OnCompressionCompleted();
+    return true;
+}

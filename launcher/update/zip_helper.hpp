@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/routine.hpp"
+#include "launcher/update/multicast_event.hpp"
+
+// Unpacks and builds ZIP archives. Unpacking streams one entry at a time (the archive is never held
+// in memory) and writes only inside the destination: an entry with an absolute name, a ".."
+// segment, a symbolic-link type or a path that leads out of the destination is refused, logged
+// and skipped. Every file is written under a temporary name and renamed into place.
+class ZipHelper {
+public:
+    struct ProgressEventArgs {
+        // Uncompressed bytes written over the archive's size: may pass 1 for compressible content.
+        float Percentage = 0;
+    };
+    // One file of an archive being built: its entry name and the file that holds its bytes, or
+    // the bytes themselves when `source` is empty.
+    struct Entry {
+        std::string name;
+        std::filesystem::path source;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    virtual ~ZipHelper() = default;
+
+    MulticastEvent<const ProgressEventArgs&> ProgressChanged;
+    MulticastEvent<> progressCompleted;
+    // Raised instead of progressCompleted when the archive cannot be read or a file cannot be
+    // written; carries the reason.
+    MulticastEvent<const std::string&> progressFailed;
+
+    // The unpacking routine: one entry a frame, ProgressChanged after each, then progressCompleted.
+    Engine::Routine DecompressFileAsync(std::string zipFilePath, std::string destinationFolderPath);
+    // The same at once; ProgressChanged after every buffer written. False on failure (also raised
+    // as progressFailed).
+    bool DecompressFile(const std::string& zipFilePath, const std::string& destinationFolderPath);
+    // An archive of every file under `sourceFolderPath` (files of a directory before its
+    // subdirectories, by name), compression level 9. False on failure.
+    bool CompressFolder(const std::string& sourceFolderPath, const std::string& destinationFilePath);
+    // An archive of the given entries in order, compression level 9. False on failure.
+    bool CompressFiles(std::span<const Entry> entries, const std::string& destinationFilePath);
+
+    // The reason of the last failure.
+    const std::string& error() const { return _error; }
+    // The entry names the last unpacking refused.
+    const std::vector<std::string>& refusedEntries() const { return _refused; }
+
+    virtual void OnProgressChanged(const ProgressEventArgs& e) { ProgressChanged.Raise(e); }
+    virtual void OnCompressionCompleted() { progressCompleted.Raise(); }
+
+private:
+    class Unpacker;
+    bool Fail(std::string error);
+    std::string _error;
+    std::vector<std::string> _refused;
+};

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/code_runtime.hpp"
+#include "framework/core/util.hpp"
+#include "launcher/update/asset_package.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Framework::Vcs::Packages;
+using Json = nlohmann::json;
+using TestSupport::ReadFile;
+using TestSupport::RunHotboot;
+using TestSupport::WriteFile;
+
+const std::string kPlatformFolder = "17f1c6a51ecb95fa3a89778a48eb51c6";
+
+std::string Md5(const std::string& bytes) { return *Framework::Util::GetMd5Hash(bytes); }
+
+Packages ReadManifest(const std::string& path) {
+    std::string bytes = ReadFile(path);
+    return Packages::Parser.ParseFrom(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// Package name -> file name -> version code, in manifest order.
+std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::uint32_t>>>> Codes(const Packages& m) {
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::uint32_t>>>> out;
+    for (const auto& [pkg, package] : m.pkgs) {
+        out.push_back({pkg, {}});
+        for (const auto& [name, asset] : package.assets) out.back().second.push_back({name, asset.versionCode});
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ReadArchive(const std::string& path, std::vector<std::string>* order = nullptr) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    EXPECT_NE(archive, nullptr) << path;
+    std::map<std::string, std::string> entries;
+    if (!archive) return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+        std::string bytes(stat.size, '\0');
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_fread(file, bytes.data(), bytes.size());
+        zip_fclose(file);
+        entries[stat.name] = bytes;
+        if (order) order->push_back(stat.name);
+    }
+    zip_close(archive);
+    return entries;
+}
+
+struct Publisher {
+    std::string publicPem, privatePem;
+    Publisher() {
+        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"),
+                                                                 EVP_PKEY_free);
+        auto pem = [&](bool isPrivate) {
+            std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+            if (isPrivate) PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+            else PEM_write_bio_PUBKEY(bio.get(), key.get());
+            char* data = nullptr;
+            long size = BIO_get_mem_data(bio.get(), &data);
+            return std::string(data, static_cast<std::size_t>(size));
+        };
+        publicPem = pem(false);
+        privatePem = pem(true);
+    }
+    // The signed image's trailer verifies over the original image.
+    bool Verifies(const std::string& original, const std::string& published) const {
+        const auto magic = Engine::CodeRuntime::SignatureMagic();
+        const std::size_t trailer = Engine::CodeRuntime::kSignatureSize + magic.size();
+        if (published.size() != original.size() + trailer) return false;
+        if (published.compare(0, original.size(), original) != 0) return false;
+        if (published.substr(published.size() - magic.size()) != magic) return false;
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(publicPem.data(), static_cast<int>(publicPem.size())),
+                                                      BIO_free);
+        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
+                                                                EVP_PKEY_free);
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get());
+        auto* signature = reinterpret_cast<const unsigned char*>(published.data() + original.size());
+        return EVP_DigestVerify(context.get(), signature, Engine::CodeRuntime::kSignatureSize,
+                                reinterpret_cast<const unsigned char*>(original.data()), original.size()) == 1;
+    }
+};
+
+// A release's content: five packages (one empty), code, an entry and a built-in list.
+void WriteContent(const fs::path& root, const std::string& privateKey) {
+    const std::string content = (root / "content").string();
+    WriteFile(content + "/runtime_configuration.json", R"({"dbFile": "db.bytes"})");
+    WriteFile(content + "/base/ui.ab", "ui bundle");
+    WriteFile(content + "/base/font.ab", "font bundle");
+    WriteFile(content + "/ot/story.ab", "story");
+    WriteFile(content + "/dll/Assembly-Main.dll", "main image");
+    WriteFile(content + "/rawdata/intro.mp4", std::string(100000, 'v'));
+    fs::create_directories(content + "/og");
+    WriteFile(content + "/entry.json", R"({"appver": "1.0.0", "api": ["http://127.0.0.1:1/api"], "cdn": ["x"]})");
+    WriteFile(content + "/builtin.txt", "# shipped inside the application\nbase/ui.ab\n\ndll/Assembly-Main.dll\n");
+    WriteFile(root / "key.pem", privateKey);
+}
+
+TestSupport::ProcessResult Publish(const fs::path& root, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"publish", (root / "content").string(), "--version", "1.0.0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunHotboot(args);
+}
+
+class PublishCommand : public ::testing::Test {
+protected:
+    PublishCommand() { WriteContent(dir.path(), publisher.privatePem); }
+
+    TestSupport::ProcessResult Publish(std::vector<std::string> extra) { return ::Publish(dir.path(), extra); }
+
+    void ExpectNoTemporaries(const fs::path& root) {
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        }
+    }
+
+    TestSupport::TempDir dir;
+    Publisher publisher;
+};
+
+TEST_F(PublishCommand, FirstReleaseWritesFilesManifestArchivePackageAndEntry) {
+    WriteFile(dir / "cdn/versions.json", R"({"and0.9.0": {"resv": 3, "cdn": ["old"]}})");
+    auto result = Publish({"--out", dir / "cdn", "--resv", "5", "--zip", "2", "--key", dir / "key.pem", "--base",
+                           "http://127.0.0.1:8080/res", "--base", "http://127.0.0.1:8081/res", "--package",
+                           dir / "app"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "wrote " + (dir / "cdn/5/db.bytes") + ": 5 packages, 5 files, 5 under 5\n" +
+                  "wrote " + (dir / "cdn/zip/2/zipFile.zip") + ": 4 files, " +
+                  std::to_string(fs::file_size(dir / "cdn/zip/2/zipFile.zip")) + " bytes\n" + "wrote " +
+                  (dir / ("app/" + kPlatformFolder + "/db.bytes")) + ": 2 built-in files\n" + "wrote " +
+                  (dir / "cdn/versions.json") + ": and1.0.0 resv 5\n");
+
+    // The server manifest: packages and files in name order, each under version code 5.
+    Packages manifest = ReadManifest(dir / "cdn/5/db.bytes");
+    using Files = std::vector<std::pair<std::string, std::uint32_t>>;
+    EXPECT_EQ(Codes(manifest), (decltype(Codes(manifest)){{"base", Files{{"font.ab", 5}, {"ui.ab", 5}}},
+                                                           {"dll", Files{{"Assembly-Main.dll", 5}}},
+                                                           {"og", Files{}},
+                                                           {"ot", Files{{"story.ab", 5}}},
+                                                           {"rawdata", Files{{"intro.mp4", 5}}}}));
+    const auto& ui = *manifest.pkgs.Find("base")->assets.Find("ui.ab");
+    EXPECT_EQ(ui.md5, Md5("ui bundle"));
+    EXPECT_EQ(ui.size, 9u);
+    EXPECT_EQ(ui.options, 1u);
+    EXPECT_EQ(ReadFile(dir / "cdn/5/ui.ab"), "ui bundle");
+
+    // Code is published signed, and described by the signed bytes.
+    std::string code = ReadFile(dir / "cdn/5/Assembly-Main.dll");
+    EXPECT_TRUE(publisher.Verifies("main image", code));
+    const auto& dll = *manifest.pkgs.Find("dll")->assets.Find("Assembly-Main.dll");
+    EXPECT_EQ(dll.md5, Md5(code));
+    EXPECT_EQ(dll.size, code.size());
+
+    // The archive holds the files of the packages it installs, plus their manifest.
+    auto archive = ReadArchive(dir / "cdn/zip/2/zipFile.zip");
+    ASSERT_EQ(archive.size(), 5u);
+    EXPECT_EQ(archive["font.ab"], "font bundle");
+    EXPECT_EQ(archive["intro.mp4"], std::string(100000, 'v'));
+    EXPECT_EQ(archive.count("Assembly-Main.dll"), 0u);
+    std::string zipfile = archive["zipfile"];
+    Packages archiveManifest = Packages::Parser.ParseFrom(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(zipfile.data()), zipfile.size()));
+    std::vector<std::string> archivePackages;
+    for (const auto& [pkg, package] : archiveManifest.pkgs) archivePackages.push_back(pkg);
+    EXPECT_EQ(archivePackages, (std::vector<std::string>{"base", "og", "ot", "rawdata"}));
+    EXPECT_EQ(*archiveManifest.pkgs.Find("base"), *manifest.pkgs.Find("base"));
+
+    // The built-in folder holds the listed files and a manifest of exactly those.
+    const std::string builtIn = dir / ("app/" + kPlatformFolder);
+    Packages builtInManifest = ReadManifest(builtIn + "/db.bytes");
+    EXPECT_EQ(Codes(builtInManifest), (decltype(Codes(manifest)){{"base", Files{{"ui.ab", 5}}},
+                                                                  {"dll", Files{{"Assembly-Main.dll", 5}}}}));
+    EXPECT_EQ(ReadFile(builtIn + "/ui.ab"), "ui bundle");
+    EXPECT_EQ(ReadFile(builtIn + "/Assembly-Main.dll"), code);
+    EXPECT_FALSE(fs::exists(builtIn + "/font.ab"));
+
+    // The entry: entry.json's members, the release's versions and the bases; other entries stay.
+    Json versions = Json::parse(ReadFile(dir / "cdn/versions.json"));
+    EXPECT_EQ(versions["and0.9.0"], Json::parse(R"({"resv": 3, "cdn": ["old"]})"));
+    Json entry = versions["and1.0.0"];
+    EXPECT_EQ(entry["appver"], "1.0.0");
+    EXPECT_EQ(entry["api"], Json::parse(R"(["http://127.0.0.1:1/api"])"));
+    EXPECT_EQ(entry["resv"], 5);
+    EXPECT_EQ(entry["zipVersion"], 2);
+    EXPECT_EQ(entry["zipSize"], "0.01");
+    EXPECT_EQ(entry["cdn"], Json::parse(R"(["http://127.0.0.1:8080/res", "http://127.0.0.1:8081/res"])"));
+    ExpectNoTemporaries(dir.path());
+}
+
+TEST_F(PublishCommand, NextReleaseKeepsTheVersionCodeOfEveryUnchangedFile) {
+    ASSERT_EQ(Publish({"--out", dir / "cdn", "--resv", "1", "--zip", "1", "--key", dir / "key.pem", "--base",
+                       "http://a/res"})
+                  .exitCode,
+              0);
+    WriteFile(dir / "content/base/ui.ab", "ui bundle, second cut");
+    WriteFile(dir / "content/base/new.ab", "new");
+    fs::remove(dir / "content/ot/story.ab");
+    WriteFile(dir / "content/entry.json", R"({"appver": "1.0.0"})");
+
+    // Into a fresh tree that must serve every file on its own, and into the same tree.
+    for (const std::string& out : {dir / "mirror", dir / "cdn"}) {
+        auto result = Publish({"--out", out, "--previous", dir / "cdn", "--resv", "2", "--key", dir / "key.pem"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        Packages manifest = ReadManifest(out + "/2/db.bytes");
+        using Files = std::vector<std::pair<std::string, std::uint32_t>>;
+        EXPECT_EQ(Codes(manifest), (decltype(Codes(manifest)){{"base", Files{{"font.ab", 1}, {"new.ab", 2}, {"ui.ab", 2}}},
+                                                               {"dll", Files{{"Assembly-Main.dll", 1}}},
+                                                               {"og", Files{}},
+                                                               {"ot", Files{}},
+                                                               {"rawdata", Files{{"intro.mp4", 1}}}}));
+        for (const auto& [pkg, package] : manifest.pkgs) {
+            for (const auto& [name, asset] : package.assets) {
+                EXPECT_EQ(Md5(ReadFile(out + "/" + std::to_string(asset.versionCode) + "/" + name)), asset.md5) << name;
+            }
+        }
+        // Without --zip the entry still points at the archive that exists; the bases stay too.
+        Json entry = Json::parse(ReadFile(out + "/versions.json"))["and1.0.0"];
+        EXPECT_EQ(entry["resv"], 2);
+        EXPECT_EQ(entry["zipVersion"], 1);
+        EXPECT_EQ(entry["cdn"], Json::parse(R"(["http://a/res"])"));
+    }
+
+    EXPECT_EQ(ReadFile(dir / "cdn/1/ui.ab"), "ui bundle") << "the release before still serves its own copy";
+    EXPECT_FALSE(fs::exists(dir / "mirror/1/ui.ab"));
+
+    // A resource version not above the previous one would change files a live release serves.
+    std::string before = ReadFile(dir / "cdn/versions.json");
+    auto again = Publish({"--out", dir / "cdn", "--previous", dir / "cdn", "--resv", "2"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("must be above the previous release's 2"), std::string::npos) << again.err;
+    EXPECT_EQ(ReadFile(dir / "cdn/versions.json"), before);
+}
+
+TEST(PublishCommandErrors, BadInputIsOneLineAndPublishesNothing) {
+    Publisher publisher;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& root)> arrange;
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"no build file", [](const std::string& root) { fs::remove(root + "/content/runtime_configuration.json"); },
+         {}, "--build FILE"},
+        {"dbFile not a plain name",
+         [](const std::string& root) { WriteFile(root + "/content/runtime_configuration.json", R"({"dbFile": "../db"})"); },
+         {}, "dbFile is not a plain file name"},
+        {"unknown built-in file",
+         [](const std::string& root) { WriteFile(root + "/content/builtin.txt", "base/ui.ab\nbase/absent.ab\n"); },
+         {"--package", "app"}, "builtin.txt:2: \"base/absent.ab\""},
+        {"entry not an object", [](const std::string& root) { WriteFile(root + "/content/entry.json", "[1]"); }, {},
+         "entry.json: not a JSON object"},
+        {"not a key", [](const std::string& root) { WriteFile(root + "/key.pem", "not a key"); }, {"--key", "key.pem"},
+         "not signed"},
+        {"one name, two contents", [](const std::string& root) { WriteFile(root + "/content/ot/ui.ab", "other"); }, {},
+         "another package holds a different file of that name"},
+        {"no previous release", [](const std::string&) {}, {"--previous", "nowhere"}, "versions.json"},
+    };
+    for (const auto& c : cases) {
+        TestSupport::TempDir dir;
+        WriteContent(dir.path(), publisher.privatePem);
+        c.arrange(dir.path().string());
+        std::vector<std::string> args = {"--out", dir / "cdn", "--resv", "1"};
+        // Paths of the case are inside its directory.
+        for (const auto& arg : c.args) args.push_back(arg.starts_with("--") ? arg : dir / arg);
+        auto result = Publish(dir.path(), args);
+        EXPECT_EQ(result.exitCode, 1) << c.what;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << c.what << ": " << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE(fs::exists(dir / "cdn")) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "app")) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/game_object.hpp"
+#include "engine/player.hpp"
+#include "framework/core/empty.hpp"
+#include "launcher/update/zip_helper.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+
+struct RawEntry {
+    std::string name;
+    std::string content;
+    std::uint32_t unixMode = 0;  // 0: leave the attributes libzip picks
+    bool stored = false;         // no compression
+};
+
+// An archive written entry by entry with whatever names and types the test wants, as a hostile
+// server could send it.
+void WriteArchive(const std::string& path, const std::vector<RawEntry>& entries) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& entry : entries) {
+        zip_int64_t index;
+        if (!entry.name.empty() && entry.name.back() == '/') {
+            index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_RAW);
+        } else {
+            zip_source_t* source = zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
+            index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE);
+        }
+        ASSERT_GE(index, 0) << entry.name << ": " << zip_strerror(archive);
+        if (entry.stored) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        if (entry.unixMode) {
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             entry.unixMode << 16);
+        }
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+class ZipHelperTest : public ::testing::Test {
+protected:
+    ZipHelperTest() {
+        helper.ProgressChanged.Add([this](const ZipHelper::ProgressEventArgs& e) { progress.push_back(e.Percentage); });
+        helper.progressCompleted.Add([this] { ++completed; });
+        helper.progressFailed.Add([this](const std::string& why) { failures.push_back(why); });
+    }
+    TestSupport::TempDir dir;
+    ZipHelper helper;
+    std::vector<float> progress;
+    int completed = 0;
+    std::vector<std::string> failures;
+};
+
+TEST_F(ZipHelperTest, HostileEntriesAreRefusedAndTheRestIsWritten) {
+    fs::create_directories(dir / "outside");
+    fs::create_directories(dir / "dest");
+    // A link planted in the destination by an earlier run must not carry writes out of it.
+    fs::create_directory_symlink(dir / "outside", dir / "dest/planted");
+    WriteArchive(dir / "hostile.zip", {
+                                          {"good.ab", "good"},
+                                          {"../escape.txt", "x"},
+                                          {"sub/../../escape2.txt", "x"},
+                                          {"/tmp/absolute.txt", "x"},
+                                          {"..\\windows.txt", "x"},
+                                          {"C:/drive.txt", "x"},
+                                          {"link", "/etc/passwd", S_IFLNK | 0777},
+                                          {"planted/through-link.txt", "x"},
+                                          {"nested/dir/", ""},
+                                          {"nested/dir/file.txt", "deep"},
+                                          {"./dot.txt", "dot"},
+                                      });
+    ASSERT_TRUE(helper.DecompressFile(dir / "hostile.zip", dir / "dest")) << helper.error();
+
+    EXPECT_EQ(ReadFile(dir / "dest/good.ab"), "good");
+    EXPECT_EQ(ReadFile(dir / "dest/nested/dir/file.txt"), "deep");
+    EXPECT_EQ(ReadFile(dir / "dest/dot.txt"), "dot");
+    EXPECT_FALSE(fs::exists(dir / "escape.txt"));
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape2.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/absolute.txt"));
+    EXPECT_FALSE(fs::exists(dir / "windows.txt"));
+    EXPECT_FALSE(fs::exists(dir / "dest/link"));
+    EXPECT_FALSE(fs::is_symlink(dir / "dest/link"));
+    EXPECT_TRUE(fs::is_empty(dir / "outside"));
+    EXPECT_EQ(helper.refusedEntries(),
+              (std::vector<std::string>{"../escape.txt", "sub/../../escape2.txt", "/tmp/absolute.txt", "..\\windows.txt",
+                                        "C:/drive.txt", "link", "planted/through-link.txt"}));
+    EXPECT_EQ(completed, 1);
+    // No temporary is left behind.
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "dest")) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(ZipHelperTest, AsyncUnpackingTakesOneEntryAFrameAndReportsAgainstTheArchiveSize) {
+    // Compressible content: the fraction of uncompressed bytes over the archive size passes 1.
+    std::string big(200000, 'a');
+    WriteArchive(dir / "a.zip", {{"one.ab", big}, {"two.ab", big}, {"three.ab", "3"}});
+    WriteFile(dir / "dest/two.ab", "old content that is replaced");
+    Engine::Player player(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual});
+    auto* host = Engine::GameObject::Create("host")->AddComponent<Framework::Empty>();
+    host->StartCoroutine(helper.DecompressFileAsync(dir / "a.zip", dir / "dest"));
+    EXPECT_EQ(progress.size(), 1u) << "the first entry is written when the routine starts";
+    player.RunFrame();
+    EXPECT_EQ(progress.size(), 2u);
+    EXPECT_EQ(completed, 0);
+    player.RunFrame();
+    player.RunFrame();
+    EXPECT_EQ(completed, 1);
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_GT(progress[0], 1.0f);
+    EXPECT_LT(progress[0], progress[1]);
+    EXPECT_EQ(ReadFile(dir / "dest/two.ab"), big);
+    EXPECT_EQ(ReadFile(dir / "dest/three.ab"), "3");
+}
+
+TEST_F(ZipHelperTest, DamagedArchiveFailsWithAReasonAndNoCompletion) {
+    WriteArchive(dir / "deflated.zip", {{"one.ab", std::string(100000, 'x')}, {"two.ab", "2"}});
+    WriteArchive(dir / "stored.zip", {{"one.ab", std::string(100000, 'x'), 0, true}, {"two.ab", "2"}});
+    auto corrupt = [&](const std::string& file) {
+        std::string bytes = ReadFile(dir / file);
+        bytes[40] = static_cast<char>(bytes[40] ^ 0x55);  // inside the first entry's data
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"not a zip", "plain text"},
+        {"truncated", ReadFile(dir / "stored.zip").substr(0, 50000)},
+        {"compressed data damaged", corrupt("deflated.zip")},
+        {"checksum mismatch", corrupt("stored.zip")},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "bad.zip", c.content);
+        failures.clear();
+        EXPECT_FALSE(helper.DecompressFile(dir / "bad.zip", dir / "dest")) << c.what;
+        EXPECT_EQ(failures.size(), 1u) << c.what;
+        EXPECT_NE(helper.error().find(dir / "bad.zip"), std::string::npos) << helper.error();
+    }
+    EXPECT_FALSE(helper.DecompressFile(dir / "absent.zip", dir / "dest"));
+    EXPECT_EQ(completed, 0);
+    EXPECT_FALSE(fs::exists(dir / "dest/one.ab"));
+}
+
+TEST_F(ZipHelperTest, CompressFolderRoundTripsTheTree) {
+    WriteFile(dir / "src/b.txt", "bee");
+    WriteFile(dir / "src/a.txt", std::string(300000, 'z'));
+    WriteFile(dir / "src/sub/deep/c.txt", "see");
+    WriteFile(dir / "src/sub/d.txt", "");
+    fs::last_write_time(dir / "src/b.txt", fs::file_time_type::clock::now() - std::chrono::hours(48));
+    ASSERT_TRUE(helper.CompressFolder(dir / "src", dir / "out.zip")) << helper.error();
+    EXPECT_EQ(completed, 1);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+
+    int code = 0;
+    zip_t* archive = zip_open((dir / "out.zip").c_str(), ZIP_RDONLY, &code);
+    ASSERT_NE(archive, nullptr);
+    std::vector<std::string> names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) names.push_back(zip_get_name(archive, i, 0));
+    zip_stat_t stat;
+    zip_stat(archive, "b.txt", 0, &stat);
+    auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(stat.mtime);
+    EXPECT_GT(age, std::chrono::hours(47));
+    zip_stat(archive, "a.txt", 0, &stat);
+    EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
+    EXPECT_LT(stat.comp_size, 10000u);
+    zip_close(archive);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt", "sub/d.txt", "sub/deep/c.txt"}));
+
+    ASSERT_TRUE(helper.DecompressFile(dir / "out.zip", dir / "back"));
+    EXPECT_EQ(ReadFile(dir / "back/a.txt"), std::string(300000, 'z'));
+    EXPECT_EQ(ReadFile(dir / "back/sub/deep/c.txt"), "see");
+    EXPECT_EQ(ReadFile(dir / "back/sub/d.txt"), "");
+
+    EXPECT_FALSE(helper.CompressFolder(dir / "absent", dir / "x.zip"));
+    EXPECT_FALSE(helper.CompressFiles(std::vector<ZipHelper::Entry>{{"gone", dir / "absent-file", {}}}, dir / "x.zip"));
+    EXPECT_FALSE(fs::exists(dir / "x.zip"));
+}
+
+}  // namespace
