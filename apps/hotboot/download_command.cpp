@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "apps/hotboot/commands.hpp"
+#include "apps/hotboot/escaped_text.hpp"
 #include "engine/game_object.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/player.hpp"
@@ -112,30 +113,6 @@ std::string Rate(std::uint64_t bytesPerSecond) {
 }
 
 }  // namespace
-
-std::string EscapeControlCharacters(std::string_view text) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    out += "\\x";
-                    out += digits[byte >> 4];
-                    out += digits[byte & 0x0f];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
 
 DownloadEntry ParseDownloadArgument(const std::string& argument) {
     auto first = argument.find(':');

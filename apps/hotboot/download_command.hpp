@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace Hotboot {
@@ -35,9 +34,5 @@ DownloadEntry ParseDownloadArgument(const std::string& argument);
 // Downloads every file with an HttpDownloader in a headless player: 0 once all are stored, 1 with
 // the error text on `err` when the downloader reports an error (or the input is unusable).
 int RunDownload(const DownloadOptions& options, std::ostream& out, std::ostream& err);
-
-// `text` with each control character written as an escape ("\n", "\r", "\t", "\xHH") and each
-// backslash doubled, so that an outside name can neither split nor recolour an output line.
-std::string EscapeControlCharacters(std::string_view text);
 
 }  // namespace Hotboot
