@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "framework/core/util.hpp"
-#include "tests/support/command_runner.hpp"
 #include "tests/support/fault_server.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 using namespace Hotboot;
@@ -76,9 +76,9 @@ protected:
         server.AddFile("/1/ok", "fine");
         std::filesystem::create_directories(dir / "folder");
     }
-    TestSupport::CommandResult Run(std::vector<std::string> arguments, TestSupport::CommandLimits limits = {}) {
-        arguments.insert(arguments.begin(), {HOTBOOT_BINARY_DIR "/apps/hotboot/hotboot", "download"});
-        return TestSupport::RunCommand(arguments, limits);
+    TestSupport::ProcessResult Run(std::vector<std::string> arguments, TestSupport::ProcessLimits limits = {}) {
+        arguments.insert(arguments.begin(), "download");
+        return TestSupport::RunHotboot(arguments, limits);
     }
     std::vector<std::string> Left() const {
         std::vector<std::string> names;
@@ -99,7 +99,7 @@ TEST_F(DownloadProcess, RefusesBadInputAndFailedBodiesWithOneClearLine) {
         const char* what;
         std::vector<std::string> arguments;
         std::string error;
-        std::optional<rlim_t> fileSize = std::nullopt;
+        std::optional<unsigned long> fileSizeBlocks = std::nullopt;
     };
     const Case cases[] = {
         {"endless body, size given", {"--base", base, "--dest", dir / "out", "endless:1:-:1000000"},
@@ -109,7 +109,7 @@ TEST_F(DownloadProcess, RefusesBadInputAndFailedBodiesWithOneClearLine) {
         {"announced body too long", {"--base", base, "--dest", dir / "out", "big:1:-:49999"},
          "cannot download big from " + base + "/1/big: body longer than 49999 bytes"},
         {"file-size limit", {"--base", base, "--dest", dir / "out", "big:1:-"},
-         "cannot store big from " + base + "/1/big: write " + dir / "out/big" + ": File too large", 10000},
+         "cannot store big from " + base + "/1/big: write " + dir / "out/big" + ": File too large", 20},
         {"empty base", {"--base", "", "--dest", dir / "out", "ok:1:-"}, "bad --base \"\": no host"},
         {"host-less base", {"--base", "http:///1", "--dest", dir / "out", "ok:1:-"}, "bad --base \"http:///1\": no host"},
         {"https without host", {"--base", "https://:443/x", "--dest", dir / "out", "ok:1:-"}, "no host"},
@@ -136,7 +136,7 @@ TEST_F(DownloadProcess, RefusesBadInputAndFailedBodiesWithOneClearLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto result = Run(c.arguments, {.fileSize = c.fileSize});
+        const auto result = Run(c.arguments, {.fileSizeBlocks = c.fileSizeBlocks});
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.err.starts_with("hotboot download: ")) << result.err;
