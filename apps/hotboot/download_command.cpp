@@ -39,8 +39,7 @@ bool IsDecimal(std::string_view text) {
 // A version code goes into the request address: only a non-negative decimal number is one.
 std::string VersionField(const std::string& text, const std::string& where) {
     if (!IsDecimal(text))
-        throw std::invalid_argument(where + ": the version \"" + EscapeControlCharacters(text) +
-                                    "\" is not a version code (a non-negative decimal number)");
+        throw std::invalid_argument(where + ": the version \"" + text + "\" is not a version code (a non-negative decimal number)");
     return text;
 }
 
@@ -49,8 +48,7 @@ std::optional<std::uint64_t> SizeField(const std::optional<std::string>& text, c
     std::uint64_t size = 0;
     const auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), size);
     if (!IsDecimal(*text) || failure != std::errc() || end != text->data() + text->size())
-        throw std::invalid_argument(where + ": the size \"" + EscapeControlCharacters(*text) +
-                                    "\" is not a byte count");
+        throw std::invalid_argument(where + ": the size \"" + *text + "\" is not a byte count");
     return size;
 }
 
@@ -118,9 +116,9 @@ DownloadEntry ParseDownloadArgument(const std::string& argument) {
     auto first = argument.find(':');
     auto second = first == std::string::npos ? std::string::npos : argument.find(':', first + 1);
     if (first == std::string::npos || second == std::string::npos || first == 0)
-        throw std::invalid_argument("expected NAME:VERSION:MD5[:SIZE], got \"" + EscapeControlCharacters(argument) + "\"");
+        throw std::invalid_argument("expected NAME:VERSION:MD5[:SIZE], got \"" + argument + "\"");
     const auto third = argument.find(':', second + 1);
-    const std::string where = "\"" + EscapeControlCharacters(argument) + "\"";
+    const std::string where = "\"" + argument + "\"";
     std::optional<std::string> size;
     if (third != std::string::npos) size = argument.substr(third + 1);
     return {argument.substr(0, first), VersionField(argument.substr(first + 1, second - first - 1), where),
@@ -156,7 +154,7 @@ int RunDownload(const DownloadOptions& options, std::ostream& out, std::ostream&
             const bool scheme = base.starts_with("http") || base.find("://") != std::string::npos;
             const std::string address = scheme ? base : "http://" + base;
             if (auto problem = BaseProblem(address))
-                throw std::invalid_argument("bad --base \"" + EscapeControlCharacters(base) + "\": " + *problem);
+                throw std::invalid_argument("bad --base \"" + base + "\": " + *problem);
         }
         if (!options.listFile.empty()) {
             std::string error;
