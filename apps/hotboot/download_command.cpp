@@ -39,7 +39,8 @@ bool IsDecimal(std::string_view text) {
 // A version code goes into the request address: only a non-negative decimal number is one.
 std::string VersionField(const std::string& text, const std::string& where) {
     if (!IsDecimal(text))
-        throw std::invalid_argument(where + ": the version \"" + text + "\" is not a version code (a non-negative decimal number)");
+        throw std::invalid_argument(where + ": the version \"" + text +
+                                    "\" is not a version code (a non-negative decimal number)");
     return text;
 }
 
@@ -223,8 +224,8 @@ int RunDownload(const DownloadOptions& options, std::ostream& out, std::ostream&
         err << "hotboot download: stopped after " << stored << " of " << total << " files" << std::endl;
         return 1;
     }
-    out << "stored " << stored << " files in " << EscapeControlCharacters(options.dest) << " (" << std::fixed << std::setprecision(2) << seconds
-        << " s)" << std::endl;
+    out << "stored " << stored << " files in " << EscapeControlCharacters(options.dest) << " (" << std::fixed
+        << std::setprecision(2) << seconds << " s)" << std::endl;
     return 0;
 }
 

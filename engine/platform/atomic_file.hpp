@@ -69,7 +69,8 @@ public:
     static std::size_t RemoveLeftovers(const Path& directory);
 
 private:
-    AtomicFile(Path target, Path temporary, int fd) : _target(std::move(target)), _temporary(std::move(temporary)), _fd(fd) {}
+    AtomicFile(Path target, Path temporary, int fd)
+        : _target(std::move(target)), _temporary(std::move(temporary)), _fd(fd) {}
     bool Fail(std::string* error, int code);
 
     Path _target;

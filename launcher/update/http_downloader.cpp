@@ -112,7 +112,8 @@ namespace {
 // A name that is not a plain file name would be stored outside the local directory; a
 // temporary's name never names a stored file, so the sweeper cannot take one for a leftover.
 bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos &&
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos &&
            !Engine::AtomicFile::IsTemporaryName(name);
 }
 

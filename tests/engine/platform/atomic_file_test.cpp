@@ -106,9 +106,9 @@ TEST(AtomicFile, SweeperRemovesOnlyTheLeftoversOfEndedProcesses) {
 
     auto mine = AtomicFile::Begin(dir / "mine");
     ASSERT_TRUE(mine);
-    const std::vector<std::string> kept = {
-        "notes.part-99999999-1", "stored.~tmp-x-1", "y.~tmp-" + std::to_string(::getppid()) + "-1",
-        mine->temporaryPath().filename().string()};
+    const std::vector<std::string> kept = {"notes.part-99999999-1", "stored.~tmp-x-1",
+                                           "y.~tmp-" + std::to_string(::getppid()) + "-1",
+                                           mine->temporaryPath().filename().string()};
     for (const auto& name : kept) {
         if (!Files::Exists(dir / name)) {
             ASSERT_TRUE(Files::WriteAllText(dir / name, "keep"));
