@@ -382,33 +382,28 @@ void WebRequest::Finish(int curlCode) {
 
 void WebRequest::FinishLocal() {
     _transport = nullptr;
-    auto read = LocalFileReader::Read(_url);
-    if (!read.ok) {
+    _responseCode = 200;
+    if (_bodyKind == Body::File && _method != "HEAD") OpenDownloadFile();
+    // The content streams into the body like a network answer's, so the same limits hold.
+    const auto read = LocalFileReader::Stream(_url, [this](std::string_view piece) {
+        return _method == "HEAD" || OnBody(piece.data(), piece.size());
+    });
+    if (!read.ok && !read.error.empty()) {
+        _responseCode = 0;
+        _transfer.reset();
+        _body.clear();
         FinishWith(WebRequestResult::ConnectionError, read.error);
         return;
     }
-    _responseCode = 200;
-    _expectedLength = read.body.size();
-    _responseHeaders = {{"Content-Length", std::to_string(read.body.size())}};
-    if (_method != "HEAD") {
-        if (_bodyKind == Body::File) OpenDownloadFile();
-        bool taken = true;
-        if (_bodyKind == Body::Buffer) {
-            taken = AcceptsLength(read.body.size());
-            if (taken) {
-                _downloadedBytes = read.body.size();
-                _body = std::move(read.body);
-            }
-        } else if (!read.body.empty()) {
-            taken = OnBody(read.body.data(), read.body.size());
-        }
-        const bool stored = taken && CloseDownloadFile(true);
-        _transfer.reset();
-        if (!stored) {
-            FinishWith(WebRequestResult::DataProcessingError, _bodyError.empty() ? "the body was refused" : _bodyError);
-            return;
-        }
+    const bool stored = read.ok && CloseDownloadFile(true);
+    _transfer.reset();
+    if (!stored) {
+        _body.clear();
+        FinishWith(WebRequestResult::DataProcessingError, _bodyError.empty() ? "the body was refused" : _bodyError);
+        return;
     }
+    _expectedLength = read.size;
+    _responseHeaders = {{"Content-Length", std::to_string(read.size)}};
     FinishWith(WebRequestResult::Success, {});
 }
 

@@ -162,7 +162,7 @@ TEST_F(DownloadProcess, EndlessBodyKeepsMemoryBounded) {
     EXPECT_EQ(Left(), std::vector<std::string>{});
 }
 
-TEST_F(DownloadProcess, BaseWithATrailingSlashAndAStoredFileShapedLikeAnOldTemporary) {
+TEST_F(DownloadProcess, StoresFromATrailingSlashBaseOrAFileBaseAndKeepsAFileShapedLikeAnOldTemporary) {
     TestSupport::WriteFile(dir / "out/notes.part-99999999-1", "mine");
     const auto result = Run({"--base", server.baseUrl() + "/", "--dest", dir / "out", "ok:1:" + Md5("fine") + ":4"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -170,6 +170,16 @@ TEST_F(DownloadProcess, BaseWithATrailingSlashAndAStoredFileShapedLikeAnOldTempo
     EXPECT_EQ(TestSupport::ReadFile(dir / "out/notes.part-99999999-1"), "mine");
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].target, "/1/ok");
+
+    // A file base is read in pieces like a network body, under the same size rule.
+    TestSupport::WriteFile(dir / "srv/1/local", std::string(5000, 'l'));
+    const auto local = Run({"--base", "file://" + dir / "srv", "--dest", dir / "out", "local:1:-:5000"});
+    EXPECT_EQ(local.exitCode, 0) << local.err;
+    EXPECT_EQ(TestSupport::ReadFile(dir / "out/local"), std::string(5000, 'l'));
+    const auto longer = Run({"--base", "file://" + dir / "srv", "--dest", dir / "other", "local:1:-:4999"});
+    EXPECT_EQ(longer.exitCode, 1);
+    EXPECT_NE(longer.err.find("body longer than 4999 bytes"), std::string::npos) << longer.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "other/local"));
 }
 
 }  // namespace
