@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/bundle/asset_bundle.hpp"
+#include "engine/bundle/asset_bundle_manifest.hpp"
 #include "engine/bundle/bundle_writer.hpp"
 #include "engine/bundle/text_asset.hpp"
 #include "engine/bundle/texture2d.hpp"
@@ -203,6 +205,87 @@ void BM_LoaderOpen1000Bundles(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LoaderOpen1000Bundles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// N bundles that each depend on every earlier one: the densest dependency table, which itself
+// holds N * (N - 1) names (each bundle's direct and all dependencies).
+std::vector<BundleSpec> DenseSpecs(int count) {
+    std::vector<BundleSpec> specs;
+    std::vector<std::string> earlier;
+    for (int i = 0; i < count; ++i) {
+        BundleSpec spec;
+        spec.name = "b" + std::to_string(i);
+        spec.dependencies = earlier;
+        earlier.push_back(spec.name);
+        specs.push_back(std::move(spec));
+    }
+    return specs;
+}
+
+// The usual shape: 50 shared bundles without dependencies, and the others in a tree, each
+// depending on its parent and two of the shared ones.
+std::vector<BundleSpec> SparseSpecs(int count) {
+    std::vector<BundleSpec> specs;
+    for (int i = 0; i < count; ++i) {
+        BundleSpec spec;
+        spec.name = "b" + std::to_string(i);
+        if (i >= 50) {
+            if (i >= 54) spec.dependencies.push_back("b" + std::to_string(50 + (i - 54) / 4));
+            spec.dependencies.push_back("b" + std::to_string(i % 50));
+            spec.dependencies.push_back("b" + std::to_string((i * 7 + 3) % 50));
+            if (spec.dependencies[1] == spec.dependencies.back()) spec.dependencies.pop_back();
+        }
+        specs.push_back(std::move(spec));
+    }
+    return specs;
+}
+
+void CountNames(benchmark::State& state, const std::vector<AssetBundleManifest::Entry>& entries) {
+    std::size_t names = 0;
+    for (const auto& entry : entries) names += entry.all.size();
+    state.counters["names"] = static_cast<double>(names);
+    state.counters["per_name"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * names),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Resolving the table alone: time per name listed should stay flat as N grows.
+void BM_ResolveDependencies(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const auto specs = state.range(1) ? DenseSpecs(count) : SparseSpecs(count);
+    std::optional<std::vector<AssetBundleManifest::Entry>> entries;
+    for (auto _ : state) {
+        entries = BundleWriter::ResolveDependencies(specs);
+        if (!entries) state.SkipWithError("the table did not resolve");
+    }
+    if (entries) CountNames(state, *entries);
+    state.SetLabel(state.range(1) ? "dense" : "sparse");
+}
+BENCHMARK(BM_ResolveDependencies)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({500, 1})
+    ->Args({1000, 1})
+    ->Args({2000, 1})
+    ->Args({4000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The whole manifest bundle in memory: the table, its JSON index and the compressed archive.
+void BM_BuildManifestBundle(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const auto specs = DenseSpecs(count);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string error;
+        auto bundle = BundleWriter::BuildManifest(specs, "manifest", 0, &error);
+        if (!bundle) state.SkipWithError(error.c_str());
+        bytes = bundle ? bundle->size() : 0;
+    }
+    state.counters["bundle_bytes"] = static_cast<double>(bytes);
+    state.SetLabel("dense");
+}
+BENCHMARK(BM_BuildManifestBundle)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -5,6 +5,8 @@
 #   HOTBOOT=path/to/hotboot RUNS=3 bash bench/download_vs_curl.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/lib/nginx.sh
+source bench/lib/nginx.sh
 HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
 RUNS=${RUNS:-3}
 FILES=${FILES:-2000}
@@ -41,30 +43,7 @@ with open(f"{work}/list.txt", "w") as lst, open(f"{work}/curl.cfg", "w") as cfg:
         cfg.write(f'url = "{base}/1/{name}"\noutput = "{work}/curl-out/{name}"\n')
 PY
 
-mkdir -p "$WORK/logs"
-{
-  [ "$(id -u)" -eq 0 ] && echo "user root;"
-  cat <<CONF
-worker_processes 1;
-daemon off;
-pid $WORK/nginx.pid;
-error_log $WORK/logs/error.log warn;
-events { worker_connections 256; }
-http {
-  access_log off;
-  keepalive_requests 100000;
-  sendfile on;
-  client_body_temp_path $WORK/body;
-  proxy_temp_path $WORK/proxy;
-  fastcgi_temp_path $WORK/fastcgi;
-  uwsgi_temp_path $WORK/uwsgi;
-  scgi_temp_path $WORK/scgi;
-  server { listen 127.0.0.1:$PORT; root $WORK/www; location / { } }
-}
-CONF
-} > "$WORK/nginx.conf"
-"$NGINX" -p "$WORK/" -e "$WORK/logs/error.log" -c "$WORK/nginx.conf" &
-NGINX_PID=$!
+start_nginx "$WORK" "$PORT"
 for _ in $(seq 100); do curl -s -o /dev/null "$BASE/1/file00000.bin" && break; sleep 0.05; done
 
 # measure NAME COMMAND...: prints "NAME seconds peak_kib" (wall time and the child's peak RSS).

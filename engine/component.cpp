@@ -32,9 +32,18 @@ RoutineScheduler& Routines() {
 }  // namespace
 
 RoutineHandle Component::StartCoroutine(Routine routine) {
+    CheckCanHostRoutines();
+    return Routines().Start(GetObjectId(), std::move(routine));
+}
+
+RoutineHandle Component::StartCoroutine(Routine routine, Lifetime::Token owner) {
+    CheckCanHostRoutines();
+    return Routines().Start(GetObjectId(), std::move(routine), std::move(owner));
+}
+
+void Component::CheckCanHostRoutines() const {
     if (IsDestroyed() || !_gameObject || !_gameObject->activeInHierarchy())
         throw std::logic_error("a routine cannot start on an inactive or destroyed component '" + name + "'");
-    return Routines().Start(GetObjectId(), std::move(routine));
 }
 
 void Component::StopCoroutine(const RoutineHandle& routine) { Routines().Stop(routine); }

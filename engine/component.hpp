@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/lifetime.hpp"
 #include "engine/object.hpp"
 #include "engine/routine.hpp"
 
@@ -23,6 +24,9 @@ public:
     // Starts a routine hosted by this component: it runs at once up to its first wait and is stopped
     // when the component is destroyed or its object deactivated.
     RoutineHandle StartCoroutine(Routine routine);
+    // For a plain object that drives a routine on a hidden host: the routine also stops, and never
+    // resumes, once the object whose lifetime token this is has gone (Lifetime, or a weak pointer).
+    RoutineHandle StartCoroutine(Routine routine, Lifetime::Token owner);
     void StopCoroutine(const RoutineHandle& routine);
     void StopAllCoroutines();
 
@@ -43,6 +47,7 @@ protected:
 private:
     friend class GameObject;
     friend class World;
+    void CheckCanHostRoutines() const;
     GameObject* _gameObject = nullptr;
     bool _enabled = true;
     bool _awoken = false;

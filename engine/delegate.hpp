@@ -1,8 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -12,52 +15,105 @@
 namespace Engine {
 
 // A callback: a function, optionally bound to a receiver. Two delegates are equal when they call the
-// same function on the same receiver. A delegate bound to an engine object (game object or
-// component) is dead once that object is destroyed; the framework's dispatchers skip or drop dead
-// delegates instead of calling them. A lambda gets an identity of its own at construction, shared by
-// its copies, so two separately made lambdas are never equal.
+// same function on the same receiver. A receiver is an engine object (game object or component) or
+// an object held by a std::shared_ptr, given as a weak pointer; the delegate is dead once it is gone,
+// and the framework's dispatchers skip or drop dead delegates instead of calling them. A delegate
+// never keeps a bare address of a receiver that it cannot tell is alive.
+//
+// A lambda gets an identity of its own at construction, shared by its copies, so two separately made
+// lambdas are never equal. A lambda whose captures fit in three pointers, copy as bytes and that
+// does not change its own captures is stored inside the delegate (no allocation); any other lambda
+// lives on the heap, shared by the copies.
 template <class Signature>
 class Delegate;
 
 template <class R, class... Args>
 class Delegate<R(Args...)> {
+    static constexpr std::size_t kInlineSize = 3 * sizeof(void*);
+
+    // Stored inline: a copy of such a callable is as good as the original, so a call runs on a copy
+    // and the delegate's own storage may be overwritten or freed while the call is under way.
+    template <class F>
+    static constexpr bool kStoredInline = sizeof(F) <= kInlineSize && alignof(F) <= alignof(void*) &&
+                                          std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> &&
+                                          std::is_invocable_r_v<R, const F&, Args...>;
+
 public:
     Delegate() = default;
+    Delegate(const Delegate&) = default;
+    Delegate& operator=(const Delegate&) = default;
+    // A moved-from delegate is empty.
+    Delegate(Delegate&& other) noexcept { Take(other); }
+    Delegate& operator=(Delegate&& other) noexcept {
+        if (this != &other) Take(other);
+        return *this;
+    }
+    ~Delegate() = default;
 
     // A free function, identified by its address.
     Delegate(R (*function)(Args...))  // NOLINT: implicit like a function pointer
-        : _thunk(function ? &CallFree : nullptr),
-          _key(reinterpret_cast<std::uintptr_t>(function)),
-          _target(reinterpret_cast<void*>(function)) {}
+        : _thunk(function ? &CallFree : nullptr), _key(reinterpret_cast<std::uintptr_t>(function)) {
+        StoreInline(function);
+    }
 
     // A callable object (lambda); gets a fresh identity.
     template <class F>
         requires(std::is_invocable_r_v<R, F&, Args...> && !std::is_pointer_v<std::decay_t<F>> &&
                  !std::is_same_v<std::remove_cvref_t<F>, Delegate>)
     Delegate(F&& callable)  // NOLINT: implicit like std::function
-        : Delegate(NoReceiver{}, std::forward<F>(callable)) {}
-
-    // A lambda whose captured state lives in `receiver`: the delegate dies with the receiver.
-    template <class T, class F>
-        requires std::is_invocable_r_v<R, F&, Args...>
-    Delegate(T* receiver, F&& callable) : Delegate(NoReceiver{}, std::forward<F>(callable)) {
-        SetReceiver(receiver);
+    {
+        StoreCallable(std::forward<F>(callable));
     }
 
-    // A member function bound to its object; equal to every delegate of the same member and object.
+    // A lambda whose captured state lives in an engine object: the delegate dies with the object.
+    template <class T, class F>
+        requires(std::is_base_of_v<Object, T> && std::is_invocable_r_v<R, F&, Args...>)
+    Delegate(T* receiver, F&& callable) {
+        StoreCallable(std::forward<F>(callable));
+        SetObjectReceiver(receiver);
+    }
+
+    // A lambda whose captured state lives in an object owned by shared pointers: the delegate holds
+    // it weakly and dies with it.
+    template <class T, class F>
+        requires std::is_invocable_r_v<R, F&, Args...>
+    Delegate(std::weak_ptr<T> receiver, F&& callable) {
+        StoreCallable(std::forward<F>(callable));
+        SetWeakReceiver(std::move(receiver));
+    }
+
+    // A member function bound to an engine object; equal to every delegate of the same member and
+    // object.
     template <auto Member, class T>
+        requires std::is_base_of_v<Object, T>
     static Delegate Bind(T* receiver) {
         Delegate d;
         d._thunk = &CallMember<Member, T>;
         d._key = reinterpret_cast<std::uintptr_t>(&CallMember<Member, T>);
-        d._target = receiver;
-        d.SetReceiver(receiver);
+        d.StoreInline(receiver);
+        d.SetObjectReceiver(receiver);
         return d;
+    }
+
+    // A member function bound to an object owned by shared pointers, held weakly: the object is kept
+    // for the length of each call and the delegate is dead once it is gone.
+    template <auto Member, class T>
+    static Delegate Bind(std::weak_ptr<T> receiver) {
+        Delegate d;
+        d._thunk = &CallWeakMember<Member, T>;
+        d._key = reinterpret_cast<std::uintptr_t>(&CallWeakMember<Member, T>);
+        d.StoreInline(receiver.lock().get());
+        d.SetWeakReceiver(std::move(receiver));
+        return d;
+    }
+    template <auto Member, class T>
+    static Delegate Bind(const std::shared_ptr<T>& receiver) {
+        return Bind<Member>(std::weak_ptr<T>(receiver));
     }
 
     R operator()(Args... args) const {
         if (!_thunk) throw std::bad_function_call();
-        if (IsDead()) throw std::logic_error("callback called after its receiver was destroyed");
+        if (IsDead()) throw ReceiverGone();
         return _thunk(*this, std::forward<Args>(args)...);
     }
 
@@ -66,9 +122,9 @@ public:
 
     explicit operator bool() const { return _thunk != nullptr; }
     bool IsEmpty() const { return _thunk == nullptr; }
-    bool HasReceiver() const { return _receiverKey != 0; }
-    bool IsEngineObjectReceiver() const { return !_receiver.IsNull(); }
-    bool IsDead() const { return !_receiver.IsNull() && !ObjectRegistry::IsAlive(_receiver); }
+    bool HasReceiver() const { return _receiverKind != ReceiverKind::None; }
+    bool IsEngineObjectReceiver() const { return _receiverKind == ReceiverKind::EngineObject; }
+    bool IsDead() const { return _receiverKind != ReceiverKind::None && ReceiverIsGone(); }
     ObjectId ReceiverId() const { return _receiver; }
 
     friend bool operator==(const Delegate& a, const Delegate& b) {
@@ -76,25 +132,62 @@ public:
     }
 
 private:
-    struct NoReceiver {};
     using Thunk = R (*)(const Delegate&, Args...);
+    enum class ReceiverKind : std::uint8_t { None, EngineObject, Weak };
+
+    static std::logic_error ReceiverGone() {
+        return std::logic_error("callback called after its receiver was destroyed");
+    }
+
+    void Take(Delegate& other) noexcept {
+        _thunk = std::exchange(other._thunk, nullptr);
+        std::memcpy(_inline, other._inline, kInlineSize);
+        _key = std::exchange(other._key, 0);
+        _receiverKey = std::exchange(other._receiverKey, 0);
+        _receiver = std::exchange(other._receiver, ObjectId{});
+        _receiverKind = std::exchange(other._receiverKind, ReceiverKind::None);
+        _heap = std::move(other._heap);
+        _weakReceiver = std::move(other._weakReceiver);
+    }
 
     template <class F>
-    Delegate(NoReceiver, F&& callable) {
+    void StoreCallable(F&& callable) {
         using Stored = std::remove_cvref_t<F>;
-        auto stored = std::make_shared<Stored>(std::forward<F>(callable));
-        _target = stored.get();
-        _storage = std::move(stored);
-        _thunk = &CallStored<Stored>;
+        if constexpr (kStoredInline<Stored>) {
+            StoreInline(Stored(std::forward<F>(callable)));
+            _thunk = &CallInline<Stored>;
+        } else {
+            _heap = std::make_shared<Stored>(std::forward<F>(callable));
+            _thunk = &CallHeap<Stored>;
+        }
         _key = NextLambdaKey();
     }
 
+    template <class V>
+    void StoreInline(V value) {
+        static_assert(sizeof(V) <= kInlineSize && std::is_trivially_copyable_v<V>);
+        ::new (static_cast<void*>(_inline)) V(value);
+    }
+    template <class V>
+    const V& Inline() const {
+        return *std::launder(reinterpret_cast<const V*>(_inline));
+    }
+
     template <class T>
-    void SetReceiver(T* receiver) {
+    void SetObjectReceiver(T* receiver) {
+        _receiverKind = ReceiverKind::EngineObject;
         _receiverKey = reinterpret_cast<std::uintptr_t>(receiver);
-        if constexpr (std::is_base_of_v<Object, T>) {
-            if (receiver) _receiver = static_cast<const Object*>(receiver)->GetObjectId();
-        }
+        if (receiver) _receiver = static_cast<const Object*>(receiver)->GetObjectId();
+    }
+    template <class T>
+    void SetWeakReceiver(std::weak_ptr<T> receiver) {
+        _receiverKind = ReceiverKind::Weak;
+        _receiverKey = reinterpret_cast<std::uintptr_t>(receiver.lock().get());
+        _weakReceiver = std::move(receiver);
+    }
+    bool ReceiverIsGone() const {
+        return _receiverKind == ReceiverKind::EngineObject ? !ObjectRegistry::IsAlive(_receiver)
+                                                           : _weakReceiver.expired();
     }
 
     static std::uintptr_t NextLambdaKey() {
@@ -104,23 +197,36 @@ private:
     }
 
     static R CallFree(const Delegate& d, Args... args) {
-        return reinterpret_cast<R (*)(Args...)>(d._target)(std::forward<Args>(args)...);
+        return d.Inline<R (*)(Args...)>()(std::forward<Args>(args)...);
     }
-    template <class Stored>
-    static R CallStored(const Delegate& d, Args... args) {
-        return (*static_cast<Stored*>(d._target))(std::forward<Args>(args)...);
+    template <class F>
+    static R CallInline(const Delegate& d, Args... args) {
+        const F callable = d.Inline<F>();
+        return callable(std::forward<Args>(args)...);
+    }
+    template <class F>
+    static R CallHeap(const Delegate& d, Args... args) {
+        return (*static_cast<F*>(d._heap.get()))(std::forward<Args>(args)...);
     }
     template <auto Member, class T>
     static R CallMember(const Delegate& d, Args... args) {
-        return (static_cast<T*>(d._target)->*Member)(std::forward<Args>(args)...);
+        return (d.Inline<T*>()->*Member)(std::forward<Args>(args)...);
+    }
+    template <auto Member, class T>
+    static R CallWeakMember(const Delegate& d, Args... args) {
+        const std::shared_ptr<const void> keep = d._weakReceiver.lock();
+        if (!keep) throw ReceiverGone();
+        return (d.Inline<T*>()->*Member)(std::forward<Args>(args)...);
     }
 
     Thunk _thunk = nullptr;
-    std::uintptr_t _key = 0;          // function identity
-    std::uintptr_t _receiverKey = 0;  // receiver identity (its address), 0 for none
-    ObjectId _receiver;               // set when the receiver is an engine object
-    void* _target = nullptr;
-    std::shared_ptr<void> _storage;
+    alignas(void*) std::byte _inline[kInlineSize] = {};  // a small callable, a function or a receiver
+    std::uintptr_t _key = 0;                                // function identity
+    std::uintptr_t _receiverKey = 0;                        // receiver identity (its address), 0 for none
+    ObjectId _receiver;                                     // set when the receiver is an engine object
+    ReceiverKind _receiverKind = ReceiverKind::None;
+    std::shared_ptr<void> _heap;                  // a callable that is not stored inline
+    std::weak_ptr<const void> _weakReceiver;      // set when the receiver is held weakly
 };
 
 using Action = Delegate<void()>;

@@ -64,19 +64,13 @@ void Player::SetTimeScale(double scale) {
 }
 
 void Player::RunFrameHooks() {
-    // Hooks added during the pass wait for the next frame; removed ones are only marked, so a hook
-    // may remove itself while it runs.
-    const std::size_t count = _frameHooks.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (_frameHooks[i].removed) continue;
+    _frameHooks.ForEach([](const Action& hook) {
         try {
-            auto& hook = _frameHooks[i].hook;
-            hook();
+            hook.InvokeUnchecked();
         } catch (...) {
             Debug::LogException(std::current_exception());
         }
-    }
-    std::erase_if(_frameHooks, [](const Hook& h) { return h.removed; });
+    });
 }
 
 void Player::RunFrame() {
@@ -124,13 +118,13 @@ double Player::SecondsUntilNextFrame() const {
     };
     if (auto due = routines.NextGameDeadline()) consider(*due, true);
     if (auto due = routines.NextRealDeadline()) consider(*due, false);
-    for (auto& timer : _timerSources) {
+    _timerSources.ForEach([&](const TimerSource& source) {
         try {
-            if (auto due = timer.source()) consider(due->seconds, due->gameClock);
+            if (auto due = source.InvokeUnchecked()) consider(due->seconds, due->gameClock);
         } catch (...) {
             Debug::LogException(std::current_exception());
         }
-    }
+    });
     return wait;
 }
 
@@ -193,27 +187,9 @@ void Player::RequestFrame() {
     _wake->Wakeup();
 }
 
-int Player::AddTimerSource(TimerSource source) {
-    const int id = _nextHookId++;
-    _timerSources.push_back(Timer{id, std::move(source)});
-    return id;
-}
+Connection Player::AddTimerSource(TimerSource source) { return _timerSources.Connect(std::move(source)); }
 
-void Player::RemoveTimerSource(int id) {
-    std::erase_if(_timerSources, [id](const Timer& t) { return t.id == id; });
-}
-
-int Player::AddFrameHook(std::function<void()> hook) {
-    const int id = _nextHookId++;
-    _frameHooks.push_back(Hook{id, std::move(hook)});
-    return id;
-}
-
-void Player::RemoveFrameHook(int id) {
-    for (auto& hook : _frameHooks)
-        if (hook.id == id) hook.removed = true;
-    if (!_inFrame) std::erase_if(_frameHooks, [](const Hook& h) { return h.removed; });
-}
+Connection Player::AddFrameHook(Action hook) { return _frameHooks.Connect(std::move(hook)); }
 
 void Player::SetWakeSource(WakeSource* source) {
     std::lock_guard lock(_wakeMutex);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/callback_list.hpp"
+#include "engine/connection.hpp"
+#include "engine/delegate.hpp"
 #include "engine/wake_source.hpp"
 
 namespace Engine {
@@ -59,19 +61,19 @@ public:
     // Asks for a frame as soon as possible (any thread may call it).
     void RequestFrame();
     // Subsystems with their own timers tell the loop when they next need a frame: a source returns
-    // the game or real time it is due at, or nullopt for nothing pending.
+    // the game or real time it is due at, or nullopt for nothing pending. Registered until the
+    // connection goes.
     struct DueTime {
         double seconds;
         bool gameClock;  // true: in game time (scaled); false: in real time since start
     };
-    using TimerSource = std::function<std::optional<DueTime>()>;
-    int AddTimerSource(TimerSource source);
-    void RemoveTimerSource(int id);
+    using TimerSource = Delegate<std::optional<DueTime>()>;
+    Connection AddTimerSource(TimerSource source);
 
     // Hooks called every frame in the update phase (before component updates), for engine and
-    // framework services that are not components.
-    int AddFrameHook(std::function<void()> hook);
-    void RemoveFrameHook(int id);
+    // framework services that are not components; hooks added during the pass wait for the next
+    // frame, and a hook may disconnect itself while it runs.
+    Connection AddFrameHook(Action hook);
 
     // The web-request layer installs its own wake source; null restores the default. Once this
     // returns, no thread uses the previous source any more.
@@ -116,19 +118,8 @@ private:
     int _exitCode = 0;
     std::atomic<bool> _frameRequested{false};
     bool _inFrame = false;
-    struct Timer {
-        int id;
-        TimerSource source;
-    };
-    std::vector<Timer> _timerSources;
-    struct Hook {
-        int id;
-        std::function<void()> hook;
-        bool removed = false;
-    };
-    // A deque: a hook that adds hooks while it runs must not move the one running.
-    std::deque<Hook> _frameHooks;
-    int _nextHookId = 1;
+    CallbackList<std::optional<DueTime>()> _timerSources;
+    CallbackList<void()> _frameHooks;
 };
 
 }  // namespace Engine

@@ -44,7 +44,6 @@ Awaiter Suspend(Routine::promise_type& promise, RoutineWait wait) {
     state->wait = wait;
     state->predicate = nullptr;
     state->operation.reset();
-    state->operationRef = nullptr;
     state->other.reset();
     return Awaiter{false};
 }
@@ -86,18 +85,10 @@ Awaiter Routine::promise_type::await_transform(WaitWhile wait) {
     return a;
 }
 
-Awaiter Routine::promise_type::await_transform(AsyncOperation& operation) {
-    if (operation.isDone()) return Awaiter{true};
-    auto a = Suspend(*this, RoutineWait::Operation);
-    state->operationRef = &operation;
-    return a;
-}
-
 Awaiter Routine::promise_type::await_transform(const std::shared_ptr<AsyncOperation>& operation) {
     if (!operation || operation->isDone()) return Awaiter{true};
     auto a = Suspend(*this, RoutineWait::Operation);
     state->operation = operation;
-    state->operationRef = operation.get();
     return a;
 }
 
@@ -108,18 +99,32 @@ Awaiter Routine::promise_type::await_transform(const RoutineHandle& other) {
     return a;
 }
 
-bool RoutineHandle::IsRunning() const {
+Routine::promise_type::CalloutAwaiter Routine::promise_type::await_transform(Callout callout) {
+    if (!state) throw std::logic_error("a routine must be started with StartCoroutine before it calls out");
+    return CalloutAwaiter{state, std::move(callout.call)};
+}
+
+bool Routine::promise_type::CalloutAwaiter::await_suspend(Handle self) {
+    state->current = self;
+    state->wait = RoutineWait::Running;
+    if (!state->Alive()) return true;  // stopped already: no more calls out
+    // The call may destroy this awaiter's routine frame only by ending the routine, which the
+    // scheduler does once control is back with it: until then everything here stays alive.
+    const Action running = std::move(call);
+    if (running) running();
+    return !state->Alive();  // suspended for good: the scheduler ends it
+}
+
+RoutineStatus RoutineHandle::Status() const {
+    if (!_outcome) return RoutineStatus::Stopped;
+    if (_outcome->status != RoutineStatus::Running) return _outcome->status;
+    // Its owner may have gone since the scheduler last looked.
     auto state = _state.lock();
-    return state && state->Alive();
+    return state && state->Alive() ? RoutineStatus::Running : RoutineStatus::Stopped;
 }
 
 void RoutineHandle::Stop() const {
     if (auto* player = Player::Current()) player->world().routines().Stop(*this);
-}
-
-std::uint64_t RoutineHandle::Id() const {
-    auto state = _state.lock();
-    return state ? state->id : 0;
 }
 
 }  // namespace Engine

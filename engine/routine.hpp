@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/async_operation.hpp"
+#include "engine/delegate.hpp"
 #include "engine/object_id.hpp"
 
 namespace Engine {
@@ -29,6 +30,13 @@ struct WaitUntil {                      // checked once a frame
 };
 struct WaitWhile {
     std::function<bool()> predicate;
+};
+// Not a wait: runs a call out of the routine (an owner's callback) while the routine is suspended.
+// The routine goes on at once after it, unless the call stopped the routine or ended the object it
+// was started for; then it never resumes, and its body never sees the object again. A routine
+// stopped before it gets here makes no call.
+struct Callout {
+    Action call;
 };
 
 class RoutineHandle;
@@ -77,21 +85,42 @@ private:
     Handle _handle;
 };
 
-// Weak reference to a started routine.
+enum class RoutineStatus {
+    Running,
+    Succeeded,  // ran to its end
+    Failed,     // an exception escaped it
+    Stopped,    // stopped by a call, by its host's destruction or deactivation, or by the end of its owner
+};
+
+// How a started routine ended, kept for its handles after the scheduler has let go of it.
+struct RoutineOutcome {
+    std::uint64_t id = 0;
+    RoutineStatus status = RoutineStatus::Running;
+    std::exception_ptr exception;  // set when it failed
+};
+
+// Weak reference to a started routine; it still tells how the routine ended once it has.
 class RoutineHandle {
 public:
     RoutineHandle() = default;
-    explicit RoutineHandle(std::weak_ptr<RoutineState> state) : _state(std::move(state)) {}
-    bool IsRunning() const;
+    RoutineHandle(std::weak_ptr<RoutineState> state, std::shared_ptr<const RoutineOutcome> outcome)
+        : _state(std::move(state)), _outcome(std::move(outcome)) {}
+    // A handle of no routine answers Stopped.
+    RoutineStatus Status() const;
+    bool IsRunning() const { return Status() == RoutineStatus::Running; }
+    // The exception a failed routine ended with; null otherwise.
+    std::exception_ptr Exception() const { return _outcome ? _outcome->exception : nullptr; }
     void Stop() const;
-    std::uint64_t Id() const;
-    explicit operator bool() const { return !_state.expired(); }
+    std::uint64_t Id() const { return _outcome ? _outcome->id : 0; }
+    // True for a handle of a started routine, running or ended.
+    explicit operator bool() const { return _outcome != nullptr; }
     friend bool operator==(const RoutineHandle& a, const RoutineHandle& b) { return a.Id() == b.Id(); }
 
 private:
     friend class RoutineScheduler;
     friend struct Routine::promise_type;
     std::weak_ptr<RoutineState> _state;
+    std::shared_ptr<const RoutineOutcome> _outcome;
 };
 
 struct Routine::promise_type {
@@ -123,7 +152,8 @@ struct Routine::promise_type {
     WaitAwaiter await_transform(WaitForSecondsRealtime wait);
     WaitAwaiter await_transform(WaitUntil wait);
     WaitAwaiter await_transform(WaitWhile wait);
-    WaitAwaiter await_transform(AsyncOperation& operation);
+    // An operation is awaited through its shared handle, which the wait holds until it resumes.
+    WaitAwaiter await_transform(AsyncOperation& operation) = delete;
     WaitAwaiter await_transform(const std::shared_ptr<AsyncOperation>& operation);
     template <class Op>
         requires std::is_base_of_v<AsyncOperation, Op>
@@ -131,6 +161,14 @@ struct Routine::promise_type {
         return await_transform(std::static_pointer_cast<AsyncOperation>(operation));
     }
     WaitAwaiter await_transform(const RoutineHandle& other);
+    struct CalloutAwaiter {
+        RoutineState* state;
+        Action call;
+        bool await_ready() const noexcept { return false; }
+        bool await_suspend(Handle self);
+        void await_resume() const noexcept {}
+    };
+    CalloutAwaiter await_transform(Callout callout);
     SubRoutineAwaiter await_transform(Routine&& child) noexcept { return std::move(child).operator co_await(); }
 };
 

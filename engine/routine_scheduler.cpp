@@ -28,17 +28,33 @@ bool HostActive(ObjectId host) {
 
 RoutineHandle RoutineScheduler::Start(ObjectId host, Routine routine) {
     auto state = std::make_shared<RoutineState>();
-    state->id = _nextId++;
     state->host = host;
+    return Launch(std::move(state), std::move(routine));
+}
+
+RoutineHandle RoutineScheduler::Start(ObjectId host, Routine routine, Lifetime::Token owner) {
+    auto state = std::make_shared<RoutineState>();
+    state->host = host;
+    state->hasOwner = true;
+    state->owner = std::move(owner);
+    return Launch(std::move(state), std::move(routine));
+}
+
+RoutineHandle RoutineScheduler::Launch(std::shared_ptr<RoutineState> state, Routine routine) {
+    state->outcome->id = _nextId++;
     state->root = routine.Release();
+    RoutineHandle handle(state, state->outcome);
     if (!state->root) {
-        state->finished = true;
-        return RoutineHandle(state);
+        Finish(*state);  // nothing to run: it has succeeded
+        return handle;
+    }
+    if (!state->Alive()) {
+        StopState(*state);  // its owner has gone already: it never starts
+        return handle;
     }
     state->root.promise().state = state.get();
     state->current = state->root;
     _routines.push_back(state);
-    RoutineHandle handle(state);
     Resume(*state);
     return handle;
 }
@@ -50,15 +66,23 @@ void RoutineScheduler::Resume(RoutineState& state) {
     state.resuming = false;
     if (state.root.done()) {
         auto exception = state.root.promise().exception;
-        Finish(state);
+        Finish(state, exception);
         if (exception) std::rethrow_exception(exception);
-    } else if (state.stopped) {
+    } else if (!state.Alive()) {
+        // Stopped while it ran, or its owner went during a call out.
+        state.stopped = true;
         Finish(state);
     }
 }
 
-void RoutineScheduler::Finish(RoutineState& state) {
+void RoutineScheduler::Finish(RoutineState& state, std::exception_ptr failure) {
     if (!state.stopped) state.finished = true;
+    if (state.outcome->status == RoutineStatus::Running) {
+        state.outcome->status = state.stopped ? RoutineStatus::Stopped
+                                : failure     ? RoutineStatus::Failed
+                                              : RoutineStatus::Succeeded;
+        state.outcome->exception = failure;
+    }
     state.operation.reset();
     state.predicate = nullptr;
     if (state.root && !state.resuming) {
@@ -69,29 +93,24 @@ void RoutineScheduler::Finish(RoutineState& state) {
     if (auto* player = Player::Current()) player->RequestFrame();
 }
 
+void RoutineScheduler::StopState(RoutineState& state) {
+    if (state.finished || state.stopped) return;
+    state.stopped = true;
+    // One that runs right now ends when control comes back to Resume.
+    if (!state.resuming) Finish(state);
+}
+
 void RoutineScheduler::Stop(const RoutineHandle& handle) {
-    auto state = handle._state.lock();
-    if (!state || !state->Alive()) return;
-    state->stopped = true;
-    if (!state->resuming) Finish(*state);
+    if (auto state = handle._state.lock()) StopState(*state);
 }
 
 void RoutineScheduler::StopAllOf(ObjectId host) {
-    for (auto& state : _routines) {
-        if (state->host == host && state->Alive()) {
-            state->stopped = true;
-            if (!state->resuming) Finish(*state);
-        }
-    }
+    for (auto& state : _routines)
+        if (state->host == host) StopState(*state);
 }
 
 void RoutineScheduler::StopAll() {
-    for (auto& state : _routines) {
-        if (state->Alive()) {
-            state->stopped = true;
-            if (!state->resuming) Finish(*state);
-        }
-    }
+    for (auto& state : _routines) StopState(*state);
 }
 
 namespace {
@@ -113,7 +132,7 @@ bool RoutineScheduler::Ready(const RoutineState& state) const {
         case RoutineWait::While:
             return !state.predicate();
         case RoutineWait::Operation:
-            return state.operationRef->isDone();
+            return state.operation->isDone();
         case RoutineWait::Routine: {
             auto other = state.other.lock();
             return !other || !other->Alive();
@@ -132,10 +151,9 @@ void RoutineScheduler::ResumeFramePass() {
     const std::size_t count = _routines.size();
     for (std::size_t i = 0; i < count; ++i) {
         RoutineState& state = *_routines[i];
-        if (!state.Alive()) continue;
-        if (!HostActive(state.host)) {
-            state.stopped = true;
-            Finish(state);
+        if (state.finished || state.stopped) continue;
+        if (!state.Alive() || !HostActive(state.host)) {
+            StopState(state);
             continue;
         }
         try {
@@ -153,10 +171,9 @@ void RoutineScheduler::ResumeEndOfFramePass() {
     const std::size_t count = _routines.size();
     for (std::size_t i = 0; i < count; ++i) {
         RoutineState& state = *_routines[i];
-        if (!state.Alive() || state.wait != RoutineWait::EndOfFrame) continue;
-        if (!HostActive(state.host)) {
-            state.stopped = true;
-            Finish(state);
+        if (state.finished || state.stopped || state.wait != RoutineWait::EndOfFrame) continue;
+        if (!state.Alive() || !HostActive(state.host)) {
+            StopState(state);
             continue;
         }
         try {
@@ -170,6 +187,9 @@ void RoutineScheduler::ResumeEndOfFramePass() {
 }
 
 void RoutineScheduler::Compact() {
+    // One whose owner went is ended first, so that its handles tell it was stopped.
+    for (auto& state : _routines)
+        if (!state->Alive()) StopState(*state);
     std::erase_if(_routines, [](const std::shared_ptr<RoutineState>& s) { return !s->Alive(); });
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/lifetime.hpp"
 #include "engine/object_id.hpp"
 #include "engine/routine.hpp"
 
@@ -14,25 +15,26 @@ namespace Engine {
 
 enum class RoutineWait { Running, NextFrame, EndOfFrame, GameTime, RealTime, Until, While, Operation, Routine };
 
-// One started routine: its frames, its host and what it waits for.
+// One started routine: its frames, its host, the owner it was started for, what it waits for.
 struct RoutineState {
-    std::uint64_t id = 0;
+    std::shared_ptr<RoutineOutcome> outcome = std::make_shared<RoutineOutcome>();
     Routine::Handle root;
     std::coroutine_handle<> current;
     ObjectId host;
+    bool hasOwner = false;
+    Lifetime::Token owner;
     RoutineWait wait = RoutineWait::Running;
     long long readyFrame = 0;
     double until = 0.0;
     std::function<bool()> predicate;
     std::shared_ptr<AsyncOperation> operation;
-    AsyncOperation* operationRef = nullptr;
     std::weak_ptr<RoutineState> other;
     bool resuming = false;
     bool finished = false;
     bool stopped = false;
 
     ~RoutineState();
-    bool Alive() const { return !finished && !stopped; }
+    bool Alive() const { return !finished && !stopped && !(hasOwner && owner.expired()); }
 };
 
 // Resumes routines at their frame phases and keeps them tied to their hosts.
@@ -43,8 +45,10 @@ public:
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
-    // Runs the routine at once up to its first wait.
+    // Runs the routine at once up to its first wait. With an owner's token, the routine also stops
+    // when the owner goes.
     RoutineHandle Start(ObjectId host, Routine routine);
+    RoutineHandle Start(ObjectId host, Routine routine, Lifetime::Token owner);
     void Stop(const RoutineHandle& handle);
     void StopAllOf(ObjectId host);
     void StopAll();
@@ -61,9 +65,11 @@ public:
     std::size_t Count() const;
 
 private:
+    RoutineHandle Launch(std::shared_ptr<RoutineState> state, Routine routine);
     bool Ready(const RoutineState& state) const;
     void Resume(RoutineState& state);
-    void Finish(RoutineState& state);
+    void Finish(RoutineState& state, std::exception_ptr failure = nullptr);
+    void StopState(RoutineState& state);
     void Compact();
 
     std::vector<std::shared_ptr<RoutineState>> _routines;

@@ -3,6 +3,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "engine/callback_list.hpp"
 #include "engine/debug_log.hpp"
 #include "engine/player.hpp"
 #include "engine/scene.hpp"
@@ -17,8 +18,7 @@ struct BuiltInScene {
 
 struct Registry {
     std::map<int, BuiltInScene> builtIn;
-    std::vector<std::pair<int, SceneManager::SceneSource>> sources;
-    int nextSourceId = 1;
+    CallbackList<std::optional<SceneBuilder>(const std::string&)> sources;
     std::vector<Delegate<void(Scene&)>> loaded;
     std::vector<Delegate<void(Scene&)>> unloaded;
     std::function<void()> unloadUnusedAssets;
@@ -46,9 +46,12 @@ std::optional<Resolved> ResolvePath(const std::string& path) {
     auto& state = State();
     for (auto& [index, scene] : state.builtIn)
         if (scene.path == path || SceneManager::SceneNameOf(scene.path) == path) return Resolved{scene.path, index, scene.builder};
-    for (auto& [id, source] : state.sources)
-        if (auto builder = source(path)) return Resolved{path, -1, std::move(*builder)};
-    return std::nullopt;
+    std::optional<Resolved> answered;
+    state.sources.ForEach([&](const SceneManager::SceneSource& source) {
+        if (answered) return;
+        if (auto builder = source.InvokeUnchecked(path)) answered = Resolved{path, -1, std::move(*builder)};
+    });
+    return answered;
 }
 
 std::optional<Resolved> ResolveIndex(int buildIndex) {
@@ -85,11 +88,10 @@ std::shared_ptr<AsyncOperation> LoadLater(Resolved resolved) {
     if (!player) throw std::logic_error("scenes need a running player");
     const long long requestedFrame = player->frameCount();
     // The load happens at the start of a later frame, then the operation completes.
-    auto hookId = std::make_shared<int>(0);
-    *hookId = player->AddFrameHook([operation, resolved = std::move(resolved), requestedFrame, hookId] {
-        auto* p = Player::Current();
-        if (p->frameCount() <= requestedFrame) return;
-        p->RemoveFrameHook(*hookId);
+    auto hook = std::make_shared<Connection>();
+    *hook = player->AddFrameHook([operation, resolved = std::move(resolved), requestedFrame, hook] {
+        if (Player::Current()->frameCount() <= requestedFrame) return;
+        hook->Disconnect();
         operation->SetProgress(0.9f);
         // A builder that throws still ends the operation, so that whoever waits for it goes on;
         // the exception reaches the frame loop.
@@ -112,15 +114,7 @@ void SceneManager::RegisterBuiltInScene(int buildIndex, std::string path, SceneB
 
 void SceneManager::ClearBuiltInScenes() { State().builtIn.clear(); }
 
-int SceneManager::AddSceneSource(SceneSource source) {
-    auto& state = State();
-    state.sources.emplace_back(state.nextSourceId, std::move(source));
-    return state.nextSourceId++;
-}
-
-void SceneManager::RemoveSceneSource(int id) {
-    std::erase_if(State().sources, [id](auto& s) { return s.first == id; });
-}
+Connection SceneManager::AddSceneSource(SceneSource source) { return State().sources.Connect(std::move(source)); }
 
 void SceneManager::LoadScene(int buildIndex) {
     auto resolved = ResolveIndex(buildIndex);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/async_operation.hpp"
+#include "engine/connection.hpp"
 #include "engine/delegate.hpp"
 
 namespace Engine {
@@ -23,9 +24,9 @@ public:
     static void RegisterBuiltInScene(int buildIndex, std::string path, SceneBuilder builder);
     static void ClearBuiltInScenes();
     // A source of scenes by path (scene bundles register one); answers nullopt for unknown paths.
-    using SceneSource = std::function<std::optional<SceneBuilder>(const std::string& path)>;
-    static int AddSceneSource(SceneSource source);
-    static void RemoveSceneSource(int id);
+    // Asked in the order of registration, until the connection goes.
+    using SceneSource = Delegate<std::optional<SceneBuilder>(const std::string& path)>;
+    static Connection AddSceneSource(SceneSource source);
 
     // Replaces the loaded scenes at once. Throws std::invalid_argument for an unknown index or path.
     static void LoadScene(int buildIndex);

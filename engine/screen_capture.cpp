@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/callback_list.hpp"
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
@@ -18,15 +19,10 @@
 
 namespace Engine {
 namespace {
-struct PainterEntry {
-    int id;
-    ScreenCapture::Painter painter;
-};
-std::vector<PainterEntry>& Painters() {
-    static std::vector<PainterEntry> painters;
+CallbackList<void(Framebuffer&)>& Painters() {
+    static CallbackList<void(Framebuffer&)> painters;
     return painters;
 }
-int nextPainterId = 1;
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
@@ -78,14 +74,7 @@ std::uint32_t Framebuffer::Pixel(int x, int yFromTop) const {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-int ScreenCapture::AddPainter(Painter painter) {
-    Painters().push_back(PainterEntry{nextPainterId, std::move(painter)});
-    return nextPainterId++;
-}
-
-void ScreenCapture::RemovePainter(int id) {
-    std::erase_if(Painters(), [id](const PainterEntry& e) { return e.id == id; });
-}
+Connection ScreenCapture::AddPainter(Painter painter) { return Painters().Connect(std::move(painter)); }
 
 namespace {
 std::uint32_t Packed(const Color& c) {
@@ -120,8 +109,7 @@ void DrawUi(Framebuffer& image) {
 Framebuffer ScreenCapture::Render() {
     Framebuffer image(std::max(1, Screen::width()), std::max(1, Screen::height()));
     DrawUi(image);
-    auto painters = Painters();
-    for (auto& entry : painters) entry.painter(image);
+    Painters().ForEach([&](const Painter& painter) { painter.InvokeUnchecked(image); });
     return image;
 }
 

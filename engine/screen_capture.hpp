@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/connection.hpp"
+#include "engine/delegate.hpp"
 
 namespace Engine {
 
@@ -24,9 +26,9 @@ struct Framebuffer {
 // graphic as a box of its colour), then whatever registered painters draw, written as a PNG.
 class ScreenCapture {
 public:
-    using Painter = std::function<void(Framebuffer&)>;
-    static int AddPainter(Painter painter);
-    static void RemovePainter(int id);
+    // Painters draw in the order they were added, until their connection goes.
+    using Painter = Delegate<void(Framebuffer&)>;
+    static Connection AddPainter(Painter painter);
 
     static Framebuffer Render();
     // Writes the PNG atomically; false with a warning on the platform log when it cannot.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/hotboot/commands.hpp"
+#include "apps/hotboot/printable.hpp"
 #include "engine/bundle/bundle_archive.hpp"
 #include "engine/bundle/bundle_writer.hpp"
 
@@ -32,7 +33,7 @@ void Run(const char* what, F&& body) {
         body();
         SetExitCode(0);
     } catch (const std::exception& e) {
-        std::cerr << "hotboot bundle " << what << ": " << e.what() << "\n";
+        std::cerr << "hotboot bundle " << what << ": " << Printable(e.what()) << "\n";
         SetExitCode(1);
     }
 }
@@ -52,7 +53,7 @@ void Build(const std::string& specFile, const std::string& output, std::uint64_t
     BundleSpec spec = ReadSpec(specFile);
     std::string error;
     if (!BundleWriter::Write(spec, output, offset, &error)) throw CommandError(error);
-    std::cout << "built " << output << ": bundle '" << spec.name << "', "
+    std::cout << "built " << Printable(output) << ": bundle '" << Printable(spec.name) << "', "
               << Plural(spec.assets.size(), "asset") << ", " << Plural(spec.scenes.size(), "scene") << ", "
               << std::filesystem::file_size(output) << " bytes\n";
 }
@@ -64,7 +65,7 @@ void BuildManifest(const std::vector<std::string>& specFiles, const std::string&
     if (name.empty()) name = std::filesystem::path(output).filename().string();
     std::string error;
     if (!BundleWriter::WriteManifest(specs, name, output, offset, &error)) throw CommandError(error);
-    std::cout << "built " << output << ": manifest bundle '" << name << "' of "
+    std::cout << "built " << Printable(output) << ": manifest bundle '" << Printable(name) << "' of "
               << Plural(specs.size(), "bundle") << "\n";
 }
 
@@ -92,18 +93,19 @@ void List(const std::string& file, std::uint64_t offset, bool asJson) {
         std::cout << Listing(index).dump() << "\n";
         return;
     }
-    std::cout << index.name << ": " << Plural(index.assets.size(), "asset") << ", "
+    std::cout << Printable(index.name) << ": " << Plural(index.assets.size(), "asset") << ", "
               << Plural(index.scenes.size(), "scene") << "\n";
     for (const auto& asset : index.assets) {
         const std::string kind(Engine::KindName(asset.type));
-        std::cout << "  " << kind << std::string(kind.size() < 9 ? 9 - kind.size() : 1, ' ') << asset.name
-                  << "\n";
+        std::cout << "  " << kind << std::string(kind.size() < 9 ? 9 - kind.size() : 1, ' ')
+                  << Printable(asset.name) << "\n";
     }
-    for (const auto& scene : index.scenes) std::cout << "  scene    " << scene.path << "\n";
+    for (const auto& scene : index.scenes) std::cout << "  scene    " << Printable(scene.path) << "\n";
     if (index.manifest)
         for (const auto& entry : *index.manifest) {
-            std::cout << "  bundle   " << entry.bundle << (entry.all.empty() ? "" : " <-");
-            for (std::size_t i = 0; i < entry.all.size(); ++i) std::cout << (i ? ", " : " ") << entry.all[i];
+            std::cout << "  bundle   " << Printable(entry.bundle) << (entry.all.empty() ? "" : " <-");
+            for (std::size_t i = 0; i < entry.all.size(); ++i)
+                std::cout << (i ? ", " : " ") << Printable(entry.all[i]);
             std::cout << "\n";
         }
 }

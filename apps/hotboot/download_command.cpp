@@ -159,9 +159,9 @@ int RunDownload(const DownloadOptions& options, std::ostream& out, std::ostream&
         }
         if (!options.listFile.empty()) {
             std::string error;
-            const auto text = Engine::Files::ReadAllText(options.listFile, &error, kMaxListBytes);
-            if (!text) throw std::invalid_argument(error);
-            entries = ParseDownloadList(*text, options.listFile);
+            const auto bytes = Engine::Files::ReadAtMost(options.listFile, kMaxListBytes, &error);
+            if (!bytes) throw std::invalid_argument(error);
+            entries = ParseDownloadList(std::string(bytes->begin(), bytes->end()), options.listFile);
         }
         for (const auto& argument : options.files) entries.push_back(ParseDownloadArgument(argument));
     } catch (const std::invalid_argument& e) {
@@ -207,13 +207,13 @@ int RunDownload(const DownloadOptions& options, std::ostream& out, std::ostream&
         else
             out << line.str() << "\n";
     };
-    int hook = player.AddFrameHook([&] { show(false); });
+    Engine::Connection hook = player.AddFrameHook([&] { show(false); });
 
     downloader.Start();
     player.RunUntil([&] { return allDone || error || (!downloader.running() && stored == total); },
                     std::numeric_limits<double>::infinity());
     show(true);
-    player.RemoveFrameHook(hook);
+    hook.Disconnect();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     if (error) {

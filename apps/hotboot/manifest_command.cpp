@@ -1,10 +1,12 @@
 // `hotboot manifest`: the publishing side's package manifest tool (build, dump, diff).
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "apps/hotboot/commands.hpp"
+#include "apps/hotboot/printable.hpp"
 #include "engine/platform/files.hpp"
 #include "framework/core/proto_wire.hpp"
 #include "launcher/update/asset_package.hpp"
@@ -27,6 +30,11 @@ namespace fs = std::filesystem;
 using Framework::Vcs::Asset;
 using Framework::Vcs::Package;
 using Framework::Vcs::Packages;
+
+// The most a manifest file may hold. Real ones take well under a megabyte (some 80 bytes a file);
+// parsing takes up to some 30 times the file's size, so this keeps a damaged or hostile input
+// within a few hundred megabytes.
+constexpr std::uint64_t kMaxManifestBytes = std::uint64_t(16) << 20;
 
 // A failure that ends the command with one line on standard error.
 struct CommandError : std::runtime_error {
@@ -47,6 +55,9 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& dir) {
 std::string CheckedName(const fs::path& path) {
     std::string name = path.filename().string();
     if (!Framework::Protobuf::IsValidUtf8(name)) throw CommandError(path.string() + ": file name is not UTF-8");
+    // Names go into listings one a line; a control character would split or garble them.
+    if (HasControlCharacter(name))
+        throw CommandError(path.string() + ": file name holds a control character");
     return name;
 }
 
@@ -93,11 +104,13 @@ Packages BuildManifest(const fs::path& dir, std::uint32_t versionCode, const std
     return manifest;
 }
 
-// nullopt when the file does not exist and `mayBeMissing`.
+// nullopt when the file does not exist and `mayBeMissing`; a file that exists but cannot be read
+// is an error all the same.
 std::optional<Packages> ReadManifest(const fs::path& file, bool mayBeMissing = false) {
-    if (mayBeMissing && !Engine::Files::Exists(file)) return std::nullopt;
+    struct stat info {};
+    if (mayBeMissing && ::stat(file.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
     std::string error;
-    auto bytes = Engine::Files::ReadAllBytes(file, &error);
+    auto bytes = Engine::Files::ReadAtMost(file, kMaxManifestBytes, &error);
     if (!bytes) throw CommandError(error);
     try {
         return Packages::Parser.ParseFrom(std::span<const std::uint8_t>(*bytes));
@@ -106,21 +119,29 @@ std::optional<Packages> ReadManifest(const fs::path& file, bool mayBeMissing = f
     }
 }
 
-std::string DumpJson(const Packages& manifest) {
-    using Json = nlohmann::ordered_json;
-    Json pkgs = Json::array();
+std::string JsonString(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// One line of JSON, written as it goes: the output never waits on a whole document in memory.
+void DumpJson(const Packages& manifest, std::ostream& out) {
+    out << R"({"pkgs":[)";
+    const char* pkgSeparator = "";
     for (const auto& [pkgName, package] : manifest.pkgs) {
-        Json assets = Json::array();
+        out << pkgSeparator << R"({"name":)" << JsonString(pkgName) << R"(,"versionCode":)"
+            << package.versionCode << R"(,"assets":[)";
+        const char* assetSeparator = "";
         for (const auto& [name, asset] : package.assets) {
-            assets.push_back(Json{{"name", name},
-                                  {"versionCode", asset.versionCode},
-                                  {"md5", asset.md5},
-                                  {"size", asset.size},
-                                  {"options", asset.options}});
+            out << assetSeparator << R"({"name":)" << JsonString(name) << R"(,"versionCode":)"
+                << asset.versionCode << R"(,"md5":)" << JsonString(asset.md5) << R"(,"size":)" << asset.size
+                << R"(,"options":)" << asset.options << "}";
+            assetSeparator = ",";
         }
-        pkgs.push_back(Json{{"name", pkgName}, {"versionCode", package.versionCode}, {"assets", std::move(assets)}});
+        out << "]}";
+        pkgSeparator = ",";
+        if (!out) return;  // the caller reports the failed output
     }
-    return Json{{"pkgs", std::move(pkgs)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+    out << "]}\n";
 }
 
 // Runs one subcommand body: errors become one line and exit code 1.
@@ -130,7 +151,7 @@ void Run(const char* what, Body body) {
         body();
         SetExitCode(0);
     } catch (const CommandError& e) {
-        std::cerr << "hotboot manifest " << what << ": " << e.what() << "\n";
+        std::cerr << "hotboot manifest " << what << ": " << Printable(e.what()) << "\n";
         SetExitCode(1);
     }
 }
@@ -168,15 +189,15 @@ void AddManifestCommand(CLI::App& app) {
             if (!Engine::Files::WriteAllBytes(build->output, manifest.ToByteArray(), &error)) throw CommandError(error);
             std::size_t files = 0;
             for (const auto& [name, package] : manifest.pkgs) files += package.assets.size();
-            std::cout << "wrote " << build->output << ": " << manifest.pkgs.size() << " packages, " << files
-                      << " files\n";
+            std::cout << "wrote " << Printable(build->output) << ": " << manifest.pkgs.size() << " packages, "
+                      << files << " files\n";
         });
     });
 
     auto dumpFile = std::make_shared<std::string>();
     auto* dumpCmd = manifest->add_subcommand("dump", "print a manifest as JSON, in its own order");
     dumpCmd->add_option("FILE", *dumpFile, "manifest file")->required();
-    dumpCmd->callback([dumpFile] { Run("dump", [&] { std::cout << DumpJson(*ReadManifest(*dumpFile)) << "\n"; }); });
+    dumpCmd->callback([dumpFile] { Run("dump", [&] { DumpJson(*ReadManifest(*dumpFile), std::cout); }); });
 
     auto diff = std::make_shared<DiffOptions>();
     auto* diffCmd = manifest->add_subcommand(
@@ -190,7 +211,7 @@ void AddManifestCommand(CLI::App& app) {
             const Packages* localDB = local ? &*local : nullptr;
             std::string out;
             for (const auto& selected : DownloadUtility::SelectDownloadAssets(localDB, remote)) {
-                out.append(selected.pkg).append(" ").append(selected.name).append(" ");
+                out.append(Printable(selected.pkg)).append(" ").append(Printable(selected.name)).append(" ");
                 out.append(std::to_string(selected.asset->versionCode)).append(" ");
                 out.append(std::to_string(selected.asset->size)).append("\n");
             }

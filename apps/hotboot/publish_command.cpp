@@ -20,12 +20,13 @@
 #include "apps/hotboot/commands.hpp"
 #include "engine/code_runtime.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/platform/md5_digest.hpp"
 #include "framework/core/proto_wire.hpp"
 #include "framework/core/runtime_configuration.hpp"
 #include "framework/core/util.hpp"
+#include "launcher/game.hpp"
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/download_utility.hpp"
-#include "launcher/update/streamed_file.hpp"
 #include "launcher/update/zip_helper.hpp"
 
 namespace Hotboot {
@@ -56,7 +57,6 @@ struct PublishOptions {
 
 // Names of the archive and of the remote configuration, as the client asks for them.
 constexpr const char* kVersionsFile = "versions.json";
-constexpr const char* kEntryPrefix = "and";
 constexpr const char* kArchiveFolder = "zip";
 constexpr const char* kArchiveFile = "zipFile.zip";
 constexpr const char* kArchiveManifest = "zipfile";
@@ -152,15 +152,16 @@ std::pair<std::uint32_t, Packages> PreviousRelease(const fs::path& cdn, const st
     Json versions = ReadJsonObject(cdn / kVersionsFile);
     std::optional<std::int64_t> resv;
     auto resvOf = [](const Json& entry) -> std::optional<std::int64_t> {
-        if (!entry.is_object() || !entry.contains("resv") || !entry["resv"].is_number_integer()) return std::nullopt;
-        return entry["resv"].get<std::int64_t>();
+        const std::string key(Game::AssetsKey);
+        if (!entry.is_object() || !entry.contains(key) || !entry[key].is_number_integer()) return std::nullopt;
+        return entry[key].get<std::int64_t>();
     };
     if (versions.contains(entryKey)) {
         resv = resvOf(versions[entryKey]);
     } else {
         for (const auto& [key, entry] : versions.items()) {
             auto candidate = resvOf(entry);
-            if (key.rfind(kEntryPrefix, 0) == 0 && candidate && (!resv || *candidate > *resv)) resv = candidate;
+            if (key.starts_with(Game::Prefix) && candidate && (!resv || *candidate > *resv)) resv = candidate;
         }
     }
     if (!resv || *resv < 0 || *resv > std::numeric_limits<std::uint32_t>::max()) {
@@ -170,7 +171,13 @@ std::pair<std::uint32_t, Packages> PreviousRelease(const fs::path& cdn, const st
     return {code, ReadManifest(cdn / std::to_string(code) / dbFile)};
 }
 
-std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string& privateKey) {
+// A client keeps every file in its resource directory beside its own manifests and the archive, so
+// a file of one of these names would overwrite them.
+bool IsReservedName(const std::string& name, const std::string& dbFile) {
+    return name == dbFile || name == DownloadUtility::LocalDbName || name == kArchiveManifest || name == kArchiveFile;
+}
+
+std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string& privateKey, const std::string& dbFile) {
     if (!Engine::Files::IsDirectory(content)) throw CommandError(content.string() + ": not a directory");
     std::vector<ReleaseFile> files;
     std::map<std::string, std::string> md5ByName;  // files of all packages lie in one directory
@@ -182,6 +189,9 @@ std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string&
         for (const auto& fileEntry : SortedEntries(pkgEntry.path())) {
             if (!fileEntry.is_regular_file(ec)) continue;
             ReleaseFile file{pkg, CheckedName(fileEntry.path()), fileEntry.path(), std::nullopt, {}, {}};
+            if (IsReservedName(file.name, dbFile)) {
+                throw CommandError(file.source.string() + ": the client keeps its own file under that name");
+            }
             std::uintmax_t size = 0;
             if (!privateKey.empty() && file.name.ends_with(".dll")) {
                 std::string error;
@@ -190,12 +200,12 @@ std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string&
                 file.signedBytes = Engine::CodeRuntime::Sign(*image, privateKey, &error);
                 if (!file.signedBytes) throw CommandError(file.source.string() + ": not signed: " + error);
                 size = file.signedBytes->size();
-                file.asset.md5 = *Framework::Util::GetMd5Hash(*file.signedBytes);
+                file.asset.md5 = Engine::Md5Digest::Of(*file.signedBytes);
             } else {
                 size = fileEntry.file_size(ec);
                 if (ec) throw CommandError(file.source.string() + ": " + ec.message());
                 try {
-                    file.asset.md5 = DownloadUtility::GetFileMd5Hash(file.source);
+                    file.asset.md5 = Engine::Md5Digest::OfFile(file.source);
                 } catch (const std::runtime_error& e) {
                     throw CommandError(e.what());
                 }
@@ -241,7 +251,7 @@ void WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
 void CopyFile(const fs::path& source, const fs::path& target) {
     std::string error;
     if (!Engine::Files::CreateDirectories(target.parent_path(), &error)) throw CommandError(error);
-    if (!StreamedFile::Copy(source, target, &error)) throw CommandError(error);
+    if (!Engine::Files::Copy(source, target, &error)) throw CommandError(error);
 }
 
 void PublishFile(const ReleaseFile& file, const fs::path& target) {
@@ -257,7 +267,7 @@ bool AlreadyPublished(const ReleaseFile& file, const fs::path& target) {
     std::error_code ec;
     if (!fs::is_regular_file(target, ec) || fs::file_size(target, ec) != file.asset.size || ec) return false;
     try {
-        return DownloadUtility::GetFileMd5Hash(target) == file.asset.md5;
+        return Engine::Md5Digest::OfFile(target) == file.asset.md5;
     } catch (const std::runtime_error&) {
         return false;
     }
@@ -313,10 +323,10 @@ Json ExistingVersions(const PublishOptions& options) {
 void Publish(const PublishOptions& options) {
     // Everything is read and checked before the first write.
     const std::string dbFile = ManifestName(options);
-    const std::string entryKey = kEntryPrefix + options.version;
+    const std::string entryKey = std::string(Game::Prefix) + options.version;
     std::string privateKey;
     if (!options.key.empty()) privateKey = ReadText(options.key);
-    std::vector<ReleaseFile> files = ScanContent(options.content, privateKey);
+    std::vector<ReleaseFile> files = ScanContent(options.content, privateKey, dbFile);
     std::optional<std::pair<std::uint32_t, Packages>> previous;
     if (!options.previous.empty()) {
         previous = PreviousRelease(options.previous, entryKey, dbFile);
@@ -374,12 +384,12 @@ void Publish(const PublishOptions& options) {
         ZipHelper zipper;
         if (!zipper.CompressFiles(entries, archive)) throw CommandError(zipper.error());
         std::uintmax_t size = fs::file_size(archive);
-        entry["zipVersion"] = *options.zip;
+        entry[std::string(Game::ZipKey)] = *options.zip;
         entry["zipSize"] = GigabytesText(size);
         std::cout << "wrote " << archive.string() << ": " << entries.size() - 1 << " files, " << size << " bytes\n";
     } else if (versions.contains(entryKey) && versions[entryKey].is_object()) {
         // The archive of an earlier release stays the one a fresh installation starts from.
-        for (const char* key : {"zipVersion", "zipSize"}) {
+        for (const std::string& key : {std::string(Game::ZipKey), std::string("zipSize")}) {
             if (!entry.contains(key) && versions[entryKey].contains(key)) entry[key] = versions[entryKey][key];
         }
     }
@@ -396,7 +406,7 @@ void Publish(const PublishOptions& options) {
         std::cout << "wrote " << (folder / dbFile).string() << ": " << builtIn.size() << " built-in files\n";
     }
 
-    entry["resv"] = options.resv;
+    entry[std::string(Game::AssetsKey)] = options.resv;
     if (!options.bases.empty()) {
         entry["cdn"] = options.bases;
     } else if (!entry.contains("cdn") && versions.contains(entryKey) && versions[entryKey].is_object() &&
@@ -405,7 +415,7 @@ void Publish(const PublishOptions& options) {
     }
     versions[entryKey] = entry;
     // The release is on the disk before the configuration that announces it.
-    if (!StreamedFile::SyncFileSystem(out, &error)) throw CommandError(error);
+    if (!Engine::Files::SyncFileSystem(out, &error)) throw CommandError(error);
     fs::path versionsPath = out / kVersionsFile;
     if (!Engine::Files::WriteAllText(versionsPath, versions.dump(2) + "\n", &error)) throw CommandError(error);
     std::cout << "wrote " << versionsPath.string() << ": " << entryKey << " resv " << options.resv << "\n";
@@ -425,7 +435,8 @@ void AddPublishCommand(CLI::App& app) {
         ->required();
     publish->add_option("--zip", options->zip, "also write the first-package archive of this archive version");
     publish->add_option("--key", options->key, "Ed25519 private key (PEM): every .dll is written signed");
-    publish->add_option("--base", options->bases, "a download base address of the entry's \"cdn\"; repeatable");
+    publish->add_option("--base", options->bases, "a download base address of the entry's \"cdn\"; repeatable")
+        ->allow_extra_args(false);
     publish->add_option("--package", options->package,
                         "also write the built-in folder of an application package into this directory");
     publish->add_option("--build", options->build,

@@ -135,7 +135,7 @@ struct Connection {
 
 struct StaticFileServer::Impl {
     StaticFileServer& owner;
-    Limits limits;
+    ServeLimits limits;
     std::function<TimePoint()> now;
     std::filesystem::path canonicalRoot;
     std::string boundary;
@@ -145,6 +145,8 @@ struct StaticFileServer::Impl {
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::uint64_t nextId = 2;  // 0 and 1 are the listener and the wake event
     bool listening = true;
+    // After running out of descriptors, accepting is retried no sooner than this (real time).
+    std::chrono::steady_clock::time_point retryAcceptAt;
     std::vector<char> readBuffer = std::vector<char>(64 * 1024);
 
     Impl(StaticFileServer& server, Options options) : owner(server), limits(options.limits), now(std::move(options.now)) {
@@ -278,6 +280,8 @@ void StaticFileServer::Impl::Run() {
             if (id == 0) {
                 Accept();
             } else if (id == 1) {
+                std::uint64_t wakes = 0;
+                [[maybe_unused]] auto read = ::read(wake.get(), &wakes, sizeof wakes);
                 stop = true;
             } else if (auto found = connections.find(id); found != connections.end()) {
                 auto& connection = *found->second;
@@ -289,7 +293,8 @@ void StaticFileServer::Impl::Run() {
             }
         }
         if (stop) break;
-        if (!listening && connections.size() < limits.maxConnections) SetListening(true);
+        if (!listening && connections.size() < limits.maxConnections && std::chrono::steady_clock::now() >= retryAcceptAt)
+            SetListening(true);
     }
     connections.clear();
 }
@@ -311,8 +316,10 @@ void StaticFileServer::Impl::Accept() {
         int fd = ::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            // Out of descriptors: wait until a connection closes.
-            if ((errno == EMFILE || errno == ENFILE) && !connections.empty()) SetListening(false);
+            if (errno == EMFILE || errno == ENFILE) {
+                SetListening(false);
+                retryAcceptAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            }
             return;
         }
         int on = 1;
@@ -486,7 +493,8 @@ void StaticFileServer::Impl::Answer(Connection& connection, std::string_view hea
 void StaticFileServer::Impl::AnswerFile(Connection& connection, const RequestHead& request, bool keepAlive) {
     auto path = Resolve(canonicalRoot, request.path);
     if (!path) return AnswerError(connection, 404, keepAlive);
-    UniqueFd file(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking: should the file have been swapped for a pipe meanwhile, opening it does not wait.
+    UniqueFd file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file) return AnswerError(connection, errno == ENOENT ? 404 : 500, keepAlive);
     struct stat info{};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return AnswerError(connection, 404, keepAlive);
@@ -549,6 +557,8 @@ void StaticFileServer::Impl::AnswerFile(Connection& connection, const RequestHea
 
 void StaticFileServer::Impl::Write(Connection& connection) {
     const int fd = connection.socket.get();
+    // A fast reader of a large file gets this much per turn, then the others get theirs.
+    std::uint64_t budget = 4 << 20;
     while (connection.piece < connection.pieces.size()) {
         const auto& piece = connection.pieces[connection.piece];
         if (connection.textSent < piece.text.size()) {
@@ -564,13 +574,15 @@ void StaticFileServer::Impl::Write(Connection& connection) {
             continue;
         }
         if (connection.fileSent < piece.fileLength) {
+            if (budget == 0) return;
             auto offset = static_cast<off_t>(piece.fileOffset + connection.fileSent);
-            auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(piece.fileLength - connection.fileSent, 1 << 20));
+            auto chunk = static_cast<std::size_t>(std::min(piece.fileLength - connection.fileSent, budget));
             auto n = ::sendfile(fd, connection.file.get(), &offset, chunk);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
             // An error, or a file that shrank: the promised length cannot be kept.
             if (n <= 0) return Close(connection);
             connection.fileSent += static_cast<std::uint64_t>(n);
+            budget -= static_cast<std::uint64_t>(n);
             connection.since = now();
             continue;
         }

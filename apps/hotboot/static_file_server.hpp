@@ -48,7 +48,6 @@ struct StaticFileServerOptions {
 class StaticFileServer {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
-    using Limits = ServeLimits;
     using Options = StaticFileServerOptions;
 
     // Binds and listens at once (port 0: the system picks one); throws std::runtime_error when

@@ -290,8 +290,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     if (!_archive) return;
     auto self = shared_from_this();  // the loaded list may hold the last owner
     auto& state = GetState();
-    if (_sceneSource) SceneManager::RemoveSceneSource(_sceneSource);
-    _sceneSource = 0;
+    _sceneSource.Disconnect();
     if (unloadAllLoadedObjects) {
         for (auto& object : _loaded)
             if (object) Object::Destroy(object.get());

@@ -8,6 +8,7 @@
 
 #include "engine/bundle/asset_bundle_requests.hpp"
 #include "engine/bundle/asset_type.hpp"
+#include "engine/connection.hpp"
 #include "engine/object.hpp"
 
 namespace Engine {
@@ -93,7 +94,7 @@ private:
     std::vector<std::shared_ptr<Object>> _loaded;                         // by asset index
     std::unordered_map<std::string, std::weak_ptr<Texture2D>> _textures;  // by entry, shared by sprites
     std::unordered_map<std::string, std::shared_ptr<const SceneDescription>> _scenes;  // parsed on first use
-    int _sceneSource = 0;
+    Connection _sceneSource;
 };
 
 }  // namespace Engine

@@ -1,11 +1,13 @@
 #include "engine/bundle/bundle_archive.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 namespace Engine {
 namespace {
@@ -14,19 +16,42 @@ bool Fail(std::string* error, std::string reason) {
     return false;
 }
 
+std::string Mebibytes(std::uint64_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+// The archive part of a bundle file: a regular file, read up to the size it has when it opens.
 bool ReadRegion(const std::filesystem::path& path, std::uint64_t offset, std::vector<std::uint8_t>& out,
                 std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Fail(error, "cannot open " + path.string() + ": " + std::strerror(errno));
-    file.seekg(0, std::ios::end);
-    const auto size = static_cast<std::uint64_t>(file.tellg());
-    if (!file || offset > size)
-        return Fail(error, "offset " + std::to_string(offset) + " lies past the end of " + path.string() +
-                               " (" + std::to_string(size) + " bytes)");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(error, "cannot open " + path.string() + ": " + std::strerror(errno));
+    auto fail = [&](std::string reason) {
+        ::close(fd);
+        return Fail(error, std::move(reason));
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail("cannot read " + path.string() + ": " + std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return fail("cannot read " + path.string() + ": is a directory");
+    if (!S_ISREG(info.st_mode)) return fail("cannot read " + path.string() + ": not a regular file");
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (offset > size)
+        return fail("offset " + std::to_string(offset) + " lies past the end of " + path.string() + " (" +
+                    std::to_string(size) + " bytes)");
+    if (size - offset > BundleArchive::kMaxArchiveBytes)
+        return fail(path.string() + ": the archive takes " + std::to_string(size - offset) +
+                    " bytes, more than the " + Mebibytes(BundleArchive::kMaxArchiveBytes) +
+                    " a bundle may hold");
     out.resize(size - offset);
-    file.seekg(static_cast<std::streamoff>(offset));
-    if (!file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size())))
-        return Fail(error, "cannot read " + path.string());
+    std::uint64_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got =
+            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail("cannot read " + path.string() + ": " + std::strerror(errno));
+        if (got == 0) return fail("cannot read " + path.string() + ": it became shorter while being read");
+        done += static_cast<std::uint64_t>(got);
+    }
+    ::close(fd);
     return true;
 }
 }  // namespace
@@ -69,7 +94,7 @@ std::unique_ptr<BundleArchive> BundleArchive::FromBytes(std::vector<std::uint8_t
     zip_error_fini(&zipError);
 
     std::string reason;
-    auto indexBytes = archive->Read(BundleIndex::kEntryName, &reason);
+    auto indexBytes = archive->Read(BundleIndex::kEntryName, &reason, BundleIndex::kMaxBytes);
     if (!indexBytes) {
         Fail(error, reason);
         return nullptr;
@@ -98,6 +123,11 @@ std::unique_ptr<BundleArchive> BundleArchive::FromBytes(std::vector<std::uint8_t
 
 std::optional<std::vector<std::uint8_t>> BundleArchive::Read(const std::string& entry,
                                                              std::string* error) const {
+    return Read(entry, error, kMaxEntryBytes);
+}
+
+std::optional<std::vector<std::uint8_t>> BundleArchive::Read(const std::string& entry, std::string* error,
+                                                             std::uint64_t maxBytes) const {
     const zip_int64_t at = zip_name_locate(_zip, entry.c_str(), 0);
     if (at < 0) {
         Fail(error, "the archive has no entry '" + entry + "'");
@@ -109,9 +139,9 @@ std::optional<std::vector<std::uint8_t>> BundleArchive::Read(const std::string& 
         Fail(error, "entry '" + entry + "' is damaged: " + zip_strerror(_zip));
         return std::nullopt;
     }
-    if (stat.size > kMaxEntryBytes) {
-        Fail(error, "entry '" + entry + "' claims " + std::to_string(stat.size) +
-                        " bytes, more than a bundle entry may hold");
+    if (stat.size > maxBytes) {
+        Fail(error, "entry '" + entry + "' claims " + std::to_string(stat.size) + " bytes, more than the " +
+                        Mebibytes(maxBytes) + " it may hold");
         return std::nullopt;
     }
     zip_file_t* file = zip_fopen_index(_zip, static_cast<zip_uint64_t>(at), 0);

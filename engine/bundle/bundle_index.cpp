@@ -27,13 +27,20 @@ std::string NonEmptyString(const Json& value, const std::string& what) {
     return value.get<std::string>();
 }
 
+// An entry name goes to libzip as a C string: a NUL would make it name another entry.
+std::string EntryName(const Json& value, const std::string& what) {
+    std::string name = NonEmptyString(value, what);
+    if (name.find('\0') != std::string::npos) throw IndexError{what + " holds a NUL character"};
+    return name;
+}
+
 std::vector<float> Numbers(const Json& value, std::size_t count, const std::string& what) {
-    if (!value.is_array() || value.size() != count)
-        throw IndexError{what + " must be an array of " + std::to_string(count) + " numbers"};
+    const std::string shape =
+        what + " must be an array of " + std::to_string(count) + " numbers within a float's range";
+    if (!value.is_array() || value.size() != count) throw IndexError{shape};
     std::vector<float> out;
     for (const auto& item : value) {
-        if (!item.is_number())
-            throw IndexError{what + " must be an array of " + std::to_string(count) + " numbers"};
+        if (!FitsFloat(item)) throw IndexError{shape};
         out.push_back(item.get<float>());
     }
     return out;
@@ -78,7 +85,7 @@ BundleIndex ParseIndex(const Json& json) {
         if (asset.type == AssetType::AssetBundleManifest) {
             hasManifest = true;
         } else {
-            asset.entry = NonEmptyString(Required(item, "entry", where), where + " \"entry\"");
+            asset.entry = EntryName(Required(item, "entry", where), where + " \"entry\"");
         }
         if (asset.type == AssetType::Sprite) {
             if (auto rect = item.find("rect"); rect != item.end()) {
@@ -99,8 +106,7 @@ BundleIndex ParseIndex(const Json& json) {
             if (!item.is_object()) throw IndexError{"a scene is not a JSON object"};
             BundleIndex::Scene scene;
             scene.path = NonEmptyString(Required(item, "path", "a scene"), "a scene's \"path\"");
-            scene.entry =
-                NonEmptyString(Required(item, "entry", "scene '" + scene.path + "'"), "scene \"entry\"");
+            scene.entry = EntryName(Required(item, "entry", "scene '" + scene.path + "'"), "scene \"entry\"");
             if (!paths.insert(scene.path).second)
                 throw IndexError{"scene '" + scene.path + "' is listed twice"};
             index.scenes.push_back(std::move(scene));
@@ -129,17 +135,34 @@ BundleIndex ParseIndex(const Json& json) {
 }  // namespace
 
 std::optional<BundleIndex> BundleIndex::Parse(std::string_view text, std::string* error) {
+    if (text.size() > kMaxBytes) {
+        if (error)
+            *error = "bundle.json takes " + std::to_string(text.size()) + " bytes, more than the " +
+                     std::to_string(kMaxBytes >> 20) + " MiB an index may";
+        return std::nullopt;
+    }
     bool tooDeep = false;
-    Json::parser_callback_t limit = [&tooDeep](int level, Json::parse_event_t, Json&) {
+    std::size_t values = 0;
+    struct TooManyValues {};
+    Json::parser_callback_t limit = [&](int level, Json::parse_event_t event, Json&) {
         if (level > kMaxJsonDepth) tooDeep = true;
+        if (event == Json::parse_event_t::value || event == Json::parse_event_t::object_end ||
+            event == Json::parse_event_t::array_end) {
+            // Ends the parse before the document grows further.
+            if (++values > kMaxValues) throw TooManyValues{};
+        }
         return true;
     };
-    // Ordered: the dependency table keeps the build order.
-    Json json = Json::parse(text, limit, false);
     try {
+        // Ordered: the dependency table keeps the build order.
+        Json json = Json::parse(text, limit, false);
         if (tooDeep) throw IndexError{"bundle.json is nested too deeply"};
         if (json.is_discarded()) throw IndexError{"bundle.json is not valid JSON"};
         return ParseIndex(json);
+    } catch (const TooManyValues&) {
+        if (error)
+            *error =
+                "bundle.json holds more than the " + std::to_string(kMaxValues) + " JSON values an index may";
     } catch (const IndexError& e) {
         if (error) *error = e.message;
     } catch (const nlohmann::json::exception& e) {
@@ -148,12 +171,13 @@ std::optional<BundleIndex> BundleIndex::Parse(std::string_view text, std::string
     return std::nullopt;
 }
 
-std::string BundleIndex::ToJson() const {
+namespace {
+Json Document(const BundleIndex& index) {
     Json json;
-    json["format"] = kFormat;
-    json["name"] = name;
+    json["format"] = BundleIndex::kFormat;
+    json["name"] = index.name;
     json["assets"] = Json::array();
-    for (const auto& asset : assets) {
+    for (const auto& asset : index.assets) {
         Json item;
         item["name"] = asset.name;
         item["type"] = std::string(KindName(asset.type));
@@ -166,18 +190,51 @@ std::string BundleIndex::ToJson() const {
         json["assets"].push_back(std::move(item));
     }
     json["scenes"] = Json::array();
-    for (const auto& scene : scenes) json["scenes"].push_back({{"path", scene.path}, {"entry", scene.entry}});
-    if (manifest) {
+    for (const auto& scene : index.scenes)
+        json["scenes"].push_back({{"path", scene.path}, {"entry", scene.entry}});
+    if (index.manifest) {
         Json all = Json::object();
         Json direct = Json::object();
-        for (const auto& entry : *manifest) {
+        for (const auto& entry : *index.manifest) {
             all[entry.bundle] = entry.all;
             direct[entry.bundle] = entry.direct;
         }
         json["dependencies"] = std::move(all);
         json["directDependencies"] = std::move(direct);
     }
-    return json.dump(2);
+    return json;
+}
+
+// Each value once, as the parser reports them.
+std::size_t CountValues(const Json& json) {
+    std::size_t count = 1;
+    if (json.is_structured())
+        for (const auto& item : json) count += CountValues(item);
+    return count;
+}
+}  // namespace
+
+std::string BundleIndex::ToJson() const {
+    return Document(*this).dump(2);
+}
+
+std::optional<std::string> BundleIndex::ToLimitedJson(std::string* error) const {
+    const Json json = Document(*this);
+    const std::size_t values = CountValues(json);
+    if (values > kMaxValues) {
+        if (error)
+            *error = "its index would hold " + std::to_string(values) + " JSON values, more than the " +
+                     std::to_string(kMaxValues) + " a bundle index may";
+        return std::nullopt;
+    }
+    std::string text = json.dump(2);
+    if (text.size() > kMaxBytes) {
+        if (error)
+            *error = "its index would take " + std::to_string(text.size()) + " bytes, more than the " +
+                     std::to_string(kMaxBytes >> 20) + " MiB a bundle index may";
+        return std::nullopt;
+    }
+    return text;
 }
 
 }  // namespace Engine

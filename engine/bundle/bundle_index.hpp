@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ namespace Engine {
 struct BundleIndex {
     static constexpr const char* kEntryName = "bundle.json";
     static constexpr int kFormat = 1;
+    // What an index may take, so that a damaged or hostile bundle cannot make the reader hold more
+    // than a few hundred megabytes: its bytes, and its JSON values (each number, string, array and
+    // object counts one). Larger indexes are refused before (bytes) or while (values) they parse,
+    // and the writer refuses to build them. A manifest bundle needs about two values for each
+    // dependency it lists.
+    static constexpr std::size_t kMaxBytes = std::size_t(64) << 20;
+    static constexpr std::size_t kMaxValues = std::size_t(4) << 20;
 
     struct Asset {
         std::string name;
@@ -43,6 +51,8 @@ struct BundleIndex {
     // Checks the whole shape: nullopt and the reason in `error` for anything out of place.
     static std::optional<BundleIndex> Parse(std::string_view json, std::string* error = nullptr);
     std::string ToJson() const;
+    // ToJson, or nullopt with the reason when the text would break the limits above.
+    std::optional<std::string> ToLimitedJson(std::string* error = nullptr) const;
 };
 
 }  // namespace Engine

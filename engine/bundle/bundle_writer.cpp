@@ -3,17 +3,25 @@
 #include <zip.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/bundle/audio_clip.hpp"
+#include "engine/bundle/bundle_archive.hpp"
 #include "engine/bundle/bundle_index.hpp"
+#include "engine/bundle/field_values_json.hpp"
 #include "engine/bundle/object_template.hpp"
 #include "engine/bundle/sprite.hpp"
 #include "engine/bundle/texture2d.hpp"
 #include "engine/bundle/video_clip.hpp"
+#include "engine/platform/atomic_file.hpp"
 #include "engine/platform/files.hpp"
 
 namespace Engine {
@@ -38,13 +46,24 @@ std::string Text(const Json& item, const char* key, const std::string& where, bo
     return it->get<std::string>();
 }
 
+// A file name goes to the system as a C string: a NUL would make it name another file.
+std::filesystem::path FileName(const Json& item, const std::filesystem::path& base,
+                               const std::string& where) {
+    std::string name = Text(item, "file", where, true);
+    if (name.find('\0') != std::string::npos) throw SpecError{where + ": \"file\" holds a NUL character"};
+    return base / name;
+}
+
+// Numbers the bundle index stores as floats: one beyond a float's range would build a bundle that
+// no reader accepts.
 std::vector<float> Numbers(const Json& value, std::size_t count, const std::string& what) {
     std::vector<float> out;
     if (value.is_array() && value.size() == count)
         for (const auto& item : value)
-            if (item.is_number()) out.push_back(item.get<float>());
+            if (FitsFloat(item)) out.push_back(item.get<float>());
     if (out.size() != count)
-        throw SpecError{what + " must be an array of " + std::to_string(count) + " numbers"};
+        throw SpecError{what + " must be an array of " + std::to_string(count) +
+                        " numbers within a float's range"};
     return out;
 }
 
@@ -65,7 +84,7 @@ BundleSpec ParseSpec(const Json& json, const std::filesystem::path& base) {
                 throw SpecError{where + " has the unknown type \"" + kind +
                                 "\" (use text, texture, sprite, audio, video or template)"};
             asset.type = *type;
-            asset.file = base / Text(item, "file", where, true);
+            asset.file = FileName(item, base, where);
             if (auto rect = item.find("rect"); rect != item.end()) {
                 if (asset.type != AssetType::Sprite)
                     throw SpecError{where + ": only sprites have a \"rect\""};
@@ -87,7 +106,7 @@ BundleSpec ParseSpec(const Json& json, const std::filesystem::path& base) {
             if (!item.is_object()) throw SpecError{"a scene is not a JSON object"};
             BundleSpec::SceneFile scene;
             scene.path = Text(item, "path", "a scene", true);
-            scene.file = base / Text(item, "file", "scene '" + scene.path + "'", true);
+            scene.file = FileName(item, base, "scene '" + scene.path + "'");
             spec.scenes.push_back(std::move(scene));
         }
     }
@@ -112,7 +131,12 @@ std::vector<std::uint8_t> Contents(const std::filesystem::path& file,
                                    const std::string& where) {
     if (data) return *data;
     std::string reason;
-    auto bytes = Files::ReadAllBytes(file, &reason);
+    // A device or pipe could give more than any entry may hold before it ends, if it ends.
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+        throw SpecError{where + ": " + file.string() + " is not a regular file"};
+    // The reader refuses larger entries.
+    auto bytes = Files::ReadAtMost(file, BundleArchive::kMaxEntryBytes, &reason);
     if (!bytes) throw SpecError{where + ": " + reason};
     return std::move(*bytes);
 }
@@ -231,8 +255,17 @@ private:
 };
 
 void AddIndex(ZipBuilder& zip, const BundleIndex& index) {
-    const std::string json = index.ToJson();
-    zip.Add(BundleIndex::kEntryName, std::vector<std::uint8_t>(json.begin(), json.end()), true);
+    std::string reason;
+    const auto json = index.ToLimitedJson(&reason);
+    if (!json) throw SpecError{reason};
+    zip.Add(BundleIndex::kEntryName, std::vector<std::uint8_t>(json->begin(), json->end()), true);
+}
+
+void CheckOffset(std::uint64_t offset) {
+    if (offset > BundleWriter::kMaxOffset)
+        throw SpecError{"the offset " + std::to_string(offset) + " is larger than " +
+                        std::to_string(BundleWriter::kMaxOffset) +
+                        ", the largest asset length a build can use"};
 }
 
 std::vector<std::uint8_t> BuildBundle(const BundleSpec& spec, std::uint64_t offset) {
@@ -285,36 +318,92 @@ std::vector<std::uint8_t> BuildBundle(const BundleSpec& spec, std::uint64_t offs
     return zip.Finish(offset);
 }
 
+// The bundles that bundle `v` depends on directly, as a set of bits, kept only for bundles with
+// more dependencies than the set has words: there it answers "would any of them be new?" faster
+// than looking at each, and takes no more room than the list does.
+class DependencySets {
+public:
+    DependencySets(const std::vector<std::vector<std::size_t>>& deps)
+        : _words((deps.size() + 63) / 64), _start(deps.size(), kNone) {
+        for (std::size_t v = 0; v < deps.size(); ++v) {
+            if (deps[v].size() <= _words) continue;
+            _start[v] = _bits.size();
+            _bits.resize(_bits.size() + _words, 0);
+            for (std::size_t d : deps[v]) _bits[_start[v] + d / 64] |= std::uint64_t(1) << (d % 64);
+        }
+    }
+    std::size_t words() const { return _words; }
+    // True when every direct dependency of `v` is in `marked`; false when that is unknown or not so.
+    bool AllMarked(std::size_t v, const std::vector<std::uint64_t>& marked) const {
+        if (_start[v] == kNone) return false;
+        const std::uint64_t* bits = _bits.data() + _start[v];
+        for (std::size_t w = 0; w < _words; ++w)
+            if (bits[w] & ~marked[w]) return false;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kNone = SIZE_MAX;
+    std::size_t _words;
+    std::vector<std::size_t> _start;
+    std::vector<std::uint64_t> _bits;
+};
+
 std::vector<AssetBundleManifest::Entry> Resolve(const std::vector<BundleSpec>& specs) {
-    std::map<std::string, const BundleSpec*> byName;
-    for (const auto& spec : specs) {
+    std::unordered_map<std::string_view, std::size_t> indexOf;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const auto& spec = specs[i];
         if (spec.name.empty()) throw SpecError{"a bundle has no name"};
-        if (!byName.emplace(spec.name, &spec).second)
+        if (!indexOf.emplace(spec.name, i).second)
             throw SpecError{"bundle '" + spec.name + "' is given twice"};
     }
-    for (const auto& spec : specs) {
-        std::set<std::string> listed;
+    std::vector<std::vector<std::size_t>> deps(specs.size());
+    std::vector<std::size_t> listedBy(specs.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const auto& spec = specs[i];
         for (const auto& dep : spec.dependencies) {
             if (dep == spec.name) throw SpecError{"bundle '" + spec.name + "' depends on itself"};
-            if (!byName.contains(dep))
+            auto found = indexOf.find(dep);
+            if (found == indexOf.end())
                 throw SpecError{"bundle '" + spec.name + "' depends on '" + dep +
                                 "', which is not among the specs"};
-            if (!listed.insert(dep).second)
+            if (std::exchange(listedBy[found->second], i) == i)
                 throw SpecError{"bundle '" + spec.name + "' lists '" + dep + "' twice"};
+            deps[i].push_back(found->second);
         }
     }
+    // Breadth first from each bundle, each bundle queued once: marking a bundle when it is queued
+    // gives the order that queueing every mention and skipping the ones already taken would. A
+    // bundle whose direct dependencies are all marked adds nothing and is passed over whole.
+    const DependencySets sets(deps);
+    std::vector<std::uint64_t> marked(sets.words(), 0);
+    const auto mark = [&](std::size_t v) { marked[v / 64] |= std::uint64_t(1) << (v % 64); };
+    const auto isMarked = [&](std::size_t v) { return (marked[v / 64] >> (v % 64)) & 1; };
     std::vector<AssetBundleManifest::Entry> entries;
-    for (const auto& spec : specs) {
-        AssetBundleManifest::Entry entry{spec.name, spec.dependencies, {}};
-        std::set<std::string> taken{spec.name};
-        std::deque<std::string> queue(spec.dependencies.begin(), spec.dependencies.end());
-        while (!queue.empty()) {
-            std::string next = std::move(queue.front());
-            queue.pop_front();
-            if (!taken.insert(next).second) continue;
-            for (const auto& dep : byName.at(next)->dependencies) queue.push_back(dep);
-            entry.all.push_back(std::move(next));
+    std::vector<std::size_t> queue;
+    for (std::size_t s = 0; s < specs.size(); ++s) {
+        queue.clear();
+        mark(s);
+        for (std::size_t d : deps[s]) {
+            mark(d);
+            queue.push_back(d);
         }
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            const std::size_t v = queue[head];
+            if (sets.AllMarked(v, marked)) continue;
+            for (std::size_t d : deps[v])
+                if (!isMarked(d)) {
+                    mark(d);
+                    queue.push_back(d);
+                }
+        }
+        AssetBundleManifest::Entry entry{specs[s].name, specs[s].dependencies, {}};
+        entry.all.reserve(queue.size());
+        for (std::size_t v : queue) {
+            entry.all.push_back(specs[v].name);
+            marked[v / 64] = 0;
+        }
+        marked[s / 64] = 0;
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -332,9 +421,28 @@ auto Guard(std::string* error, F&& build) -> std::optional<decltype(build())> {
     return std::nullopt;
 }
 
-bool WriteOut(const std::optional<std::vector<std::uint8_t>>& bytes, const std::filesystem::path& output,
-              std::string* error) {
-    return bytes && Files::WriteAllBytes(output, *bytes, error);
+bool OffsetFits(std::uint64_t offset, std::string* error) {
+    return Guard(error,
+                 [&] {
+                     CheckOffset(offset);
+                     return true;
+                 })
+        .has_value();
+}
+
+// The prefix goes to the file in pieces, so its size costs no memory.
+bool WriteOut(const std::optional<std::vector<std::uint8_t>>& archive, std::uint64_t offset,
+              const std::filesystem::path& output, std::string* error) {
+    if (!archive) return false;
+    auto file = AtomicFile::Begin(output, error);
+    if (!file) return false;
+    static const std::uint8_t zeros[64 * 1024] = {};
+    for (std::uint64_t left = offset; left > 0;) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof zeros, left));
+        if (!file->Write({zeros, chunk}, error)) return false;
+        left -= chunk;
+    }
+    return file->Write(*archive, error) && file->Commit(AtomicFile::Durability::Synced, error);
 }
 }  // namespace
 
@@ -350,12 +458,13 @@ std::optional<BundleSpec> BundleSpec::Parse(std::string_view json, const std::fi
 
 std::optional<BundleSpec> BundleSpec::ReadFile(const std::filesystem::path& specFile, std::string* error) {
     std::string reason;
-    auto text = Files::ReadAllText(specFile, &reason);
+    auto text = Files::ReadAtMost(specFile, kMaxFileBytes, &reason);
     if (!text) {
         if (error) *error = reason;
         return std::nullopt;
     }
-    auto spec = Parse(*text, specFile.parent_path(), &reason);
+    auto spec =
+        Parse({reinterpret_cast<const char*>(text->data()), text->size()}, specFile.parent_path(), &reason);
     if (!spec && error) *error = specFile.string() + ": " + reason;
     return spec;
 }
@@ -363,14 +472,17 @@ std::optional<BundleSpec> BundleSpec::ReadFile(const std::filesystem::path& spec
 std::optional<std::vector<std::uint8_t>> BundleWriter::Build(const BundleSpec& spec, std::uint64_t offset,
                                                              std::string* error) {
     std::string reason;
-    auto bytes = Guard(&reason, [&] { return BuildBundle(spec, offset); });
+    auto bytes = Guard(&reason, [&] {
+        CheckOffset(offset);
+        return BuildBundle(spec, offset);
+    });
     if (!bytes && error) *error = "bundle '" + spec.name + "': " + reason;
     return bytes;
 }
 
 bool BundleWriter::Write(const BundleSpec& spec, const std::filesystem::path& output, std::uint64_t offset,
                          std::string* error) {
-    return WriteOut(Build(spec, offset, error), output, error);
+    return OffsetFits(offset, error) && WriteOut(Build(spec, 0, error), offset, output, error);
 }
 
 std::optional<std::vector<AssetBundleManifest::Entry>> BundleWriter::ResolveDependencies(
@@ -383,6 +495,7 @@ std::optional<std::vector<std::uint8_t>> BundleWriter::BuildManifest(const std::
                                                                      std::uint64_t offset,
                                                                      std::string* error) {
     return Guard(error, [&] {
+        CheckOffset(offset);
         if (name.empty()) throw SpecError{"the manifest bundle needs a name"};
         BundleIndex index;
         index.name = name;
@@ -398,7 +511,7 @@ std::optional<std::vector<std::uint8_t>> BundleWriter::BuildManifest(const std::
 bool BundleWriter::WriteManifest(const std::vector<BundleSpec>& specs, const std::string& name,
                                  const std::filesystem::path& output, std::uint64_t offset,
                                  std::string* error) {
-    return WriteOut(BuildManifest(specs, name, offset, error), output, error);
+    return OffsetFits(offset, error) && WriteOut(BuildManifest(specs, name, 0, error), offset, output, error);
 }
 
 }  // namespace Engine

@@ -42,7 +42,11 @@ struct BundleSpec {
     std::vector<SceneFile> scenes;
     std::vector<std::string> dependencies;  // direct ones, in load order
 
-    // Relative file names are resolved against `baseDirectory`.
+    // A spec file larger than this is refused unread.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t(16) << 20;
+
+    // Relative file names are resolved against `baseDirectory`. Numbers must fit a float; a file
+    // name must not hold a NUL.
     static std::optional<BundleSpec> Parse(std::string_view json, const std::filesystem::path& baseDirectory,
                                            std::string* error = nullptr);
     static std::optional<BundleSpec> ReadFile(const std::filesystem::path& specFile,
@@ -56,7 +60,12 @@ struct BundleSpec {
 // nullopt/false with a one-line reason in `error`; a file is written completely or not at all.
 class BundleWriter {
 public:
-    // The whole bundle file: `offset` zero bytes, then the ZIP archive.
+    // The largest prefix: the asset length of a build's configuration is a 32-bit signed number.
+    static constexpr std::uint64_t kMaxOffset = 0x7fffffff;
+
+    // The whole bundle file: `offset` zero bytes, then the ZIP archive. Write and WriteManifest put
+    // the prefix in the file without holding it in memory. Every file the spec names may take at
+    // most BundleArchive::kMaxEntryBytes, and the index the limits of BundleIndex.
     static std::optional<std::vector<std::uint8_t>> Build(const BundleSpec& spec, std::uint64_t offset,
                                                           std::string* error = nullptr);
     static bool Write(const BundleSpec& spec, const std::filesystem::path& output, std::uint64_t offset,

@@ -3,6 +3,8 @@
 // For the engine's .cpp files only: builds FieldValues from an already parsed JSON object.
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,14 @@ struct FieldValues::Impl {
 constexpr int kMaxJsonDepth = 512;
 // Nullopt with the reason in `error` for invalid or too deeply nested JSON.
 std::optional<nlohmann::json> ParseLimitedJson(std::string_view text, std::string* error);
+
+// A JSON number that a float holds: finite and within the float's range.
+template <class Json>
+bool FitsFloat(const Json& value) {
+    if (!value.is_number()) return false;
+    const double number = value.template get<double>();
+    return std::isfinite(number) && std::fabs(number) <= std::numeric_limits<float>::max();
+}
 
 struct FieldValuesAccess {
     static FieldValues Make(nlohmann::json object, std::string context) {

@@ -19,6 +19,7 @@ struct Queue {
     Player* player;
     std::vector<Job> jobs;
     std::vector<Job> due;
+    Connection hook;
 };
 
 std::vector<std::weak_ptr<Queue>>& Queues() {
@@ -58,7 +59,7 @@ std::shared_ptr<Queue> QueueOf(Player& player) {
     auto queue = std::make_shared<Queue>();
     queue->player = &player;
     queues.push_back(queue);
-    player.AddFrameHook([queue] { RunDue(*queue); });
+    queue->hook = player.AddFrameHook([queue] { RunDue(*queue); });
     return queue;
 }
 }  // namespace

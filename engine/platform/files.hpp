@@ -19,12 +19,14 @@ public:
 
     static bool Exists(const Path& path);
     static bool IsDirectory(const Path& path);
-    // The whole file; a directory, or a file (a device, a pipe) that gives more than `maxBytes`,
-    // is refused ("read PATH: longer than N bytes").
-    static std::optional<std::vector<std::uint8_t>> ReadAllBytes(const Path& path, std::string* error = nullptr,
-                                                                 std::size_t maxBytes = SIZE_MAX);
-    static std::optional<std::string> ReadAllText(const Path& path, std::string* error = nullptr,
-                                                  std::size_t maxBytes = SIZE_MAX);
+    static std::optional<std::vector<std::uint8_t>> ReadAllBytes(const Path& path, std::string* error = nullptr);
+    static std::optional<std::string> ReadAllText(const Path& path, std::string* error = nullptr);
+    // As ReadAllBytes, but never holds more than `maxBytes`: a larger file is refused without reading
+    // it, and a stream without a size (a pipe, a device such as /dev/zero) is refused once it gives
+    // more. A regular file is read up to the size it had when it was opened, so one that keeps
+    // growing cannot hold the reader either.
+    static std::optional<std::vector<std::uint8_t>> ReadAtMost(const Path& path, std::uint64_t maxBytes,
+                                                               std::string* error = nullptr);
     // Reads the file in pieces of up to 64 KiB, handing each to `reader`, so that memory stays the
     // same whatever the size. False when the file cannot be read or is a directory (with `error`
     // set), or when `reader` answers false (then `error` is left alone).
@@ -38,6 +40,13 @@ public:
                               unsigned permissions = 0666);
     static bool WriteAllText(const Path& path, std::string_view text, std::string* error = nullptr,
                              unsigned permissions = 0666);
+
+    // Copies `source` over `target` as one step (AtomicFile), reading it in pieces. Unsynced unless
+    // `synced`: a batch of copies is made durable with one SyncFileSystem afterwards.
+    static bool Copy(const Path& source, const Path& target, std::string* error = nullptr, bool synced = false);
+    // Flushes every file of the file system that holds `path` to the disk: one sync for a batch of
+    // unsynced replaces, before anything that lists them is written.
+    static bool SyncFileSystem(const Path& path, std::string* error = nullptr);
 
     // Creates the directory and any missing parents; true when it exists afterwards.
     static bool CreateDirectories(const Path& path, std::string* error = nullptr);

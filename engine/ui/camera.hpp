@@ -8,11 +8,19 @@ namespace Engine {
 // A camera's state; canvases in camera space draw through one.
 class Camera : public Component {
 public:
+    enum class ClearFlags { Skybox, SolidColor, Depth, Nothing };
+
     bool orthographic = true;
     float orthographicSize = 5.0f;
     float fieldOfView = 60.0f;
     float depth = 0.0f;
     Color backgroundColor = Color::black();
+    ClearFlags clearFlags = ClearFlags::Skybox;
+    int cullingMask = -1;  // every layer
+    bool useOcclusionCulling = true;
+    bool allowHDR = true;
+    bool allowMSAA = true;
+    float nearClipPlane = 0.3f;
 };
 
 }  // namespace Engine

@@ -6,15 +6,15 @@
 
 #include <mutex>
 #include <utility>
-#include <vector>
+
+#include "engine/callback_list.hpp"
 
 namespace Engine {
 namespace {
 
 struct Registry {
-    std::mutex mutex;
-    std::vector<std::pair<int, CertificateValidation::Check>> checks;
-    int nextId = 1;
+    CallbackList<bool(const ServerCertificate&)> checks;
+    std::mutex mutex;  // for the extra authorities
     std::string extraTrusted;
 };
 
@@ -59,38 +59,17 @@ CURLcode SslContextFunction(CURL*, void* sslContext, void*) {
 
 }  // namespace
 
-int CertificateValidation::Add(Check check) {
-    auto& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    int id = registry.nextId++;
-    registry.checks.emplace_back(id, std::move(check));
-    return id;
-}
+Connection CertificateValidation::Add(Check check) { return TheRegistry().checks.Connect(std::move(check)); }
 
-void CertificateValidation::Remove(int id) {
-    auto& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    std::erase_if(registry.checks, [id](const auto& entry) { return entry.first == id; });
-}
-
-std::size_t CertificateValidation::Count() {
-    auto& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    return registry.checks.size();
-}
+std::size_t CertificateValidation::Count() { return TheRegistry().checks.Count(); }
 
 bool CertificateValidation::Verdict(bool standardVerificationPassed, const ServerCertificate& certificate) {
     if (!standardVerificationPassed) return false;
-    std::vector<Check> checks;
-    {
-        // Copied so that a check may add or remove checks without deadlocking.
-        auto& registry = TheRegistry();
-        std::lock_guard lock(registry.mutex);
-        for (auto& entry : registry.checks) checks.push_back(entry.second);
-    }
-    for (auto& check : checks)
-        if (check && !check(certificate)) return false;
-    return true;
+    bool accepted = true;
+    TheRegistry().checks.ForEach([&](const Check& check) {
+        if (accepted && !check.InvokeUnchecked(certificate)) accepted = false;
+    });
+    return accepted;
 }
 
 void CertificateValidation::SetExtraTrustedCertificates(std::string pemFile) {

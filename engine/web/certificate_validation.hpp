@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
+
+#include "engine/connection.hpp"
+#include "engine/delegate.hpp"
 
 namespace Engine {
 
@@ -26,11 +28,11 @@ struct ServerCertificate {
 // never switched off.
 class CertificateValidation {
 public:
-    using Check = std::function<bool(const ServerCertificate&)>;
+    using Check = Delegate<bool(const ServerCertificate&)>;
 
-    // Adds a check beside the ones installed already; the id removes it again.
-    static int Add(Check check);
-    static void Remove(int id);
+    // Adds a check beside the ones installed already, until the connection goes. A check whose
+    // receiver is gone is not asked.
+    static Connection Add(Check check);
     static std::size_t Count();
 
     // Certificate authorities trusted besides the system's (a PEM file; empty: the system's only).

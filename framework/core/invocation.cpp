@@ -326,10 +326,8 @@ void Invocation::Awake() {
 void Invocation::Update() { Tick(); }
 
 void Invocation::OnDestroy() {
-    if (Engine::Player* player = Engine::Player::Current()) {
-        if (_realTimer) player->RemoveTimerSource(_realTimer);
-        if (_gameTimer) player->RemoveTimerSource(_gameTimer);
-    }
+    _realTimer.Disconnect();
+    _gameTimer.Disconnect();
     if (!_instance || _instance.Id() == GetObjectId()) {
         _instance = nullptr;
         _active = false;

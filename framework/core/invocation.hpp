@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/connection.hpp"
 #include "engine/delegate.hpp"
 #include "framework/core/new_pool.hpp"
 
@@ -152,8 +153,8 @@ private:
     bool _realOffsetKnown = false;
     std::vector<std::unique_ptr<InvokeInfo>> _finished;  // scratch of the removal step
     std::vector<int> _finishedSteps;
-    int _realTimer = 0;
-    int _gameTimer = 0;
+    Engine::Connection _realTimer;
+    Engine::Connection _gameTimer;
 };
 
 }  // namespace Framework

@@ -101,7 +101,7 @@ void RunOnMainThread::Awake() {
 void RunOnMainThread::Update() { Drain(); }
 
 void RunOnMainThread::OnDestroy() {
-    if (Engine::Player* player = Engine::Player::Current(); player && _timerSource) player->RemoveTimerSource(_timerSource);
+    _timerSource.Disconnect();
 }
 
 }  // namespace Framework

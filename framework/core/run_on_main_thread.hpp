@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/connection.hpp"
 #include "engine/delegate.hpp"
 #include "framework/core/new_pool.hpp"
 
@@ -128,7 +129,7 @@ private:
     }
 
     static inline std::atomic<std::size_t> _pending{0};
-    int _timerSource = 0;
+    Engine::Connection _timerSource;
 };
 
 }  // namespace Framework

@@ -2,12 +2,19 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/delegate.hpp"
 #include "framework/core/runtime_configuration.hpp"
+
+namespace Engine {
+class VideoClip;
+class VideoPlayer;
+}  // namespace Engine
 
 namespace Framework {
 
@@ -58,6 +65,17 @@ public:
     // non-zero length in the text; words are tried in order. A word that is not a valid pattern,
     // or a text that is not valid UTF-8, throws std::invalid_argument.
     static bool ContainsSensitive(std::string_view text, std::span<const std::string> sensitiveWords);
+
+    // Video routines on the asset loader's host object, one step a frame (the asset loader must be
+    // initialised). PrepareVideo sets the source, turns play-on-wake off, prepares, and calls
+    // `callback` once the player is prepared; a player that reports an error ends the routine with
+    // a platform-log line and the callback as well. PlayWhilePrepared plays at once when prepared,
+    // else in the first frame in which it is. A missing player does nothing.
+    static void PrepareVideo(Engine::VideoPlayer* player, const std::string& url, const Engine::Action& callback,
+                             RuntimeConfiguration::Platform platform);
+    static void PrepareVideo(Engine::VideoPlayer* player, const std::shared_ptr<Engine::VideoClip>& clip,
+                             const Engine::Action& callback);
+    static void PlayWhilePrepared(Engine::VideoPlayer* player);
 };
 
 }  // namespace Framework

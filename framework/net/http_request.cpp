@@ -24,7 +24,7 @@ std::int64_t HttpRequest::GetFileSize(const std::string& uriPath) {
     return *size;
 }
 
-int HttpRequest::SetupSSLAndTLS() {
+Engine::Connection HttpRequest::SetupSSLAndTLS() {
     return Engine::CertificateValidation::Add(
         [](const Engine::ServerCertificate& certificate) { return CertificateValidation(certificate, certificate.errors); });
 }
@@ -34,7 +34,8 @@ bool HttpRequest::CertificateValidation(const Engine::ServerCertificate&, Engine
 }
 
 bool FrameworkLib::Setup() {
-    HttpRequest::SetupSSLAndTLS();
+    // Installed once, for the life of the process.
+    static const Engine::Connection check = HttpRequest::SetupSSLAndTLS();
     return true;
 }
 

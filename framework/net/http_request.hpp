@@ -28,8 +28,8 @@ public:
     // HEAD request that blocks until the server answers: its "Content-Length", 0 when missing or
     // unparsable. A failed request (transport error or HTTP error status) throws WebException.
     static std::int64_t GetFileSize(const std::string& uriPath);
-    // Adds CertificateValidation to the process-wide certificate checks; answers the check's id.
-    static int SetupSSLAndTLS();
+    // Adds CertificateValidation to the process-wide certificate checks while the connection lasts.
+    static Engine::Connection SetupSSLAndTLS();
     // Accepts exactly the certificates without policy errors.
     static bool CertificateValidation(const Engine::ServerCertificate& certificate, Engine::SslPolicyErrors errors);
 

@@ -1,5 +1,8 @@
 #include "framework/net/web_request_downloader.hpp"
 
+#include <optional>
+#include <string>
+
 #include "engine/game_object.hpp"
 #include "framework/core/invocation.hpp"
 
@@ -14,11 +17,10 @@ WebRequestDownloader::~WebRequestDownloader() {
 
 void WebRequestDownloader::Start() {
     if (!_empty) _empty = Engine::GameObject::Create("WebRequestDownloader")->AddComponent<Empty>();
-    _empty->StartCoroutine(Download());
+    _empty->StartCoroutine(Download(), _lifetime.token());
 }
 
 void WebRequestDownloader::Stop() {
-    ++_run;
     if (auto* host = _empty.Get()) {
         host->StopAllCoroutines();
         Engine::Object::Destroy(host->gameObject());
@@ -46,20 +48,16 @@ void WebRequestDownloader::CalcSpeed() {
 }
 
 Engine::Routine WebRequestDownloader::Download() {
-    // A strategy callback may Stop (and Start again), or destroy this downloader: this routine must
-    // then take no further address and touch nothing of it.
-    const std::uint64_t run = _run;
-    const std::weak_ptr<int> alive = _alive;
+    // The strategy is called out: it may Stop (and Start again) or destroy this downloader, and this
+    // routine then never resumes.
     const std::shared_ptr<IStrategy> strategy = _strategy;
-    auto ended = [&] { return alive.expired() || run != _run; };
-    strategy->PreDownload();
-    if (ended()) co_return;
+    co_await Engine::Callout{[&strategy] { strategy->PreDownload(); }};
     ResetCounters();
     Invocation::Cancel(_invokeID);
     _invokeID = Invocation::InvokeRepeating(Engine::Action([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
     for (;;) {
-        auto address = strategy->MoveNext();
-        if (ended()) co_return;
+        std::optional<std::string> address;
+        co_await Engine::Callout{[&] { address = strategy->MoveNext(); }};
         if (!address || address->empty()) {
             _request.reset();
             ResetCounters();
@@ -76,12 +74,12 @@ Engine::Routine WebRequestDownloader::Download() {
             _reset = true;
             _downloadedBytes += request->downloadedBytes();
             _currentDownloadedBytes = 0;
-            strategy->OnSuccess(std::vector<std::uint8_t>(request->data().begin(), request->data().end()));
-            if (ended()) co_return;
+            co_await Engine::Callout{[&] {
+                strategy->OnSuccess(std::vector<std::uint8_t>(request->data().begin(), request->data().end()));
+            }};
             co_await Engine::NextFrame{};
         } else {
-            strategy->OnError(request->error());
-            if (ended()) co_return;
+            co_await Engine::Callout{[&] { strategy->OnError(request->error()); }};
         }
         _request.reset();
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/lifetime.hpp"
 #include "engine/object.hpp"
 #include "engine/routine.hpp"
 #include "engine/web/web_request.hpp"
@@ -44,9 +45,8 @@ private:
     std::uint32_t _invokeID = 0;
     std::uint64_t _lastDownloadedBytes = 0;
     bool _reset = false;
-    std::uint64_t _run = 0;  // raised by Stop: a routine of an earlier run ends at its next step
-    // A routine holds it weakly, to tell after a strategy callback whether this downloader is gone.
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    // The download routine runs on the hidden host for as long as this downloader lives.
+    Engine::Lifetime _lifetime;
 };
 
 }  // namespace Framework::Networking

@@ -165,7 +165,7 @@ std::filesystem::path DownloadUtility::GetRemotePackagesFile() {
 }
 
 std::filesystem::path DownloadUtility::GetLocalPackagesFile() {
-    return std::filesystem::path(Framework::Asset::AssetLoader::assetConfiguration.searchPath) / "tmp";
+    return std::filesystem::path(Framework::Asset::AssetLoader::assetConfiguration.searchPath) / LocalDbName;
 }
 
 bool DownloadUtility::WriteLocalPackagesFile(const Framework::Vcs::Packages& packages) {

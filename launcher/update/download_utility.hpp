@@ -37,6 +37,8 @@ public:
     static constexpr std::string_view HyBirdHotfixPkgName = "dll";
 
     static constexpr std::string_view AppVersionFile = "./v";
+    // The local manifest's file name in the search path.
+    static constexpr std::string_view LocalDbName = "tmp";
     static constexpr std::string_view Ratio = "%";
     static constexpr std::string_view AddStr = "+";
     static constexpr std::string_view slash = "/";

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "engine/debug_log.hpp"
+#include "engine/platform/atomic_file.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/core/exec.hpp"
 #include "framework/core/util.hpp"
 #include "framework/log/rd.hpp"
 #include "launcher/update/download_utility.hpp"
-#include "launcher/update/streamed_file.hpp"
 
 using Framework::Vcs::Package;
 using Framework::Vcs::Packages;
@@ -37,7 +37,7 @@ std::optional<Packages> TryReadManifest(const std::string& path, std::string* wh
 
 void Extractor::Extract() {
     if ((content == Content::OnlyDb || content == Content::ContainsDb) &&
-        TryReadManifest(Join(destination, LocalManifestName()))) {
+        TryReadManifest(Join(destination, DownloadUtility::LocalDbName))) {
         Notify(0, 0);
         Framework::Exec::Ex(complete);
         return;
@@ -51,7 +51,11 @@ void Extractor::Notify(std::int32_t cur, std::int32_t total) {
 
 void Extractor::NotifyAndSave(std::int32_t cur, std::int32_t total, const Packages& db, const std::string& path) {
     Notify(cur, total);
-    if (cur % 100 == 0 || cur == total) DownloadUtility::WritePackagesFile(path, db);
+    if (cur % 100 != 0 && cur != total) return;
+    // The copies are on the disk before a manifest that lists them.
+    std::string error;
+    if (cur > 0 && !Engine::Files::SyncFileSystem(destination, &error)) Engine::Debug::LogError(error);
+    DownloadUtility::WritePackagesFile(path, db);
 }
 
 void Extractor::Message(const std::string& message) { Framework::Exec::Ex(onMessage, message); }
@@ -78,7 +82,7 @@ Engine::Routine Extractor::CopyBuiltIn(std::string name, bool& copied) {
             Message(source + " not exist");
             co_return;
         }
-        copied = StreamedFile::Copy(source, target, &error);
+        copied = Engine::Files::Copy(source, target, &error);
     } else {
         auto request = Engine::WebRequest::Get(source);
         co_await request->SendWebRequest();
@@ -86,7 +90,7 @@ Engine::Routine Extractor::CopyBuiltIn(std::string name, bool& copied) {
             Message(source + " not exist");
             co_return;
         }
-        copied = Engine::Files::WriteAllBytes(target, request->data(), &error);
+        copied = Engine::AtomicFile::Replace(target, request->data(), Engine::AtomicFile::Durability::Unsynced, &error);
     }
     if (!copied) {
         Engine::Debug::LogError(error);
@@ -115,7 +119,7 @@ Engine::Routine Extractor::Extraction() {
         Message(builtInDbPath + " not exist");
     }
 
-    const std::string localDbFile = Join(destination, LocalManifestName());
+    const std::string localDbFile = Join(destination, DownloadUtility::LocalDbName);
     std::optional<Packages> remote;
     if (!Engine::Files::Exists(serverDbFile)) {
         Message("server version file not exist");

@@ -40,9 +40,6 @@ public:
     // manifest is already there.
     void Extract();
 
-    // The name of the local manifest in the search path.
-    static constexpr const char* LocalManifestName() { return "tmp"; }
-
 private:
     Engine::Routine Extraction();
     // The bytes of a built-in file, read as this platform reads them; nullopt when it cannot be read.

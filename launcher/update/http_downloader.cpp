@@ -24,6 +24,13 @@ void Notify(const Callback& callback, Args&&... args) {
     Framework::Exec::Ex(running, std::forward<Args>(args)...);
 }
 
+// The same from inside the transfer routine, which the owner may stop or end (Stop, Start, or
+// destroying the downloader) from the callback: then the routine never resumes.
+template <class Callback, class... Args>
+Engine::Callout CallOut(const Callback& callback, Args... args) {
+    return Engine::Callout{[callback, args...] { Framework::Exec::Ex(callback, args...); }};
+}
+
 }  // namespace
 
 HttpDownloader::HttpDownloader(HttpConfig& config) {
@@ -39,7 +46,6 @@ HttpDownloader::HttpDownloader(HttpConfig& config) {
 }
 
 HttpDownloader::~HttpDownloader() {
-    Engine::CertificateValidation::Remove(_certificateCheck);
     Framework::Invocation::Cancel(_invokeID);
     if (_request) _request->Abort();
     if (auto* host = _mono.Get()) {
@@ -73,11 +79,10 @@ void HttpDownloader::Start() {
         auto* object = Engine::GameObject::Create("HttpDownloader");
         _mono = object->AddComponent<Framework::Empty>();
     }
-    _mono->StartCoroutine(Transfer());
+    _mono->StartCoroutine(Transfer(), _lifetime.token());
 }
 
 void HttpDownloader::Stop() {
-    ++_stops;
     DownloaderBase::Stop();
     if (auto* host = _mono.Get()) {
         host->StopAllCoroutines();
@@ -122,7 +127,8 @@ bool IsPlainSegment(const std::string& version) {
     return !version.empty() && version != "." && version != ".." &&
            std::none_of(version.begin(), version.end(), [](char c) {
                const auto byte = static_cast<unsigned char>(c);
-               return byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == '?' || c == '#' || c == '%' || c == ' ';
+               return byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == '?' || c == '#' || c == '%' ||
+                      c == ' ';
            });
 }
 
@@ -146,8 +152,8 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     if (fetch.file.size) fetch.request->maxBodyBytes = *fetch.file.size;
     auto body = std::make_shared<Body>();
     body->verified = fetch.file.md5 && !fetch.file.md5->empty();
-    body->file = Engine::AtomicFile::Begin(std::filesystem::path(_config.localPath) / fetch.file.name, &body->storeError,
-                                           0644);
+    body->file = Engine::AtomicFile::Begin(std::filesystem::path(_config.localPath) / fetch.file.name,
+                                           &body->storeError, 0644);
     fetch.request->SetBodyReceiver([body](std::string_view piece, std::string& error) {
         if (!body->file || !body->file->Write(piece, &body->storeError)) {
             error = body->storeError;
@@ -165,21 +171,9 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
 }
 
 Engine::Routine HttpDownloader::Transfer() {
-    // Also counts down when Stop or the host's destruction ends the routine in the middle.
-    const std::weak_ptr<int> runs = _runs;
-    const int run = ++*_runs;
-    // Stop has already counted out the routines it ended, which may finish after a new Start.
-    struct RunningGuard {
-        HttpDownloader& owner;
-        const std::weak_ptr<int>& alive;
-        const int stops;
-        RunningGuard(HttpDownloader& o, const std::weak_ptr<int>& a) : owner(o), alive(a), stops(o._stops) {
-            ++owner._running;
-        }
-        ~RunningGuard() {
-            if (!alive.expired() && owner._stops == stops && owner._running > 0) --owner._running;
-        }
-    } guard(*this, runs);
+    // Stop counts out the runs it ends (they never resume); a run that ends here counts itself out.
+    const int run = ++_runs;
+    ++_running;
     ResetCounters();
     _mismatches.clear();
     _startTime = Engine::Time::unscaledTime();
@@ -191,10 +185,8 @@ Engine::Routine HttpDownloader::Transfer() {
         _leftoversRemoved = true;
         Engine::AtomicFile::RemoveLeftovers(_config.localPath);
     }
-    if (_config.remoteUris.empty() && !fileQueue.empty()) {
-        Notify(onError, std::string("no base address to download from"));
-        if (runs.expired()) co_return;  // the owner destroyed this downloader
-    }
+    if (_config.remoteUris.empty() && !fileQueue.empty())
+        co_await CallOut(onError, std::string("no base address to download from"));
 
     // The request for the next file is sent as soon as the current one has arrived, so that the
     // digest check and the store overlap with the network; it is still one request in flight at a
@@ -217,7 +209,7 @@ Engine::Routine HttpDownloader::Transfer() {
             fileQueue.pop_front();
             if (auto refusal = Refusal(file)) {
                 _remoteUriIndex = 0;
-                Notify(onError, *refusal + " (" + AddressOf(file) + ")");
+                co_await CallOut(onError, *refusal + " (" + AddressOf(file) + ")");
                 break;
             }
             fetch = Send(std::move(file));
@@ -245,7 +237,7 @@ Engine::Routine HttpDownloader::Transfer() {
                     _downloadedBytes += request->downloadedBytes();
                     _currentDownloadedBytes = 0;
                     _lastDownloadedFile = file.name;
-                    Notify(onGetFile);
+                    co_await CallOut(onGetFile);
                     co_await Engine::NextFrame{};
                     continue;
                 }
@@ -271,7 +263,7 @@ Engine::Routine HttpDownloader::Transfer() {
             returnPrefetched();
             fileQueue.push_back(std::move(file));
             _remoteUriIndex = 0;
-            Notify(onError, text);
+            co_await CallOut(onError, text);
             break;
         }
 
@@ -282,13 +274,13 @@ Engine::Routine HttpDownloader::Transfer() {
             continue;
         }
         _remoteUriIndex = 0;
-        Notify(onError, errorText);
+        co_await CallOut(onError, errorText);
         break;
     }
-    // A callback above may have destroyed this downloader, or started a newer run that now owns
-    // the request, the sampler and the counters.
-    const auto latest = runs.lock();
-    if (!latest || *latest != run) co_return;
+    if (_running > 0) --_running;
+    // A callback above may have started a newer run that now owns the request, the sampler and the
+    // counters.
+    if (run != _runs) co_return;
     returnPrefetched();
     _request.reset();
 

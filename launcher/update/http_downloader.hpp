@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/connection.hpp"
+#include "engine/lifetime.hpp"
 #include "engine/object.hpp"
 #include "engine/platform/atomic_file.hpp"
 #include "engine/platform/md5_digest.hpp"
@@ -91,12 +93,11 @@ private:
     std::uint32_t _invokeID = 0;
     bool _reset = false;
     double _startTime = 0;
-    int _certificateCheck = 0;
+    Engine::Connection _certificateCheck;
     int _running = 0;
-    int _stops = 0;
     bool _leftoversRemoved = false;  // the first run removes the temporaries of ended processes
     std::map<std::string, int> _mismatches;  // per file name, within one run
-    // Counts the runs started; a routine holds it weakly, so that after a callback it can tell
-    // whether the owner destroyed this downloader or started a newer run.
-    std::shared_ptr<int> _runs = std::make_shared<int>(0);
+    int _runs = 0;  // numbers the runs: a run that a newer one replaced leaves the shared state alone
+    // The transfer routine runs on the hidden host for as long as this downloader lives.
+    Engine::Lifetime _lifetime;
 };

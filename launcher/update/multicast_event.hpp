@@ -1,15 +1,16 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/delegate.hpp"
 
-// An event with a list of handlers. Adding and removing swap the whole list atomically (compare
-// and swap), so another thread may subscribe while the main thread raises; a raise calls the list
-// as it was when the raise began and skips handlers whose receiver has been destroyed.
+// An event with a list of handlers. The list is copied on every change and swapped in whole, so
+// another thread may subscribe while the main thread raises: a raise calls the list as it was when
+// the raise began, with no lock held while handlers run, and skips handlers whose receiver has been
+// destroyed. The lock guards only the swap and the taking of the current list.
 template <class... Args>
 class MulticastEvent {
 public:
@@ -25,15 +26,18 @@ public:
             if (found != list.rend()) list.erase(std::next(found).base());
         });
     }
-    void Clear() { _handlers.store(nullptr); }
+    void Clear() {
+        std::lock_guard lock(_mutex);
+        _handlers.reset();
+    }
     bool empty() const {
-        auto list = _handlers.load();
+        auto list = Current();
         return !list || list->empty();
     }
 
     template <class... A>
     void Raise(A&&... args) const {
-        auto list = _handlers.load();
+        auto list = Current();
         if (!list) return;
         for (const auto& handler : *list) {
             if (handler && !handler.IsDead()) handler.InvokeUnchecked(args...);
@@ -42,15 +46,17 @@ public:
 
 private:
     using List = std::vector<Handler>;
+    std::shared_ptr<const List> Current() const {
+        std::lock_guard lock(_mutex);
+        return _handlers;
+    }
     template <class Change>
     void Update(Change change) {
-        auto current = _handlers.load();
-        for (;;) {
-            auto next = std::make_shared<List>(current ? *current : List{});
-            change(*next);
-            std::shared_ptr<const List> replacement = std::move(next);
-            if (_handlers.compare_exchange_weak(current, replacement)) return;
-        }
+        std::lock_guard lock(_mutex);
+        auto next = std::make_shared<List>(_handlers ? *_handlers : List{});
+        change(*next);
+        _handlers = std::move(next);
     }
-    std::atomic<std::shared_ptr<const List>> _handlers;
+    mutable std::mutex _mutex;
+    std::shared_ptr<const List> _handlers;
 };

@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "engine/debug_log.hpp"
+#include "engine/platform/atomic_file.hpp"
 #include "engine/platform/files.hpp"
-#include "launcher/update/streamed_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -118,11 +118,14 @@ public:
         if (!target) return Refuse(name, why, refusedName);
         bool isDirectory = name.back() == '/' || name.back() == '\\';
         fs::path directory = isDirectory ? *target : target->parent_path();
-        if (!Engine::Files::CreateDirectories(directory, &error)) return Step::Failed;
-        // A link already in the destination must not carry the write elsewhere.
+        // A link already in the destination must not carry the write (or a new folder) elsewhere:
+        // the nearest folder that exists must resolve inside it.
         std::error_code ec;
-        fs::path resolved = fs::canonical(directory, ec);
+        fs::path existing = directory;
+        while (existing != _root && !fs::exists(fs::symlink_status(existing, ec))) existing = existing.parent_path();
+        fs::path resolved = fs::canonical(existing, ec);
         if (ec || !IsInside(_root, resolved)) return Refuse(name, "outside the destination", refusedName);
+        if (!Engine::Files::CreateDirectories(directory, &error)) return Step::Failed;
         if (isDirectory) return Step::Written;
 
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> entry(zip_fopen_index(_archive.get(), index, 0),
@@ -131,11 +134,8 @@ public:
             error = "unpack " + name + " of " + _zipPath + ": " + ZipError(_archive.get());
             return Step::Failed;
         }
-        StreamedFile file(*target);
-        if (!file.Open()) {
-            error = file.error();
-            return Step::Failed;
-        }
+        auto file = Engine::AtomicFile::Begin(*target, &error);
+        if (!file) return Step::Failed;
         std::vector<std::uint8_t> buffer(bufferSize);
         for (;;) {
             zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
@@ -144,16 +144,11 @@ public:
                 return Step::Failed;
             }
             if (got == 0) break;
-            if (!file.Write({buffer.data(), static_cast<std::size_t>(got)})) {
-                error = file.error();
-                return Step::Failed;
-            }
+            if (!file->Write(std::span(buffer.data(), static_cast<std::size_t>(got)), &error)) return Step::Failed;
             if (onChunk) onChunk(static_cast<std::size_t>(got));
         }
-        if (!file.Commit()) {
-            error = file.error();
-            return Step::Failed;
-        }
+        // One sync of the file system follows the last entry.
+        if (!file->Commit(Engine::AtomicFile::Durability::Unsynced, &error)) return Step::Failed;
         return Step::Written;
     }
 
@@ -212,7 +207,7 @@ Engine::Routine ZipHelper::DecompressFileAsync(std::string zipFilePath, std::str
         OnProgressChanged({static_cast<float>(processedBytes / total)});
         co_await Engine::NextFrame{};
     }
-    if (!StreamedFile::SyncFileSystem(unpacker.root(), &error)) {
+    if (!Engine::Files::SyncFileSystem(unpacker.root(), &error)) {
         Fail(std::move(error));
         co_return;
     }
@@ -238,7 +233,7 @@ bool ZipHelper::DecompressFile(const std::string& zipFilePath, const std::string
         }
         if (!refused.empty()) _refused.push_back(std::move(refused));
     }
-    if (!StreamedFile::SyncFileSystem(unpacker.root(), &error)) return Fail(std::move(error));
+    if (!Engine::Files::SyncFileSystem(unpacker.root(), &error)) return Fail(std::move(error));
     OnCompressionCompleted();
     return true;
 }

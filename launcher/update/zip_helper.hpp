@@ -12,7 +12,8 @@
 // Unpacks and builds ZIP archives. Unpacking streams one entry at a time (the archive is never held
 // in memory) and writes only inside the destination: an entry with an absolute name, a ".."
 // segment, a symbolic-link type or a path that leads out of the destination is refused, logged
-// and skipped. Every file is written under a temporary name and renamed into place.
+// and skipped. Every file is written under a temporary name and renamed into place, and the file
+// system is synced once after the last entry.
 class ZipHelper {
 public:
     struct ProgressEventArgs {
@@ -36,6 +37,7 @@ public:
     MulticastEvent<const std::string&> progressFailed;
 
     // The unpacking routine: one entry a frame, ProgressChanged after each, then progressCompleted.
+    // The helper must outlive the routine (one helper serves its owner's routines).
     Engine::Routine DecompressFileAsync(std::string zipFilePath, std::string destinationFolderPath);
     // The same at once; ProgressChanged after every buffer written. False on failure (also raised
     // as progressFailed).

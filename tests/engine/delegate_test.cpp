@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/delegate.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
@@ -22,8 +26,12 @@ void FreeB() {}
 }  // namespace
 
 TEST(DelegateTest, EqualityFollowsFunctionAndReceiver) {
-    Plain p1, p2;
+    auto p1 = std::make_shared<Plain>(), p2 = std::make_shared<Plain>();
     auto lambda = [] {};
+    std::string big(100, 'x');
+    auto onHeap = [big] { (void)big.size(); };
+    Action heapA = onHeap;
+    Action heapB = heapA;
     Action copyA = lambda;
     Action copyB = copyA;
     struct Case {
@@ -32,12 +40,13 @@ TEST(DelegateTest, EqualityFollowsFunctionAndReceiver) {
         bool equal;
     };
     const Case cases[] = {
-        {"same member, same object", Action::Bind<&Plain::Hit>(&p1), Action::Bind<&Plain::Hit>(&p1), true},
-        {"same member, other object", Action::Bind<&Plain::Hit>(&p1), Action::Bind<&Plain::Hit>(&p2), false},
-        {"other member, same object", Action::Bind<&Plain::Hit>(&p1), Action::Bind<&Plain::Other>(&p1), false},
+        {"same member, same object", Action::Bind<&Plain::Hit>(p1), Action::Bind<&Plain::Hit>(p1), true},
+        {"same member, other object", Action::Bind<&Plain::Hit>(p1), Action::Bind<&Plain::Hit>(p2), false},
+        {"other member, same object", Action::Bind<&Plain::Hit>(p1), Action::Bind<&Plain::Other>(p1), false},
         {"same free function", Action(&FreeA), Action(&FreeA), true},
         {"other free function", Action(&FreeA), Action(&FreeB), false},
         {"copies of one lambda", copyA, copyB, true},
+        {"copies of one lambda kept on the heap", heapA, heapB, true},
         {"two lambdas from one expression", Action(lambda), Action(lambda), false},
         {"two different lambdas", Action([] {}), Action([] {}), false},
     };
@@ -60,8 +69,60 @@ TEST(DelegateTest, ReceiverThatIsAnEngineObjectMakesTheDelegateDead) {
     EXPECT_TRUE(lambdaOnReceiver.IsDead());
     EXPECT_FALSE(unbound.IsDead());
     EXPECT_THROW(bound(), std::logic_error);
-    Plain plain;
-    EXPECT_FALSE(Action::Bind<&Plain::Hit>(&plain).IsDead());
+}
+
+TEST(DelegateTest, ReceiverHeldWeaklyIsKeptForTheCallAndMakesTheDelegateDeadWhenGone) {
+    auto plain = std::make_shared<Plain>();
+    auto bound = Action::Bind<&Plain::Hit>(plain);
+    int captured = 0;
+    Action lambdaOnReceiver(std::weak_ptr<Plain>(plain), [&] { ++captured; });
+    bound();
+    lambdaOnReceiver();
+    EXPECT_EQ(plain->hits, 1);
+    EXPECT_EQ(captured, 1);
+    EXPECT_EQ(plain.use_count(), 1);  // held weakly
+
+    // The only owner lets go during the call: the receiver lives until the call returns.
+    struct Dropper {
+        std::shared_ptr<std::shared_ptr<Dropper>> self;
+        int hits = 0;
+        void Drop() {
+            self->reset();
+            ++hits;
+        }
+    };
+    auto slot = std::make_shared<std::shared_ptr<Dropper>>(std::make_shared<Dropper>());
+    (*slot)->self = slot;
+    auto drop = Action::Bind<&Dropper::Drop>(*slot);
+    drop();  // ASan reports the write to hits if the receiver was freed before it
+    EXPECT_TRUE(drop.IsDead());
+
+    plain.reset();
+    EXPECT_TRUE(bound.IsDead());
+    EXPECT_TRUE(lambdaOnReceiver.IsDead());
+    EXPECT_THROW(bound(), std::logic_error);
+    EXPECT_THROW(lambdaOnReceiver(), std::logic_error);
+}
+
+// A receiver given by a bare address that could dangle is refused at compile time.
+template <class T>
+concept BindsByAddress = requires(T* receiver) { Action::Bind<&T::Hit>(receiver); };
+static_assert(!BindsByAddress<Plain>);
+static_assert(BindsByAddress<Receiver>);
+static_assert(!std::is_constructible_v<Action, Plain*, void (*)()>);
+static_assert(std::is_constructible_v<Action, Receiver*, void (*)()>);
+
+TEST(DelegateTest, SmallLambdaSurvivesItsDelegateBeingReplacedWhileItRuns) {
+    // Two captured pointers: stored inside the delegate, which the call itself frees.
+    std::vector<Action> slots;
+    int hits = 0;
+    slots.emplace_back([list = &slots, counter = &hits] {
+        list->clear();
+        list->shrink_to_fit();
+        ++*counter;  // reads a capture after its delegate is gone
+    });
+    slots[0].InvokeUnchecked();
+    EXPECT_EQ(hits, 1);
 }
 
 TEST(DelegateTest, EmptyDelegateThrowsBadFunctionCall) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/condition_wake_source.hpp"
 #include "engine/debug_log.hpp"
@@ -76,24 +77,54 @@ TEST(PlayerTest, WakeSourcesMaySwapWhileAnotherThreadRequestsFrames) {
 TEST(PlayerTest, QuitEndsRunWithItsCode) {
     Player player{PlayerOptions{.clock = ClockKind::Manual}};
     int frames = 0;
-    player.AddFrameHook([&] {
+    const Connection hook = player.AddFrameHook([&] {
         if (++frames == 3) player.Quit(7);
     });
     EXPECT_EQ(player.Run(), 7);
     EXPECT_EQ(frames, 3);
 }
 
-// The running hook reads its captures after the hook list has grown under it.
-TEST(PlayerTest, FrameHookMayAddHooksWhileItRuns) {
+// The running hook reads its captures after the hook list has grown under it; hooks added during
+// the pass wait for the next frame, and a hook may end its own and others' connections.
+TEST(PlayerTest, FrameHooksMayAddAndDisconnectHooksWhileTheyRun) {
     Player player{PlayerOptions{.clock = ClockKind::Manual}};
-    int calls = 0;
-    int* counter = &calls;
-    player.AddFrameHook([&player, counter] {
-        for (int i = 0; i < 64; ++i) player.AddFrameHook([] {});
+    int calls = 0, added = 0, later = 0;
+    std::vector<Connection> more;
+    Connection laterHook;
+    Connection first = player.AddFrameHook([&player, &more, counter = &calls, addedCalls = &added] {
+        for (int i = 0; i < 64; ++i) more.push_back(player.AddFrameHook([addedCalls] { ++*addedCalls; }));
         ++*counter;
     });
+    Connection stopper = player.AddFrameHook([&] {
+        first.Disconnect();
+        stopper.Disconnect();
+        laterHook.Disconnect();
+    });
+    laterHook = player.AddFrameHook([&] { ++later; });
     player.RunFrames(2);
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(later, 0) << "a hook disconnected earlier in the pass still ran";
+    EXPECT_EQ(added, 64) << "hooks added in the first frame run from the second on";
+    more.clear();
+    player.RunFrames(1);
+    EXPECT_EQ(added, 64);
+}
+
+// A connection that outlives its player disconnects nothing, and a moved one keeps the hook.
+TEST(PlayerTest, HookConnectionsOutliveTheirPlayerAndMove) {
+    Connection outliving;
+    int calls = 0;
+    {
+        Player player{PlayerOptions{.clock = ClockKind::Manual}};
+        Connection moved = player.AddFrameHook([&] { ++calls; });
+        outliving = std::move(moved);
+        EXPECT_FALSE(moved.IsConnected());
+        player.RunFrames(1);
+        EXPECT_TRUE(outliving.IsConnected());
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(outliving.IsConnected());
+    outliving.Disconnect();
 }
 
 TEST(PlayerTest, NewestLivePlayerIsCurrentWhateverOrderTheyGoIn) {
@@ -133,13 +164,12 @@ TEST(PlayerTest, TimerSourcesWakeTheLoopOnTime) {
     Player player;
     player.RunFrame();
     const double due = player.RealtimeNow() + 0.05;
-    int id = player.AddTimerSource([&]() -> std::optional<Player::DueTime> {
+    Connection timer = player.AddTimerSource([&]() -> std::optional<Player::DueTime> {
         return Player::DueTime{due, false};
     });
     const long long before = player.frameCount();
     EXPECT_TRUE(player.RunUntil([&] { return player.frameStartRealtime() >= due; }, 5.0));
     EXPECT_LE(player.frameCount() - before, 5);
-    player.RemoveTimerSource(id);
 }
 
 // An operation completed outside the routine pass, by a callback whose completion handler throws,
@@ -177,7 +207,7 @@ TEST(PlayerTest, ThrowingTimerSourceIsLoggedAndTheLoopGoesOn) {
         if (type == LogType::Exception) ++exceptions;
     });
     Debug::AddLogListener(listener);
-    player.AddTimerSource(
+    const Connection timer = player.AddTimerSource(
         []() -> std::optional<Player::DueTime> { throw std::runtime_error("timer source failed"); });
     int frames = 0;
     EXPECT_NO_THROW(EXPECT_TRUE(player.RunUntil([&] { return ++frames > 3; }, 5.0)));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,8 @@ TEST_F(RoutineTest, GameAndRealClockWaits) {
     EXPECT_EQ(steps, (std::vector<std::string>{"real at 5"}));
     player.Advance(0.5);
     EXPECT_EQ(steps, (std::vector<std::string>{"real at 5", "game at 10"}));
-    EXPECT_FALSE(game.IsRunning());
-    EXPECT_FALSE(real.IsRunning());
+    EXPECT_EQ(game.Status(), RoutineStatus::Succeeded);
+    EXPECT_EQ(real.Status(), RoutineStatus::Succeeded);
 }
 
 TEST_F(RoutineTest, GameClockWaitNeverEndsAtTimeScaleZero) {
@@ -80,13 +81,15 @@ TEST_F(RoutineTest, StopsWhenHostIsDestroyedOrDeactivatedOrAsked) {
     player.RunFrame();
     asked.Stop();
     other->gameObject()->SetActive(false);
-    EXPECT_FALSE(asked.IsRunning());
+    EXPECT_EQ(asked.Status(), RoutineStatus::Stopped);
     EXPECT_FALSE(onOther.IsRunning());
     EXPECT_TRUE(onHost.IsRunning());
     Object::Destroy(host->gameObject());
     player.RunFrame();
-    EXPECT_FALSE(onHost.IsRunning());
     EXPECT_EQ(player.world().routines().Count(), 0u);
+    // Still told after the scheduler has let go of them.
+    for (const auto& handle : {onHost, onOther, asked}) EXPECT_EQ(handle.Status(), RoutineStatus::Stopped);
+    EXPECT_FALSE(onHost.Exception());
 }
 
 TEST_F(RoutineTest, SubRoutinesRunInlineAndPassExceptionsToTheirCaller) {
@@ -131,7 +134,9 @@ TEST_F(RoutineTest, UncaughtExceptionReachesTheLogAndOtherRoutinesGoOn) {
     Debug::SetConsoleEnabled(true);
     ASSERT_EQ(exceptions.size(), 1u);
     EXPECT_NE(exceptions[0].find("routine failed"), std::string::npos);
-    EXPECT_FALSE(failing.IsRunning());
+    EXPECT_EQ(failing.Status(), RoutineStatus::Failed);
+    ASSERT_TRUE(failing.Exception());
+    EXPECT_THROW(std::rethrow_exception(failing.Exception()), std::runtime_error);
     EXPECT_EQ(frames, 3);
 }
 
@@ -158,4 +163,78 @@ TEST_F(RoutineTest, AwaitsOperationsPredicatesAndOtherRoutines) {
     EXPECT_EQ(steps, (std::vector<std::string>{"operation", "predicate", "end of frame"}));
     player.RunFrame();
     EXPECT_EQ(steps.back(), "other routine");
+}
+
+namespace {
+// A plain object that drives a routine on a hidden host, the way downloaders do: the routine calls
+// the owner's callback out, and the owner may end itself from there.
+struct Driver {
+    Engine::Action onStep;
+    int steps = 0;
+    Lifetime lifetime;
+
+    RoutineHandle Start(Host& hiddenHost) { return hiddenHost.StartCoroutine(Run(), lifetime.token()); }
+    Routine Run() {
+        while (true) {
+            ++steps;
+            co_await Callout{onStep};
+            ++steps;  // ASan reports this when the body goes on after the owner has gone
+            co_await NextFrame{};
+        }
+    }
+};
+}  // namespace
+
+TEST_F(RoutineTest, RoutineOfAPlainOwnerEndsWithItsOwner) {
+    // Ended from inside its callback: the body never goes on.
+    auto driver = std::make_unique<Driver>();
+    int calls = 0;
+    driver->onStep = [&] {
+        if (++calls == 2) driver.reset();
+    };
+    const RoutineHandle ended = driver->Start(*host);
+    EXPECT_EQ(driver->steps, 2);
+    player.RunFrames(3);
+    EXPECT_EQ(driver, nullptr);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(ended.Status(), RoutineStatus::Stopped);
+
+    // Ended between frames: stopped at once, never resumed.
+    auto waiting = std::make_unique<Driver>();
+    const RoutineHandle stopped = waiting->Start(*host);
+    waiting.reset();
+    EXPECT_EQ(stopped.Status(), RoutineStatus::Stopped);
+    EXPECT_FALSE(player.world().routines().NeedsNextFrame());
+    player.RunFrames(2);
+    EXPECT_EQ(player.world().routines().Count(), 0u);
+
+    // A callout that stops its own routine ends it there too.
+    Driver selfStopping;
+    RoutineHandle handle;
+    selfStopping.onStep = [&] { handle.Stop(); };
+    handle = selfStopping.Start(*host);
+    player.RunFrames(2);
+    EXPECT_EQ(selfStopping.steps, 3);
+    EXPECT_EQ(handle.Status(), RoutineStatus::Stopped);
+
+    // Started for an owner that has gone already: the body never runs.
+    const Lifetime::Token gone = Lifetime().token();
+    bool ran = false;
+    const RoutineHandle never = host->StartCoroutine(
+        [](bool& ran) -> Routine {
+            ran = true;
+            co_return;
+        }(ran),
+        gone);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(never.Status(), RoutineStatus::Stopped);
+
+    // Stopped in its own body: it makes no further call out.
+    int calledOut = 0;
+    host->StartCoroutine([](Host& host, int& calledOut) -> Routine {
+        host.StopAllCoroutines();
+        co_await Callout{[&calledOut] { ++calledOut; }};
+        ++calledOut;
+    }(*host, calledOut));
+    EXPECT_EQ(calledOut, 0);
 }

@@ -99,14 +99,14 @@ TEST_F(SceneTest, AsyncLoadWhoseBuilderThrowsStillCompletes) {
 }
 
 TEST_F(SceneTest, SceneSourcesAnswerForTheirPaths) {
-    int id = SceneManager::AddSceneSource([](const std::string& path) -> std::optional<SceneBuilder> {
+    Connection source = SceneManager::AddSceneSource([](const std::string& path) -> std::optional<SceneBuilder> {
         if (path != "Assets/Bundled/Ready.unity") return std::nullopt;
         return [](Scene& scene) { GameObject::CreateIn(scene, "ready"); };
     });
     SceneManager::LoadScene("Assets/Bundled/Ready.unity");
     EXPECT_NE(GameObject::FindByName("ready"), nullptr);
     EXPECT_EQ(SceneManager::GetActiveScene()->GetAllGameObjects().size(), 1u);
-    SceneManager::RemoveSceneSource(id);
+    source.Disconnect();
     EXPECT_FALSE(SceneManager::HasScenePath("Assets/Bundled/Ready.unity"));
     EXPECT_THROW(SceneManager::LoadScene(7), std::invalid_argument);
 }

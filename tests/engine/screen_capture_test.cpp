@@ -46,10 +46,10 @@ std::vector<std::uint8_t> DecodeRows(const std::vector<std::uint8_t>& png, std::
 }  // namespace
 
 TEST(ScreenCaptureTest, WritesAPngOfTheScreenSizeShowingWhatPaintersDrew) {
-    const int id = ScreenCapture::AddPainter([](Framebuffer& image) { image.FillRect(0, 0, 10, 5, 0xFF0000FF); });
+    Connection painter = ScreenCapture::AddPainter([](Framebuffer& image) { image.FillRect(0, 0, 10, 5, 0xFF0000FF); });
     const auto path = std::filesystem::temp_directory_path() / ("capture-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(ScreenCapture::CaptureScreenshot(path.string()));
-    ScreenCapture::RemovePainter(id);
+    painter.Disconnect();
     auto png = Files::ReadAllBytes(path);
     std::filesystem::remove(path);
     ASSERT_TRUE(png);

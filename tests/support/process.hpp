@@ -1,30 +1,37 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace TestSupport {
 
+// Where a child's standard output goes and the limits it starts under.
+struct ProcessOptions {
+    enum class Output { Capture, DevFull, Closed };
+    Output output = Output::Capture;
+    std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes
+    int timeoutSeconds = 300;             // a safety net: the child is killed after this
+};
+
 struct ProcessResult {
     int exitCode = -1;  // -1 when the process did not exit normally
-    int signal = 0;     // the signal that ended it, 0 when it exited
-    std::string out;
+    int signal = 0;     // the signal that ended it, if one did
+    bool timedOut = false;
+    std::string out;  // empty unless captured
     std::string err;
-    long maxResidentKiB = 0;  // peak resident memory of the process
+    // The child's largest resident set (wait4). It includes what the child shared with this
+    // process at the fork, so it errs high by this process's size.
+    long peakRssKiB = 0;
 };
 
-struct ProcessLimits {
-    // The process's file-size limit (ulimit -f), in blocks of 512 bytes.
-    std::optional<unsigned long> fileSizeBlocks;
-};
-
-// Runs a program to its end with no input, capturing both output streams. `args[0]` is the
-// program's path. It starts with every signal's default action (an ignored SIGXFSZ or SIGPIPE of
-// this process does not carry over).
-ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessLimits& limits = {});
+// Runs a program to its end with no input, capturing standard error and (unless the options send
+// it elsewhere) standard output. `args[0]` is the program's path.
+ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOptions& options = {});
 
 // The built `hotboot` command run with `args`.
-ProcessResult RunHotboot(std::vector<std::string> args, const ProcessLimits& limits = {});
+ProcessResult RunHotboot(std::vector<std::string> args, const ProcessOptions& options = {});
 
 }  // namespace TestSupport

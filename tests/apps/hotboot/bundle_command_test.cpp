@@ -73,6 +73,21 @@ TEST_F(BundleCommandTest, BuildThenListAsJsonAtAnOffset) {
               "Assets/Scenes/Home.scene\n");
 }
 
+TEST_F(BundleCommandTest, ListingsEscapeControlCharactersInNames) {
+    BundleFixtures::WriteRawBundle(dir / "odd.bundle", {{"bundle.json", R"({"format": 1, "name": "odd\nname",
+        "assets": [{"name": "\u001b[31mred", "type": "text", "entry": "a"}],
+        "scenes": [{"path": "Assets/\r\u0085.scene", "entry": "a"}]})"},
+                                                        {"a", "x"}});
+    auto plain = RunBundle({"ls", dir / "odd.bundle"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out,
+              "odd\\nname: 1 asset, 1 scene\n  text     \\x1b[31mred\n  scene    Assets/\\r\\u0085.scene\n");
+    auto json = RunBundle({"ls", dir / "odd.bundle", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.find('\x1b'), std::string::npos) << json.out;
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1) << json.out;
+}
+
 TEST_F(BundleCommandTest, ManifestListsEveryBundlesTransitiveDependencies) {
     auto built = RunBundle(
         {"manifest", dir / "ui_home.json", dir / "common.json", dir / "base.json", "-o", dir / "deps"});

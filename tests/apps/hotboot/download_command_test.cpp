@@ -76,9 +76,9 @@ protected:
         server.AddFile("/1/ok", "fine");
         std::filesystem::create_directories(dir / "folder");
     }
-    TestSupport::ProcessResult Run(std::vector<std::string> arguments, TestSupport::ProcessLimits limits = {}) {
+    TestSupport::ProcessResult Run(std::vector<std::string> arguments, TestSupport::ProcessOptions options = {}) {
         arguments.insert(arguments.begin(), "download");
-        return TestSupport::RunHotboot(arguments, limits);
+        return TestSupport::RunHotboot(arguments, options);
     }
     std::vector<std::string> Left() const {
         std::vector<std::string> names;
@@ -99,7 +99,7 @@ TEST_F(DownloadProcess, RefusesBadInputAndFailedBodiesWithOneClearLine) {
         const char* what;
         std::vector<std::string> arguments;
         std::string error;
-        std::optional<unsigned long> fileSizeBlocks = std::nullopt;
+        std::optional<rlim_t> fileSizeLimit = std::nullopt;
     };
     const Case cases[] = {
         {"endless body, size given", {"--base", base, "--dest", dir / "out", "endless:1:-:1000000"},
@@ -109,7 +109,7 @@ TEST_F(DownloadProcess, RefusesBadInputAndFailedBodiesWithOneClearLine) {
         {"announced body too long", {"--base", base, "--dest", dir / "out", "big:1:-:49999"},
          "cannot download big from " + base + "/1/big: body longer than 49999 bytes"},
         {"file-size limit", {"--base", base, "--dest", dir / "out", "big:1:-"},
-         "cannot store big from " + base + "/1/big: write " + dir / "out/big" + ": File too large", 20},
+         "cannot store big from " + base + "/1/big: write " + dir / "out/big" + ": File too large", 10000},
         {"empty base", {"--base", "", "--dest", dir / "out", "ok:1:-"}, "bad --base \"\": no host"},
         {"host-less base", {"--base", "http:///1", "--dest", dir / "out", "ok:1:-"}, "bad --base \"http:///1\": no host"},
         {"https without host", {"--base", "https://:443/x", "--dest", dir / "out", "ok:1:-"}, "no host"},
@@ -127,7 +127,7 @@ TEST_F(DownloadProcess, RefusesBadInputAndFailedBodiesWithOneClearLine) {
         {"list is a directory", {"--base", base, "--dest", dir / "out", "--list", dir / "folder"},
          "read " + dir / "folder" + ": is a directory"},
         {"endless list", {"--base", base, "--dest", dir / "out", "--list", "/dev/zero"},
-         "read /dev/zero: longer than 16777216 bytes"},
+         "read /dev/zero: larger than the limit of 16777216 bytes"},
         {"empty destination", {"--base", base, "--dest", "", "ok:1:-"}, "--dest is empty"},
         {"temporary's name", {"--base", base, "--dest", dir / "out", "notes.~tmp-99999999-1:1:-"},
          "refused file name \"notes.~tmp-99999999-1\""},
@@ -136,7 +136,7 @@ TEST_F(DownloadProcess, RefusesBadInputAndFailedBodiesWithOneClearLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto result = Run(c.arguments, {.fileSizeBlocks = c.fileSizeBlocks});
+        const auto result = Run(c.arguments, {.fileSizeLimit = c.fileSizeLimit});
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.err.starts_with("hotboot download: ")) << result.err;
@@ -157,7 +157,7 @@ TEST_F(DownloadProcess, EndlessBodyKeepsMemoryBounded) {
                              "endless:1:-"});
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find("body longer than " + std::to_string(limit) + " bytes"), std::string::npos) << result.err;
-    EXPECT_LT(result.maxResidentKiB - small.maxResidentKiB, static_cast<long>(limit / 1024 / 3))
+    EXPECT_LT(result.peakRssKiB - small.peakRssKiB, static_cast<long>(limit / 1024 / 3))
         << "the body was held in memory";
     EXPECT_EQ(Left(), std::vector<std::string>{});
 }

@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -90,6 +92,43 @@ TEST_F(ManifestCommand, DiffListsWhatAnUpdateFetches) {
     ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
     EXPECT_EQ(fresh.out,
               "base Game.dll 2 4\nbase ui.ab 2 7\ndll Hotfix.dll 2 5\nrawdata intro.mp4 2 3\nmax 19\nmin 12\n");
+}
+
+TEST_F(ManifestCommand, NamesWithControlCharactersAreEscapedInListingsAndRefusedInBuilds) {
+    // A manifest from elsewhere may hold any UTF-8.
+    Packages manifest;
+    auto& package = manifest.pkgs["pkg\x1b[2J"];
+    package.assets.Set("two\nlines", Framework::Vcs::Asset{1, "", 5, 1});
+    package.assets.Set(std::string("nul\0after", 9), Framework::Vcs::Asset{1, "", 2, 1});
+    TestSupport::WriteFile(dir / "remote",
+                           std::string(reinterpret_cast<const char*>(manifest.ToByteArray().data()),
+                                       manifest.ToByteArray().size()));
+    auto diff = Manifest({"diff", dir / "missing", dir / "remote"});
+    ASSERT_EQ(diff.exitCode, 0) << diff.err;
+    EXPECT_EQ(diff.out, "pkg\\x1b[2J two\\nlines 1 5\npkg\\x1b[2J nul\\x00after 1 2\nmax 7\nmin 7\n");
+    auto dump = Manifest({"dump", dir / "remote"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 1) << dump.out;
+    EXPECT_NE(dump.out.find(R"("name":"pkg\u001b[2J")"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find(R"("name":"nul\u0000after")"), std::string::npos) << dump.out;
+
+    TestSupport::WriteFile(dir / "site/base/evil\x1b]0;title\x07", "x");
+    auto built = Manifest({"build", dir / "site", "-o", dir / "db"});
+    EXPECT_EQ(built.exitCode, 1);
+    EXPECT_NE(built.err.find("evil\\x1b]0;title\\x07: file name holds a control character"),
+              std::string::npos)
+        << built.err;
+    EXPECT_EQ(std::count(built.err.begin(), built.err.end(), '\x1b'), 0);
+}
+
+TEST_F(ManifestCommand, OnlyAMissingLocalManifestCountsAsNone) {
+    ASSERT_EQ(Manifest({"build", dir / "site", "-o", dir / "db"}).exitCode, 0);
+    // A loop cannot be read, root or not.
+    std::filesystem::create_symlink("loop", dir / "loop");
+    auto diff = Manifest({"diff", dir / "loop", dir / "db"});
+    EXPECT_EQ(diff.exitCode, 1);
+    EXPECT_TRUE(diff.out.empty()) << diff.out;
+    EXPECT_NE(diff.err.find("Too many levels of symbolic links"), std::string::npos) << diff.err;
 }
 
 TEST_F(ManifestCommand, DamagedOrMissingInputIsOneErrorLine) {

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "apps/hotboot/static_file_server.hpp"
 #include "engine/code_runtime.hpp"
 #include "framework/core/util.hpp"
 #include "launcher/update/asset_package.hpp"
 #include "tests/support/process.hpp"
+#include "engine/platform/atomic_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -130,7 +132,7 @@ protected:
 
     void ExpectNoTemporaries(const fs::path& root) {
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+            EXPECT_FALSE(Engine::AtomicFile::IsTemporaryName(entry.path().filename().string())) << entry.path();
         }
     }
 
@@ -252,6 +254,34 @@ TEST_F(PublishCommand, NextReleaseKeepsTheVersionCodeOfEveryUnchangedFile) {
     EXPECT_EQ(ReadFile(dir / "cdn/versions.json"), before);
 }
 
+// The tree is laid out as the client's downloader asks for it: served on loopback, every file of
+// the manifest arrives at BASE/versionCode/NAME with its MD5.
+TEST_F(PublishCommand, TheClientDownloaderFetchesThePublishedRelease) {
+    ASSERT_EQ(Publish({"--out", dir / "cdn", "--resv", "1", "--key", dir / "key.pem"}).exitCode, 0);
+    WriteFile(dir / "content/base/ui.ab", "second");
+    ASSERT_EQ(Publish({"--out", dir / "cdn", "--previous", dir / "cdn", "--resv", "2", "--key", dir / "key.pem"})
+                  .exitCode,
+              0);
+    Hotboot::StaticFileServer server(dir / "cdn");
+    server.Start();
+    Packages manifest = ReadManifest(dir / "cdn/2/db.bytes");
+    std::string base = server.url();
+    base.pop_back();  // the downloader puts the "/" between base and version itself
+    std::vector<std::string> args = {"download", "--base", base, "--dest", dir / "client", "db.bytes:2:-"};
+    for (const auto& [pkg, package] : manifest.pkgs) {
+        for (const auto& [name, asset] : package.assets) {
+            args.push_back(name + ":" + std::to_string(asset.versionCode) + ":" + asset.md5);
+        }
+    }
+    auto result = RunHotboot(args);
+    server.Stop();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(dir / "client/ui.ab"), "second");
+    EXPECT_EQ(ReadFile(dir / "client/font.ab"), "font bundle");
+    EXPECT_TRUE(publisher.Verifies("main image", ReadFile(dir / "client/Assembly-Main.dll")));
+    EXPECT_EQ(ReadFile(dir / "client/db.bytes"), ReadFile(dir / "cdn/2/db.bytes"));
+}
+
 TEST(PublishCommandErrors, BadInputIsOneLineAndPublishesNothing) {
     Publisher publisher;
     struct Case {
@@ -275,6 +305,8 @@ TEST(PublishCommandErrors, BadInputIsOneLineAndPublishesNothing) {
          "not signed"},
         {"one name, two contents", [](const std::string& root) { WriteFile(root + "/content/ot/ui.ab", "other"); }, {},
          "another package holds a different file of that name"},
+        {"a name the client keeps", [](const std::string& root) { WriteFile(root + "/content/base/tmp", "x"); }, {},
+         "the client keeps its own file under that name"},
         {"no previous release", [](const std::string&) {}, {"--previous", "nowhere"}, "versions.json"},
     };
     for (const auto& c : cases) {

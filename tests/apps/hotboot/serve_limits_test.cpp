@@ -1,8 +1,10 @@
 // `hotboot serve` as a process under abuse and load: each case starts the built binary, does its
 // harm over raw sockets on 127.0.0.1, and then the server must still answer, have stayed small,
-// and end promptly on SIGTERM with whatever the case left open.
+// and end on SIGTERM while the connections the case left open keep sending.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,7 +26,12 @@ using TestSupport::RawHttpClient;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+// Root reads any file whatever its mode; without these capabilities it obeys the mode bits like
+// anyone else. Dropped from the bounding set, they stay dropped across exec.
+bool GiveUpReadingAnyFile() {
+    return ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+           ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+}
 
 // `hotboot serve ROOT ARGS...` with its standard output read for the address line.
 class ServeProcess {
@@ -37,7 +44,7 @@ public:
         _pid = ::fork();
         if (_pid == 0) {
             ::dup2(out[1], 1);
-            if (unprivileged && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(126);
+            if (unprivileged && !GiveUpReadingAnyFile()) ::_exit(126);
             std::vector<char*> raw;
             for (auto& arg : argv) raw.push_back(arg.data());
             raw.push_back(nullptr);
@@ -112,9 +119,6 @@ struct Fixture {
         TestSupport::WriteFile(dir / "www/big.bin", std::string(16 << 20, 'b'));
         TestSupport::WriteFile(dir / "www/locked.bin", std::string(2 << 20, 'l'));
         ::chmod((dir / "www/locked.bin").c_str(), 0);
-        // An unprivileged server must reach the files.
-        ::chmod(dir.path().c_str(), 0755);
-        ::chmod((dir / "www").c_str(), 0755);
     }
     std::filesystem::path root() const { return dir.path() / "www"; }
     TestSupport::TempDir dir;
@@ -146,7 +150,8 @@ struct Case {
     const char* name;
     std::vector<std::string> args;
     bool unprivileged;
-    // May leave connections open in `held`: they stay open until the server has been stopped.
+    // May leave connections open in `held`: they stay open, dripping a byte now and then, until
+    // the server has been stopped.
     std::function<void(ServeProcess&, std::vector<RawHttpClient>& held)> run;
 };
 
@@ -227,7 +232,6 @@ TEST(ServeLimits, HoldsUnderAbuseAndLoad) {
                  ASSERT_TRUE(answer);
                  EXPECT_EQ(answer->status, 206);
              }
-             for (auto& client : held) client.Send("a");
          }},
         {"pipelined requests in one write are answered in order", {}, false,
          [](ServeProcess& server, auto&) {
@@ -283,9 +287,9 @@ TEST(ServeLimits, HoldsUnderAbuseAndLoad) {
          [](ServeProcess& server, auto&) { EXPECT_EQ(server.host, "127.0.0.1") << server.line; }},
     };
 
+    const Fixture fixture;  // the server only reads it
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture fixture;
         ServeProcess server(fixture.root(), c.args, c.unprivileged);
         ASSERT_GT(server.port, 0) << server.line;
         EXPECT_TRUE(server.line.starts_with("serving " + fixture.root().string() + " at http://")) << server.line;
@@ -298,7 +302,14 @@ TEST(ServeLimits, HoldsUnderAbuseAndLoad) {
         ASSERT_TRUE(answer) << "the server no longer answers";
         EXPECT_EQ(answer->body, "0123456789");
         EXPECT_LT(server.PeakKiB(), 200 * 1024) << "peak memory";
-        // The server stops at once; the wait is only a safety net for a loaded machine.
+        // The server stops at once, even while held clients keep dripping bytes; the wait is only
+        // a safety net for a loaded machine.
+        std::jthread drip([&held](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                for (auto& client : held) ::send(client.fd(), "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
         EXPECT_EQ(server.Terminate(std::chrono::seconds(20)), 0);
     }
 }

@@ -132,6 +132,19 @@ TEST_F(AssetBundleTest, DamagedBundlesFailToOpenWithAWarning) {
          0,
          "unknown type"},
         {"missing entry", {{"bundle.json", index}}, 0, "which the archive lacks"},
+        {"entry name with a NUL",
+         {{"bundle.json",
+           R"({"format": 1, "name": "b", "assets": [{"name": "a", "type": "text", "entry": "a.txt\u0000x"}]})"},
+          {"a.txt", "x"}},
+         0,
+         "holds a NUL character"},
+        {"number beyond a float",
+         {{"bundle.json",
+           R"({"format": 1, "name": "b", "assets": [{"name": "a", "type": "sprite", "entry": "a",
+                               "rect": [0, 0, 1, 1e39]}]})"},
+          {"a", "x"}},
+         0,
+         "within a float's range"},
         {"future format",
          {{"bundle.json", R"({"format": 2, "name": "b", "assets": []})"}},
          0,
@@ -151,6 +164,8 @@ TEST_F(AssetBundleTest, DamagedBundlesFailToOpenWithAWarning) {
     WarningLog log;
     EXPECT_EQ(AssetBundle::LoadFromFile(dir / "missing.bundle"), nullptr);
     EXPECT_TRUE(log.Contains("missing.bundle"));
+    EXPECT_EQ(AssetBundle::LoadFromFile(dir.path()), nullptr);
+    EXPECT_TRUE(log.Contains("is a directory"));
     EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <numeric>
+#include <random>
+
 #include "engine/bundle/asset_bundle.hpp"
 #include "engine/bundle/asset_bundle_manifest.hpp"
 #include "engine/bundle/bundle_archive.hpp"
@@ -92,6 +98,16 @@ TEST_F(BundleWriterTest, BadSpecsAndBadAssetsAreRefusedWithOneReason) {
                                      {"name": "a", "type": "text", "file": "text.txt"}]})",
          "listed twice"},
         {R"({"name": "b", "scenes": [{"path": "S", "file": "text.txt"}]})", "scene 'S'"},
+        // What the index could not carry back: the reader would refuse the bundle.
+        {R"({"name": "b", "assets": [{"name": "a", "type": "sprite", "file": "small.png", "rect": [0, 0, 1e39, 1]}]})",
+         "within a float's range"},
+        {R"({"name": "b", "assets": [{"name": "a", "type": "sprite", "file": "small.png", "pivot": [-1e39, 0]}]})",
+         "within a float's range"},
+        // The name would end at the NUL and read text.txt.
+        {R"({"name": "b", "assets": [{"name": "a", "type": "text", "file": "text.txt\u0000.png"}]})",
+         "\"file\" holds a NUL character"},
+        {R"({"name": "b", "scenes": [{"path": "S", "file": "text.txt\u0000"}]})", "holds a NUL character"},
+        {R"({"name": "b", "assets": [{"name": "a", "type": "text", "file": "."}]})", "is not a regular file"},
     };
     for (const auto& [json, reason] : cases) {
         SCOPED_TRACE(json);
@@ -128,6 +144,70 @@ TEST(BundleManifestTest, AllDependenciesAreTheGivenOnesThenTheIndirectOnesEachOn
         SCOPED_TRACE(reason);
         EXPECT_FALSE(BundleWriter::ResolveDependencies(specs, &error));
         EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+}
+
+TEST_F(BundleWriterTest, AnOffsetBeyondTheLargestAssetLengthIsRefused) {
+    const auto spec = Spec("b", {});
+    std::string error;
+    EXPECT_FALSE(BundleWriter::Build(spec, BundleWriter::kMaxOffset + 1, &error));
+    EXPECT_NE(error.find("larger than 2147483647"), std::string::npos) << error;
+    EXPECT_FALSE(BundleWriter::WriteManifest({spec}, "m", dir / "m", BundleWriter::kMaxOffset + 1, &error));
+    EXPECT_FALSE(std::filesystem::exists(dir / "m"));
+    // Written, the prefix is streamed: the file is the in-memory build byte for byte.
+    ASSERT_TRUE(BundleWriter::Write(spec, dir / "b", 70000, &error)) << error;
+    EXPECT_EQ(Bytes(TestSupport::ReadFile(dir / "b")), BundleWriter::Build(spec, 70000));
+}
+
+// The table as a plain breadth-first walk gives it: every mention queued, taken ones skipped.
+std::vector<std::vector<std::string>> PlainWalk(const std::vector<BundleSpec>& specs) {
+    std::map<std::string, std::size_t> indexOf;
+    for (std::size_t i = 0; i < specs.size(); ++i) indexOf[specs[i].name] = i;
+    std::vector<std::vector<std::size_t>> deps(specs.size());
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        for (const auto& dep : specs[i].dependencies) deps[i].push_back(indexOf.at(dep));
+    std::vector<std::vector<std::string>> all;
+    for (std::size_t s = 0; s < specs.size(); ++s) {
+        std::vector<bool> taken(specs.size());
+        taken[s] = true;
+        std::deque<std::size_t> queue(deps[s].begin(), deps[s].end());
+        all.emplace_back();
+        while (!queue.empty()) {
+            const std::size_t next = queue.front();
+            queue.pop_front();
+            if (taken[next]) continue;
+            taken[next] = true;
+            queue.insert(queue.end(), deps[next].begin(), deps[next].end());
+            all.back().push_back(specs[next].name);
+        }
+    }
+    return all;
+}
+
+TEST(BundleManifestTest, DependenciesMatchAPlainBreadthFirstWalkOnRandomGraphs) {
+    std::mt19937 random(12);
+    // Sparse to dense, with cycles, and large enough that some bundles have more dependencies
+    // than a set of all bundles has words.
+    for (const double density : {0.01, 0.05, 0.3, 0.9}) {
+        for (const std::size_t count : {std::size_t(7), std::size_t(100), std::size_t(200)}) {
+            SCOPED_TRACE(std::to_string(count) + " bundles at density " + std::to_string(density));
+            std::vector<BundleSpec> specs;
+            for (std::size_t i = 0; i < count; ++i) specs.push_back(Spec("b" + std::to_string(i), {}));
+            std::bernoulli_distribution edge(density);
+            for (std::size_t i = 0; i < count; ++i) {
+                std::vector<std::size_t> targets(count);
+                std::iota(targets.begin(), targets.end(), 0);
+                std::shuffle(targets.begin(), targets.end(), random);
+                for (std::size_t t : targets)
+                    if (t != i && edge(random)) specs[i].dependencies.push_back(specs[t].name);
+            }
+            std::string error;
+            auto entries = BundleWriter::ResolveDependencies(specs, &error);
+            ASSERT_TRUE(entries) << error;
+            const auto expected = PlainWalk(specs);
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_EQ(entries->at(i).all, expected[i]) << specs[i].name;
+        }
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include "engine/platform/atomic_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "tests/engine/platform/platform_test_support.hpp"
@@ -46,15 +49,10 @@ TEST(Files, WritesReadsListsAndDeletes) {
     EXPECT_TRUE(Files::Delete(dir / "a")) << "deleting what is not there leaves nothing there";
 }
 
-TEST(Files, ReadsAreBoundedAndComeInPieces) {
+TEST(Files, ReadsComeInPieces) {
     TempDir dir;
-    ASSERT_TRUE(Files::WriteAllText(dir / "ten", "0123456789"));
-    EXPECT_EQ(Files::ReadAllText(dir / "ten", nullptr, 10), "0123456789");
     std::string error;
-    EXPECT_FALSE(Files::ReadAllText(dir / "ten", &error, 9));
-    EXPECT_EQ(error, "read " + (dir / "ten").string() + ": longer than 9 bytes");
-    EXPECT_FALSE(Files::ReadAllBytes("/dev/zero", &error, 1 << 20)) << "an endless file was read";
-    EXPECT_FALSE(Files::ReadAllText(dir.path(), &error));
+    EXPECT_FALSE(Files::ReadPieces(dir.path(), [](std::span<const std::uint8_t>) { return true; }, &error));
     EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
 
     const std::string big(200000, 'p');
@@ -137,4 +135,51 @@ TEST(Files, KilledAtomicWriteNeverLeavesATornFile) {
         EXPECT_TRUE(std::all_of(content->begin(), content->end(), [&](std::uint8_t c) { return c == first; }));
         for (const auto& temp : TempFilesIn(dir.path())) std::filesystem::remove(temp);
     }
+}
+
+TEST(Files, ReadAtMostRefusesWhatIsLargerThanTheLimitWithoutReadingOn) {
+    TempDir dir;
+    ASSERT_TRUE(Files::WriteAllText(dir / "ten", "0123456789"));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    // A writer that keeps the pipe open and full: only the limit ends the read.
+    std::thread writer([path = dir / "fifo"] {
+        // Ends on EPIPE once the reader is gone, without a signal for the whole test binary.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        const std::vector<char> chunk(4096, 'x');
+        while (fd >= 0 && ::write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+    });
+    struct Case {
+        std::string path;
+        std::uint64_t limit;
+        std::optional<std::size_t> size;  // nullopt: refused
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir / "ten", 10, 10, ""},
+        {dir / "ten", 9, std::nullopt, "larger than the limit of 9 bytes"},
+        {"/dev/null", 0, 0, ""},
+        {"/dev/zero", 100000, std::nullopt, "read /dev/zero: larger than the limit of 100000 bytes"},
+        {dir / "fifo", 100000, std::nullopt, "larger than the limit"},
+        {dir.path(), 100, std::nullopt, "is a directory"},
+        {dir / "missing", 100, std::nullopt, "No such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " at most " + std::to_string(c.limit));
+        std::string error;
+        const auto bytes = Files::ReadAtMost(c.path, c.limit, &error);
+        if (c.size) {
+            EXPECT_TRUE(bytes) << error;
+            EXPECT_EQ(bytes ? bytes->size() : 0, *c.size);
+        } else {
+            EXPECT_FALSE(bytes);
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
+    writer.join();
 }

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "engine/player.hpp"
@@ -19,17 +20,27 @@ TEST(CertificateValidation, ChecksCanOnlyRefuse) {
     certificate.subject = "/CN=example";
     EXPECT_FALSE(CertificateValidation::Verdict(false, certificate));
 
-    int accepting = CertificateValidation::Add([](const ServerCertificate&) { return true; });
+    Connection accepting = CertificateValidation::Add([](const ServerCertificate&) { return true; });
     EXPECT_FALSE(CertificateValidation::Verdict(false, certificate)) << "a check accepted a refused certificate";
     EXPECT_TRUE(CertificateValidation::Verdict(true, certificate));
 
-    int refusing = CertificateValidation::Add([](const ServerCertificate& c) { return c.subject != "/CN=example"; });
+    Connection refusing = CertificateValidation::Add([](const ServerCertificate& c) { return c.subject != "/CN=example"; });
     EXPECT_FALSE(CertificateValidation::Verdict(true, certificate));
     EXPECT_EQ(CertificateValidation::Count(), 2u);
 
-    CertificateValidation::Remove(refusing);
+    {
+        // A check whose receiver is gone is not asked, and its connection outlives it harmlessly.
+        auto owner = std::make_shared<int>(0);
+        Connection onOwner = CertificateValidation::Add(
+            CertificateValidation::Check(std::weak_ptr<int>(owner), [](const ServerCertificate&) { return false; }));
+        EXPECT_FALSE(CertificateValidation::Verdict(true, ServerCertificate{}));
+        owner.reset();
+        EXPECT_TRUE(CertificateValidation::Verdict(true, ServerCertificate{}));
+    }
+
+    refusing = Connection();  // assigning over a connection ends it
     EXPECT_TRUE(CertificateValidation::Verdict(true, certificate));
-    CertificateValidation::Remove(accepting);
+    accepting.Disconnect();
     EXPECT_EQ(CertificateValidation::Count(), 0u);
 }
 
@@ -45,7 +56,7 @@ TEST(CertificateValidation, SelfSignedServerIsRefusedWhateverTheChecksSay) {
     std::thread thread([&] { server.listen_after_bind(); });
 
     int seen = 0;
-    int id = CertificateValidation::Add([&](const ServerCertificate&) {
+    Connection check = CertificateValidation::Add([&](const ServerCertificate&) {
         ++seen;
         return true;
     });
@@ -58,7 +69,7 @@ TEST(CertificateValidation, SelfSignedServerIsRefusedWhateverTheChecksSay) {
         EXPECT_NE(request->error().find("SSL"), std::string::npos) << request->error();
     }
     EXPECT_EQ(seen, 0) << "a check saw a certificate the standard verification refused";
-    CertificateValidation::Remove(id);
+    check.Disconnect();
     server.stop();
     thread.join();
 }
@@ -83,7 +94,7 @@ TEST(CertificateValidation, ChecksSeeTrustedChainsAndCanRefuseThem) {
 
     std::vector<std::string> subjects;
     bool refuse = false;
-    int id = CertificateValidation::Add([&](const ServerCertificate& certificate) {
+    Connection check = CertificateValidation::Add([&](const ServerCertificate& certificate) {
         subjects.push_back(std::to_string(certificate.depth) + certificate.subject);
         return !refuse;
     });
@@ -104,7 +115,7 @@ TEST(CertificateValidation, ChecksSeeTrustedChainsAndCanRefuseThem) {
     EXPECT_EQ(refused->result(), WebRequestResult::ConnectionError);
     EXPECT_NE(refused->error().find("SSL"), std::string::npos) << refused->error();
 
-    CertificateValidation::Remove(id);
+    check.Disconnect();
     CertificateValidation::SetExtraTrustedCertificates("");
     server.stop();
     thread.join();

@@ -235,10 +235,10 @@ TEST_F(BugReporterTest, AFailedCaptureUploadsNoPictureNotEvenAnOldOne) {
     UseOwnDataDir();
     BugReporter::Initialize(server.baseUrl() + "/bug", server.baseUrl() + "/upload");
     ASSERT_TRUE(Engine::Files::WriteAllText(BugReporter::tmpFilePath(), "picture of an earlier run"));
-    const int painter = Engine::ScreenCapture::AddPainter([](Engine::Framebuffer&) { throw std::runtime_error("no GPU"); });
+    Engine::Connection painter = Engine::ScreenCapture::AddPainter([](Engine::Framebuffer&) { throw std::runtime_error("no GPU"); });
     player.RunFrames(1);
     Engine::Debug::LogException(std::make_exception_ptr(std::runtime_error("boom")));
-    Engine::ScreenCapture::RemovePainter(painter);
+    painter.Disconnect();
     player.Advance(0.15);
     EXPECT_TRUE(BugReporter::bytes.empty()) << "an old picture was read";
     player.Advance(0.2);

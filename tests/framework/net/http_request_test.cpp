@@ -54,13 +54,12 @@ TEST_F(HttpRequestTest, GetFileSizeReadsContentLength) {
 
 TEST(HttpRequestCertificates, SetupAddsACheckThatRefusesPolicyErrors) {
     auto before = Engine::CertificateValidation::Count();
-    int id = HttpRequest::SetupSSLAndTLS();
+    const Engine::Connection check = HttpRequest::SetupSSLAndTLS();
     EXPECT_EQ(Engine::CertificateValidation::Count(), before + 1);
     Engine::ServerCertificate certificate;
     EXPECT_TRUE(HttpRequest::CertificateValidation(certificate, Engine::SslPolicyErrors::None));
     EXPECT_FALSE(HttpRequest::CertificateValidation(certificate, Engine::SslPolicyErrors::RemoteCertificateChainErrors));
     EXPECT_TRUE(Engine::CertificateValidation::Verdict(true, certificate));
-    Engine::CertificateValidation::Remove(id);
 }
 
 }  // namespace

@@ -124,9 +124,11 @@ TEST_F(ExtractorTest, AllCopiesWhatIsMissingOrOlderAndSkipsWhatThePackageLacks) 
     base.Set("newer.ab", Entry(8, "newer"));
     base.Set("absent.ab", Entry(1, "absent"));
     base.Set("missing.ab", Entry(1, "missing"));  // listed, but not in the package
+    base.Set("blocked.ab", Entry(1, "blocked"));  // cannot be written: a folder holds its place
     builtIn.pkgs["empty"] = Package{};
     builtIn.pkgs["raw"].assets.Set("intro.mp4", Entry(2, "intro"));
-    BuiltIn(builtIn, {"same.ab", "newer.ab", "absent.ab", "intro.mp4"});
+    BuiltIn(builtIn, {"same.ab", "newer.ab", "absent.ab", "blocked.ab", "intro.mp4"});
+    WriteFile(dir / "res/blocked.ab/inside", "x");
 
     Packages local;
     local.pkgs["base"].assets.Set("same.ab", Entry(7, "local same"));
@@ -143,7 +145,10 @@ TEST_F(ExtractorTest, AllCopiesWhatIsMissingOrOlderAndSkipsWhatThePackageLacks) 
     EXPECT_EQ(ReadFile(dir / "res/absent.ab"), "absent.ab built in");
     EXPECT_EQ(ReadFile(dir / "res/intro.mp4"), "intro.mp4 built in");
     const std::string missing = dir / ("assets/" + kFolder + "/missing.ab");
-    EXPECT_EQ(messages, (std::vector<std::string>{missing + " not exist", "total is 0"}));
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], missing + " not exist");
+    EXPECT_NE(messages[1].find(dir / "res/blocked.ab"), std::string::npos) << messages[1];
+    EXPECT_EQ(messages[2], "total is 0");
 
     Packages after = Parse(ReadFile(dir / "res/tmp"));
     const auto& afterBase = after.pkgs.Find("base")->assets;
@@ -152,11 +157,12 @@ TEST_F(ExtractorTest, AllCopiesWhatIsMissingOrOlderAndSkipsWhatThePackageLacks) 
     EXPECT_EQ(*afterBase.Find("absent.ab"), Entry(1, "absent"));
     EXPECT_EQ(*afterBase.Find("kept.ab"), Entry(9, "kept"));
     EXPECT_EQ(afterBase.Find("missing.ab"), nullptr) << "a file that was not copied is not recorded";
+    EXPECT_EQ(afterBase.Find("blocked.ab"), nullptr);
     ASSERT_NE(after.pkgs.Find("empty"), nullptr);
     EXPECT_TRUE(after.pkgs.Find("empty")->assets.empty());
     EXPECT_NE(after.pkgs.Find("raw")->assets.Find("intro.mp4"), nullptr);
     // Progress restarts for every package.
-    EXPECT_EQ(progress, (decltype(progress){{1, 3}, {2, 3}, {3, 3}, {0, 0}, {1, 1}}));
+    EXPECT_EQ(progress, (decltype(progress){{1, 4}, {2, 4}, {3, 4}, {4, 4}, {0, 0}, {1, 1}}));
     EXPECT_EQ(completed, 1);
 
     // ContainsDb stops at the local manifest that now exists.

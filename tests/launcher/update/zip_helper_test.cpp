@@ -10,6 +10,7 @@
 #include "engine/player.hpp"
 #include "framework/core/empty.hpp"
 #include "launcher/update/zip_helper.hpp"
+#include "engine/platform/atomic_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -77,6 +78,7 @@ TEST_F(ZipHelperTest, HostileEntriesAreRefusedAndTheRestIsWritten) {
                                           {"C:/drive.txt", "x"},
                                           {"link", "/etc/passwd", S_IFLNK | 0777},
                                           {"planted/through-link.txt", "x"},
+                                          {"planted/new/through-link.txt", "x"},
                                           {"nested/dir/", ""},
                                           {"nested/dir/file.txt", "deep"},
                                           {"./dot.txt", "dot"},
@@ -95,11 +97,12 @@ TEST_F(ZipHelperTest, HostileEntriesAreRefusedAndTheRestIsWritten) {
     EXPECT_TRUE(fs::is_empty(dir / "outside"));
     EXPECT_EQ(helper.refusedEntries(),
               (std::vector<std::string>{"../escape.txt", "sub/../../escape2.txt", "/tmp/absolute.txt", "..\\windows.txt",
-                                        "C:/drive.txt", "link", "planted/through-link.txt"}));
+                                        "C:/drive.txt", "link", "planted/through-link.txt",
+                                        "planted/new/through-link.txt"}));
     EXPECT_EQ(completed, 1);
     // No temporary is left behind.
     for (const auto& entry : fs::recursive_directory_iterator(dir / "dest")) {
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        EXPECT_FALSE(Engine::AtomicFile::IsTemporaryName(entry.path().filename().string())) << entry.path();
     }
 }
 

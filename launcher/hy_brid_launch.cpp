@@ -1,0 +1,167 @@
+#include "launcher/hy_brid_launch.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+#include "engine/code/aot_metadata.hpp"
+#include "engine/code_runtime.hpp"
+#include "engine/debug_log.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/files.hpp"
+#include "engine/web/web_request.hpp"
+#include "framework/core/strings.hpp"
+#include "framework/event/module_events.hpp"
+#include "launcher/game.hpp"
+#include "launcher/scene_manager.hpp"
+
+namespace {
+
+HyBridLaunch::LoadRun& LastRun() {
+    static HyBridLaunch::LoadRun run;
+    return run;
+}
+
+std::string Joined(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path.push_back('/');
+    path.append(name);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+void Failed(const std::string& what) {
+    auto& failed = LastRun().failed;
+    if (std::find(failed.begin(), failed.end(), what) == failed.end()) failed.push_back(what);
+}
+
+}  // namespace
+
+std::span<const std::string_view> HyBridLaunch::AotMetaAssemblyFiles() {
+    return Engine::AotMetadata::Assemblies();
+}
+
+const HyBridLaunch::LoadRun& HyBridLaunch::lastRun() {
+    return LastRun();
+}
+
+void HyBridLaunch::ResetState() {
+    LastRun() = {};
+}
+
+void HyBridLaunch::Start() {
+    StartCoroutine(Run());
+}
+
+Engine::Routine HyBridLaunch::Run() {
+    LastRun() = {};
+    Framework::Event::InstallModuleEvents();
+    co_await LoadGameDll();
+    co_await LoadMetadataForAotAssembly();
+    co_await Engine::NextFrame{};
+    LastRun().finished = true;
+    SceneManager::OpenFromLauncher(static_cast<std::int32_t>(SceneManager::Scene::Ready), {});
+    Game::HotfixDllInit = true;
+}
+
+Engine::Routine HyBridLaunch::ReadImages(std::vector<std::string> names, std::optional<ImageStore>& store) {
+    store.reset();
+    ImageStore images;
+    const auto* assets = Game::assetConfiguration();
+    const std::string searchPath = assets ? assets->searchPath : std::string();
+    for (const std::string& name : names) {
+        std::optional<std::vector<std::uint8_t>> bytes;
+        const std::string path = Joined(searchPath, name);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) {
+            bytes = Engine::Files::ReadAllBytes(path);
+            Engine::Debug::Log("[HyBridLaunch::LoadDllresPath] " + path);
+        } else {
+            Engine::Debug::LogWarning("[HyBridLaunch::LoadresDll] dllPath:" + path + "  is not exist!");
+        }
+        if (!bytes || bytes->empty()) {
+            std::string builtIn = Joined(Engine::Application::streamingAssetsPath(), name);
+            Engine::Debug::LogWarning("[HyBridLaunch::LoadDllStreamingPath] " + builtIn);
+            if (builtIn.find("://") == std::string::npos) builtIn = "file://" + builtIn;
+            auto request = Engine::WebRequest::Get(builtIn);
+            co_await request->SendWebRequest();
+            if (request->result() != Engine::WebRequestResult::Success) {
+                Engine::Debug::LogError("[HyBridLaunch::LoadDll] dllNames:" + name);
+                Failed(name);
+                co_return;
+            }
+            const auto data = request->data();
+            bytes.emplace(data.begin(), data.end());
+        }
+        if (!bytes || bytes->empty()) {
+            Engine::Debug::LogError("[HyBridLaunch::LoadDll] dllNames:" + name + " bytes is empty!");
+            Failed(name);
+            co_return;
+        }
+        co_await Engine::NextFrame{};
+        images.emplace_back(name, std::move(*bytes));
+        Engine::Debug::Log("[HyBridLaunch::LoadDll] " + name + " finished!");
+    }
+    store = std::move(images);
+}
+
+Engine::Routine HyBridLaunch::LoadGameDll() {
+    std::optional<ImageStore> store;
+    co_await ReadImages(std::vector<std::string>(HotAssemblyList.begin(), HotAssemblyList.end()), store);
+    if (!store) {
+        Engine::Debug::Log("[HyBridLaunch::LoadGameDll] dict is null!");
+        co_return;
+    }
+    bool allLoaded = true;
+    for (std::string_view entry : HotAssemblyList) {
+        const std::string name(entry);
+        Engine::Debug::Log("[HyBridLaunch::LoadGameDll] load " + name + "!");
+        auto it = std::find_if(store->begin(), store->end(), [&](const auto& image) { return image.first == name; });
+        if (it == store->end()) {
+            Engine::Debug::Log("[HyBridLaunch::LoadGameDll] can't find " + name + "!");
+            Failed(name);
+            co_return;
+        }
+        if (it->second.empty()) {
+            Engine::Debug::Log("[HyBridLaunch::LoadGameDll] can't find " + name + " is empty");
+            Failed(name);
+            co_return;
+        }
+        // A refused module is named on the platform log as an error by the runtime itself.
+        if (!Engine::CodeRuntime::Load(name, it->second)) {
+            Engine::Debug::Log("[HyBridLaunch::LoadGameDll] load " + name + " failed");
+            Failed(name);
+            allLoaded = false;
+        }
+    }
+    Engine::Debug::Log("[HyBridLaunch::LoadGameDll] load finish");
+    LastRun().gameCodeLoaded = allLoaded;
+}
+
+Engine::Routine HyBridLaunch::LoadMetadataForAotAssembly() {
+    Engine::Debug::Log("LoadAotDll");
+    const auto files = AotMetaAssemblyFiles();
+    std::optional<ImageStore> store;
+    co_await ReadImages(std::vector<std::string>(files.begin(), files.end()), store);
+    const ImageStore images = store ? std::move(*store) : ImageStore{};
+    Engine::Debug::Log(Framework::Strings::Format("[HyBridLaunch::LoadMetadataForAotAssembly] Count:{0}",
+                                                  static_cast<int>(images.size())));
+    for (const auto& [name, bytes] : images) {
+        Engine::Debug::Log("[HyBridLaunch::LoadMetadataForAotAssembly] load " + name);
+        try {
+            const auto error = Engine::AotMetadata::Load(bytes, Engine::AotMetadata::Mode::SuperSet);
+            if (error != Engine::AotMetadata::Error::Ok) {
+                Engine::Debug::LogError(Framework::Strings::Format(
+                    "[HyBridLaunch::LoadMetadataForAotAssembly] load {0} ret:{1}", name,
+                    std::string(Engine::AotMetadata::ErrorName(error))));
+                Failed(name);
+            }
+        } catch (const std::exception& e) {
+            Engine::Debug::LogError(Framework::Strings::Format(
+                "[HyBridLaunch::LoadMetadataForAotAssembly] load {0} exception {1}", name, std::string(e.what())));
+            Failed(name);
+        }
+    }
+    Engine::Debug::Log("[HyBridLaunch::LoadMetadataForAotAssembly] finished!");
+}
