@@ -1,7 +1,6 @@
 #include "apps/hotboot/download_command.hpp"
 
 #include <CLI/CLI.hpp>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +13,7 @@
 #include <stdexcept>
 
 #include "apps/hotboot/commands.hpp"
-#include "apps/hotboot/escaped_text.hpp"
+#include "apps/hotboot/printable.hpp"
 #include "engine/game_object.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/player.hpp"
@@ -165,7 +164,7 @@ int RunDownload(const DownloadOptions& options, std::ostream& out, std::ostream&
         }
         for (const auto& argument : options.files) entries.push_back(ParseDownloadArgument(argument));
     } catch (const std::invalid_argument& e) {
-        err << "hotboot download: " << EscapeControlCharacters(e.what()) << std::endl;
+        err << "hotboot download: " << Printable(e.what()) << std::endl;
         return 1;
     }
     const bool terminal = options.terminal.value_or(::isatty(STDOUT_FILENO) == 1);
@@ -217,14 +216,14 @@ int RunDownload(const DownloadOptions& options, std::ostream& out, std::ostream&
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     if (error) {
-        err << "hotboot download: " << EscapeControlCharacters(*error) << std::endl;
+        err << "hotboot download: " << Printable(*error) << std::endl;
         return 1;
     }
     if (stored != total && !allDone) {
         err << "hotboot download: stopped after " << stored << " of " << total << " files" << std::endl;
         return 1;
     }
-    out << "stored " << stored << " files in " << EscapeControlCharacters(options.dest) << " (" << std::fixed
+    out << "stored " << stored << " files in " << Printable(options.dest) << " (" << std::fixed
         << std::setprecision(2) << seconds << " s)" << std::endl;
     return 0;
 }
@@ -244,9 +243,6 @@ void AddDownloadCommand(CLI::App& app) {
         if (options->listFile.empty() && options->files.empty())
             throw CLI::ValidationError("download", "give --list FILE or NAME:VERSION:MD5[:SIZE] entries");
         (void)command;
-        // A store beyond the file-size limit then fails with EFBIG, which is reported and cleaned
-        // up like any write error, instead of the signal ending the process with its temporary.
-        ::signal(SIGXFSZ, SIG_IGN);
         SetExitCode(RunDownload(*options, std::cout, std::cerr));
     });
 }
