@@ -32,6 +32,16 @@ TEST(DownloadList, ParsesLinesAndArguments) {
     EXPECT_EQ(argument.version, "7");
     EXPECT_EQ(argument.md5, std::nullopt);
     EXPECT_THROW(ParseDownloadArgument("c.bin:7"), std::invalid_argument);
+
+    // An optional SIZE, in both forms.
+    auto sized = ParseDownloadList("s.bin 2 - 1048576\nt.bin 2 -\n", "list.txt");
+    EXPECT_EQ(sized[0].size, 1048576u);
+    EXPECT_EQ(sized[1].size, std::nullopt);
+    EXPECT_EQ(ParseDownloadArgument("c.bin:7:-:0").size, 0u);
+    EXPECT_EQ(ParseDownloadArgument("c.bin:7:" + Md5("x") + ":12").md5, Md5("x"));
+    for (const char* bad : {"c.bin:7:-:", "c.bin:7:-:-1", "c.bin:7:-:1k", "c.bin:7:-:99999999999999999999"})
+        EXPECT_THROW(ParseDownloadArgument(bad), std::invalid_argument) << bad;
+    EXPECT_THROW(ParseDownloadList("s.bin 2 - 12 extra\n", "list.txt"), std::invalid_argument);
 }
 
 TEST(DownloadCommand, StoresEveryFileOrReportsTheError) {
