@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace Engine {
@@ -181,6 +183,19 @@ std::size_t AtomicFile::RemoveLeftovers(const Path& directory) {
         if (::unlink(it->path().c_str()) == 0) ++removed;
     }
     return removed;
+}
+
+void AtomicFile::RemoveLeftoversOnce(const Path& directory) {
+    static std::mutex mutex;
+    static std::set<Path> swept;
+    std::error_code ec;
+    Path key = std::filesystem::absolute(directory.empty() ? Path(".") : directory, ec).lexically_normal();
+    if (ec) key = directory;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(key).second) return;
+    }
+    RemoveLeftovers(directory.empty() ? Path(".") : directory);
 }
 
 }  // namespace Engine

@@ -127,6 +127,7 @@ std::optional<std::string> Files::ReadAllText(const Path& path, std::string* err
 
 bool Files::WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error,
                           unsigned permissions) {
+    AtomicFile::RemoveLeftoversOnce(path.parent_path());
     return AtomicFile::Replace(path, bytes, AtomicFile::Durability::Synced, error, permissions);
 }
 

@@ -35,7 +35,8 @@ public:
 
     // Replaces the file at `path` as one step and durably (AtomicFile, synced): a reader or a crash
     // sees the old content or the new one, never a mix, and no temporary stays when anything
-    // fails. `permissions` is the mode of the new file (before the umask).
+    // fails. `permissions` is the mode of the new file (before the umask). The first write into a
+    // directory removes the temporaries that ended processes left there.
     static bool WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr,
                               unsigned permissions = 0666);
     static bool WriteAllText(const Path& path, std::string_view text, std::string* error = nullptr,

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "engine/platform/files.hpp"
 #include "tests/engine/platform/platform_test_support.hpp"
 
@@ -111,7 +113,7 @@ TEST(AtomicFile, SweeperRemovesOnlyTheLeftoversOfEndedProcesses) {
                                            mine->temporaryPath().filename().string()};
     for (const auto& name : kept) {
         if (!Files::Exists(dir / name)) {
-            ASSERT_TRUE(Files::WriteAllText(dir / name, "keep"));
+            std::ofstream(dir / name) << "keep";  // not through Files, whose first write sweeps
         }
     }
     ASSERT_TRUE(Files::CreateDirectories(dir / "d.~tmp-2147483646-1"));

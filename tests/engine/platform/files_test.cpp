@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -67,6 +68,17 @@ TEST(Files, ReadsComeInPieces) {
     EXPECT_EQ(joined, big);
     EXPECT_GT(pieces, 1);
     EXPECT_FALSE(Files::ReadPieces(dir / "big", [](std::span<const std::uint8_t>) { return false; }));
+}
+
+// What a killed writer left is swept by the first write into that directory; other files stay.
+TEST(Files, FirstWriteIntoADirectoryRemovesTheLeftoversOfEndedProcesses) {
+    TempDir dir;
+    ASSERT_TRUE(Files::CreateDirectories(dir / "data"));
+    std::ofstream(dir / "data/settings.~tmp-2147483646-7") << "half";
+    std::ofstream(dir / "data/notes.part-99999999-1") << "mine";
+    ASSERT_TRUE(Files::WriteAllText(dir / "data/settings", "whole"));
+    EXPECT_FALSE(Files::Exists(dir / "data/settings.~tmp-2147483646-7"));
+    EXPECT_EQ(Files::ReadAllText(dir / "data/notes.part-99999999-1"), "mine");
 }
 
 TEST(Files, FailuresAnswerFalseWithAReasonAndLeaveNoTemporary) {
