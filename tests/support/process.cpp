@@ -31,6 +31,9 @@ namespace {
             break;
     }
     if (::dup2(errPipe, STDERR_FILENO) < 0) ::_exit(126);
+    // The command must hold under the default actions, whatever this test process ignores.
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
     if (options.fileSizeLimit) {
         const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
