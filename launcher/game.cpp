@@ -10,6 +10,7 @@
 #include "framework/core/naming.hpp"
 #include "framework/log/log_manager.hpp"
 #include "launcher/remote_configuration.hpp"
+#include "launcher/update/http_downloader.hpp"
 
 namespace {
 
@@ -31,6 +32,11 @@ State& state() {
 const RemoteConfiguration* Remote() { return state().remoteConfiguration.get(); }
 
 }  // namespace
+
+Game::Game() = default;
+Game::Game(ReleasePlatform platform, std::shared_ptr<RuntimeConfiguration> runtimeConfiguration)
+    : platform(platform), _runtimeConfiguration(std::move(runtimeConfiguration)) {}
+Game::~Game() = default;
 
 Game* Game::instance() { return state().instance.Get(); }
 const std::shared_ptr<RemoteConfiguration>& Game::remoteConfiguration() { return state().remoteConfiguration; }
@@ -136,6 +142,11 @@ void Game::ResetState() {
     HotfixDllInit = false;
     CompressZipFileFinish = false;
     isPelcar = false;
+    defaultSdkRequestUrl = "https://localhost/";
+    defaultRunMarqueeUrl.clear();
+    analyticsProductionAppId.clear();
+    analyticsTestAppId.clear();
+    analyticsServerUrl.clear();
 }
 
 void Game::Awake() {

@@ -9,8 +9,11 @@
 #include "engine/component.hpp"
 #include "framework/core/asset_configuration.hpp"
 #include "framework/core/runtime_configuration.hpp"
+#include "launcher/download_stage.hpp"
 #include "launcher/release_platform.hpp"
+#include "launcher/update/http_config.hpp"
 
+class HttpDownloader;
 class RemoteConfiguration;
 
 // The launcher's root component and the static launch state of the whole client: the remote
@@ -25,15 +28,19 @@ public:
     static constexpr std::string_view ZipKey = "zipVersion";
     static constexpr std::string_view GuideEnableFile = "./.guide";
 
-    Game() = default;
-    Game(ReleasePlatform platform, std::shared_ptr<Framework::RuntimeConfiguration> runtimeConfiguration)
-        : platform(platform), _runtimeConfiguration(std::move(runtimeConfiguration)) {}
+    Game();
+    Game(ReleasePlatform platform, std::shared_ptr<Framework::RuntimeConfiguration> runtimeConfiguration);
+    ~Game() override;
 
     // Set in the scene before the component wakes.
     ReleasePlatform platform = ReleasePlatform::None;
     std::shared_ptr<Framework::RuntimeConfiguration> _runtimeConfiguration;
     // Built when the component wakes; the asset loader holds a copy.
     std::shared_ptr<Framework::RuntimeConfiguration::AssetConfiguration> _assetConfiguration;
+    // The manifest download's downloader while one is held, with the addresses it works on
+    // (declared first: the downloader refers to them until it is gone).
+    HttpConfig downloaderConfig;
+    std::unique_ptr<HttpDownloader> downloader;
 
     // Plain launch state, for the launcher and the game code.
     static inline bool isManuallyLogout = false;
@@ -52,6 +59,11 @@ public:
     // does not name them.
     static inline std::string defaultSdkRequestUrl = "https://localhost/";
     static inline std::string defaultRunMarqueeUrl;
+    // Build data of the event-analytics start: the application ids of the production and the
+    // test project and the receiving server.
+    static inline std::string analyticsProductionAppId;
+    static inline std::string analyticsTestAppId;
+    static inline std::string analyticsServerUrl;
 
     // The first Game that woke (null before, and once its object is gone).
     static Game* instance();
@@ -105,6 +117,14 @@ public:
     // Starts the announcement fetch: OnGetAnnouncementConfig (10007) with the parsed document, or
     // with one absent argument when there is no address or no readable answer.
     static void GetAnnouncementConfig();
+    // Fetches the server manifest of assetVersion into the search path and raises OnDownloadDB
+    // (10001) a second after it arrived; a failure asks to retry (10002).
+    static void DownloadDB();
+    // Starts the event-analytics SDK with the project of this kind of build and its super
+    // properties.
+    static void AnalyticsInit();
+    // The analytics event "newPlayer_download" of a download stage.
+    static void FirstDownload(DownloadStage stage);
 
     // The channel code of instance's platform.
     static std::int32_t GetPlantformForm();

@@ -1,0 +1,89 @@
+// The manifest download of the launch controller: the server manifest of the resource version,
+// fetched into the search path before the update selects its files.
+#include <memory>
+
+#include "engine/debug_log.hpp"
+#include "engine/platform/application.hpp"
+#include "framework/core/invocation.hpp"
+#include "framework/event/event_center.hpp"
+#include "framework/log/d.hpp"
+#include "framework/log/log_manager.hpp"
+#include "launcher/dialog_question.hpp"
+#include "launcher/download_event_definition.hpp"
+#include "launcher/download_language.hpp"
+#include "launcher/game.hpp"
+#include "launcher/remote_configuration.hpp"
+#include "launcher/update/http_downloader.hpp"
+
+namespace {
+
+using Engine::Debug;
+using Framework::RuntimeConfiguration;
+
+const char* MethodName(RuntimeConfiguration::UpdateMethod method) {
+    switch (method) {
+        case RuntimeConfiguration::UpdateMethod::None: return "None";
+        case RuntimeConfiguration::UpdateMethod::Oss: return "Oss";
+        case RuntimeConfiguration::UpdateMethod::Http: return "Http";
+    }
+    return "Unknown";
+}
+
+void OnDownloadDB() {
+    auto* game = Game::instance();
+    if (game && game->downloader) {
+        game->downloader->onGetFile = {};
+        game->downloader->onError = {};
+        game->downloader.reset();
+    }
+    Debug::Log("EventDefinition.OnDownloadDB invoke 1.0f");
+    Framework::Invocation::Invoke(Engine::Action([] {
+                                      Framework::Event::EventCenter::Dispatch(DownloadEventDefinition::OnDownloadDB);
+                                  }),
+                                  1.0f);
+}
+
+void OnDownloadDBFailed(const std::string& error) {
+    Framework::Log::LogManager::Log("OnDownloadDBFailed " + error);
+    Debug::LogError("OnDownloadDBFailed " + error);
+    AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry), Engine::Action([] {
+                 // The same downloader, with its callbacks as they are.
+                 if (auto* game = Game::instance(); game && game->downloader) game->downloader->Start();
+             }),
+             Engine::Action([] { Engine::Application::Quit(); })});
+}
+
+}  // namespace
+
+void Game::DownloadDB() {
+    auto* game = instance();
+    auto* config = runtimeConfiguration();
+    if (!game || !config) {
+        Debug::LogError("DownloadDB: no launch controller with a runtime configuration");
+        return;
+    }
+    if (!game->downloader) {
+        if (config->updateMethod != RuntimeConfiguration::UpdateMethod::Http) {
+            Framework::Log::D::LogError(MethodName(config->updateMethod));
+            return;
+        }
+        HttpConfig addresses;
+        if (config->debugable) {
+            addresses.remoteUris = config->urls;
+        } else if (const auto& remote = remoteConfiguration(); remote && remote->cdns()) {
+            addresses.remoteUris = *remote->cdns();
+        }
+        addresses.localPath = assetConfiguration() ? assetConfiguration()->searchPath : "";
+        game->downloaderConfig = std::move(addresses);
+        game->downloader = std::make_unique<HttpDownloader>(game->downloaderConfig);
+        Debug::LogError("HttpConfig.localPath： " + game->downloaderConfig.localPath);
+        for (const auto& uri : game->downloaderConfig.remoteUris) Debug::LogError("HttpConfig.remoteUri " + uri);
+        game->downloader->onGetFile = &OnDownloadDB;
+        game->downloader->onError = &OnDownloadDBFailed;
+    }
+    const std::string dbFile = config->dbFile.value_or("");
+    Debug::LogError("dbFile " + dbFile);
+    Debug::LogError("assetVersion " + assetVersion.value_or(""));
+    game->downloader->AddToDownloadQueue(dbFile, assetVersion.value_or(""), std::nullopt);
+    game->downloader->Start();
+}

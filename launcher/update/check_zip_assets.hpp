@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/routine.hpp"
+#include "launcher/update/asset_package.hpp"
+#include "launcher/update/multicast_event.hpp"
+
+// Downloads the first-package archive "zipFile.zip" into the search path from BASE/zip/VERSION/
+// zipFile.zip, resuming with a byte range from where the file on disk ends and falling back along
+// the base addresses, and merges the archive's manifest "zipfile" into the local manifest once it
+// has been unpacked. The body is appended to the file as it arrives, so a transfer cut off keeps
+// what it received. Main thread; handlers may be added from any thread.
+class CheckZipAssets {
+public:
+    static constexpr std::string_view ArchiveName = "zipFile.zip";
+    static constexpr std::string_view ArchiveManifestName = "zipfile";
+    // Settings entries of the download in progress: which archive the bytes on disk belong to.
+    static constexpr std::string_view PartVersionKey = "zipPartVersion";
+    static constexpr std::string_view PartSizeKey = "zipPartSize";
+
+    struct DownloadProgressEventArgs {
+        std::uint64_t downloadedBytes = 0;  // on disk, earlier runs included
+        std::uint64_t totalBytes = 0;
+        float downloadSpeed = 0;  // bytes per second over the last sampling interval
+    };
+
+    CheckZipAssets(std::string zipfilePath, std::vector<std::string> remoteUris, std::string zipVersion);
+
+    MulticastEvent<const DownloadProgressEventArgs&> DownloadProgressChanged;
+    MulticastEvent<> DownloadProgressCompleted;
+    // Every base address failed (the size query or the transfer); carries the last error.
+    MulticastEvent<const std::string&> DownloadFailed;
+    // The rest of the archive and its unpacking do not fit on the disk; carries the bytes needed.
+    MulticastEvent<std::uint64_t> NotEnoughSpace;
+
+    std::string localVersionFile;
+    std::optional<Framework::Vcs::Packages> localDB;
+    std::optional<Framework::Vcs::Packages> zipfileDB;
+    std::string zipVersionFile;
+    std::vector<std::string> remoteUris;
+    std::int32_t remoteUrlIndex = 0;
+    std::uint64_t fileSize = 0;
+    std::uint64_t downloadedBytes = 0;
+    std::string savePath;
+    std::string dawnloadVersion;
+
+    // The download routine; the caller runs it on a component of its own. This object must
+    // outlive it.
+    Engine::Routine DownloadFile();
+    // Merges the archive manifest into the local manifest (packages "base", "underline", "ot",
+    // "og", "rawdata" taken from the archive; the others kept).
+    void SaveAssetFile();
+
+private:
+    std::string Address() const;
+    // Deletes bytes on disk that belong to another archive version or size, or pass the size.
+    void DiscardForeignLeftover();
+};

@@ -1,0 +1,234 @@
+#include "launcher/update/updator.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/debug_log.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/files.hpp"
+#include "framework/asset/asset_loader.hpp"
+#include "framework/core/invocation.hpp"
+#include "framework/core/util.hpp"
+#include "framework/event/event_center.hpp"
+#include "framework/log/d.hpp"
+#include "framework/log/log_manager.hpp"
+#include "framework/log/rd.hpp"
+#include "launcher/dialog_question.hpp"
+#include "launcher/download_event_definition.hpp"
+#include "launcher/download_language.hpp"
+#include "launcher/game.hpp"
+#include "launcher/remote_configuration.hpp"
+#include "launcher/update/disk_space.hpp"
+#include "launcher/update/assets_controller.hpp"
+#include "launcher/update/download_utility.hpp"
+#include "launcher/update/http_downloader.hpp"
+
+namespace {
+
+using Engine::Debug;
+using Framework::Event::EventCenter;
+using Framework::Log::D;
+using Framework::Log::RD;
+using Framework::RuntimeConfiguration;
+using Framework::Vcs::Packages;
+
+std::string SearchPath() { return Framework::Asset::AssetLoader::assetConfiguration.searchPath; }
+
+bool UsesHttp() {
+    const auto* config = Game::runtimeConfiguration();
+    return config && config->updateMethod == RuntimeConfiguration::UpdateMethod::Http;
+}
+
+std::vector<std::string> BaseAddresses() {
+    const auto* config = Game::runtimeConfiguration();
+    if (config && config->debugable) return config->urls;
+    if (const auto& remote = Game::remoteConfiguration(); remote && remote->cdns()) return *remote->cdns();
+    return {};
+}
+
+// The names of the files directly inside the search path and, where built-in files are plain
+// files, inside the built-in folder: a file in either counts as present.
+std::unordered_set<std::string> PresentFiles() {
+    std::unordered_set<std::string> present;
+    for (auto& name : DownloadUtility::GetAllDownloadAssetsFiles(SearchPath())) present.insert(std::move(name));
+    const auto* config = Game::runtimeConfiguration();
+    const auto platform = config ? config->platform : RuntimeConfiguration::Platform::Windows;
+    if (platform != RuntimeConfiguration::Platform::Android) {
+        const auto builtIn = Framework::Util::ToBuiltInPath(Framework::Util::GetPlatformName(), platform);
+        for (auto& name : DownloadUtility::GetAllDownloadAssetsFiles(builtIn)) present.insert(std::move(name));
+    }
+    return present;
+}
+
+}  // namespace
+
+Updator::Updator() = default;
+
+Updator::~Updator() {
+    if (_onDownloadDB) EventCenter::Ignore(DownloadEventDefinition::OnDownloadDB, _onDownloadDB);
+}
+
+void Updator::CheckUpdate() {
+    if (!Game::CompressZipFileFinish) Game::FirstDownload(DownloadStage::DownloadAssets);
+    if (!_onDownloadDB) _onDownloadDB = Framework::Event::Callback::Bind<&Updator::SelectAssets>(weak_from_this());
+    EventCenter::Observe(DownloadEventDefinition::OnDownloadDB, _onDownloadDB);
+    Game::DownloadDB();
+}
+
+void Updator::SelectAssets() {
+    if (_onDownloadDB) EventCenter::Ignore(DownloadEventDefinition::OnDownloadDB, _onDownloadDB);
+    CheckAssetSelect();
+}
+
+void Updator::CheckAssetSelect() { OnSelectAssets(!AssetsController::StartZipFile); }
+
+void Updator::OnSelectAssets(bool showDialog) {
+    localVersionFile = DownloadUtility::GetLocalPackagesFile().string();
+    localDB.reset();
+    if (Engine::Files::Exists(localVersionFile)) {
+        try {
+            localDB = DownloadUtility::LoadPackages(localVersionFile);
+        } catch (const std::exception& e) {
+            // Rebuilt from the remote manifest: every file is fetched again.
+            Debug::LogWarning(std::string("local manifest unreadable, counted as absent: ") + e.what());
+        }
+    }
+    try {
+        remoteDB = DownloadUtility::LoadRemoteDb();
+    } catch (const std::exception& e) {
+        OnRemoteManifestUnreadable(e.what());
+        return;
+    }
+
+    if (!UsesHttp()) {
+        NotifyComplete();
+        return;
+    }
+
+    _config = HttpConfig{BaseAddresses(), SearchPath()};
+    auto http = std::make_unique<HttpDownloader>(_config);
+    http->onGetFile = [this] { OnGetFile(); };
+    http->onError = [this](const std::string& err) { OnGetFileError(err); };
+    downloader = std::move(http);
+    totalCount = 0;
+    downloadedCount = 0;
+
+    for (const auto& selected : DownloadUtility::SelectDownloadAssets(localDB ? &*localDB : nullptr, remoteDB)) {
+        const std::string name(selected.name);
+        Queue(name, *selected.asset);
+        if (IsDllFile(name)) havaDll = true;
+    }
+
+    if (totalCount == 0 && CheckAsset()) {
+        NotifyComplete();
+        return;
+    }
+    if (showDialog) {
+        const auto text = DownloadUtility::FormatUnescape(DownloadLanguage::UpdateDesc,
+                                                          static_cast<double>(totalBytes) / DownloadUtility::Mb);
+        auto self = weak_from_this();
+        AskUser({text.value_or(""), std::string(DownloadLanguage::Confirm),
+                 Engine::Action(self, [this] { StartUpdate(); }), Engine::Action(&Updator::QuitGame)});
+        return;
+    }
+    StartUpdate();
+}
+
+void Updator::Queue(const std::string& name, const Framework::Vcs::Asset& asset) {
+    ++totalCount;
+    downloader->AddToDownloadQueue(name, std::to_string(asset.versionCode), asset.md5);
+    totalBytes += asset.size;
+}
+
+bool Updator::CheckAsset() {
+    const auto present = PresentFiles();
+    bool complete = true;
+    for (const auto& [pkgName, package] : remoteDB.pkgs) {
+        for (const auto& [name, asset] : package.assets) {
+            if (name.empty() || present.contains(name)) continue;
+            Queue(name, asset);
+            complete = false;
+        }
+    }
+    return complete;
+}
+
+void Updator::OnRemoteManifestUnreadable(const std::string& reason) {
+    Debug::LogError("server manifest unreadable, deleted: " + reason);
+    Engine::Files::Delete(DownloadUtility::GetRemotePackagesFile());
+    auto self = weak_from_this();
+    AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry),
+             Engine::Action(self,
+                            [this] {
+                                EventCenter::Observe(DownloadEventDefinition::OnDownloadDB, _onDownloadDB);
+                                Game::DownloadDB();
+                            }),
+             Engine::Action(&Updator::QuitGame)});
+}
+
+bool Updator::CheckFreeSpace() {
+    if (DiskSpace::Fits(SearchPath(), totalBytes)) return true;
+    Debug::LogError("not enough free space for " + std::to_string(totalBytes) + " bytes in " + SearchPath());
+    auto self = weak_from_this();
+    AskUser({std::string(DiskSpace::StorageFull), std::string(DownloadLanguage::Retry),
+             Engine::Action(self, [this] { StartUpdate(); }), Engine::Action(&Updator::QuitGame)});
+    return false;
+}
+
+void Updator::StartUpdate() {
+    Framework::Invocation::InvokeNextFrame(Engine::Action(weak_from_this(), [this] { UpdateProcess(); }));
+}
+
+void Updator::UpdateProcess() {
+    if (!CheckFreeSpace()) return;
+    if (!localDB) localDB.emplace();
+    downloader->Start();
+    RD::Log(std::to_string(totalCount));
+}
+
+void Updator::OnGetFile() {
+    ++downloadedCount;
+    const std::string& name = downloader->lastDownloadedFile();
+    const Framework::Vcs::Asset* remote = nullptr;
+    std::string pkgName;
+    for (const auto& [remoteName, package] : remoteDB.pkgs) {
+        if ((remote = package.assets.Find(name))) {
+            pkgName = remoteName;
+            break;
+        }
+    }
+    if (!remote) {
+        Framework::Log::LogManager::LogFormat("get {0} info failed", name);
+        return;
+    }
+    if (!localDB) localDB.emplace();
+    localDB->pkgs[pkgName].assets.Set(name, *remote);
+    // The stored files reach the disk before a manifest that lists them does.
+    std::string error;
+    if (!Engine::Files::SyncFileSystem(SearchPath(), &error)) Debug::LogWarning(error);
+    DownloadUtility::WritePackagesFile(localVersionFile, *localDB);
+    EventCenter::Dispatch(DownloadEventDefinition::UpdatorProgress,
+                          Framework::Event::IntArray{downloadedCount, totalCount});
+}
+
+void Updator::OnGetFileError(const std::string& err) {
+    D::LogError("OnGetFileError:" + err);
+    RD::Log("OnGetFileError:" + err);
+    Debug::LogError("OnGetFileError " + err);
+    auto self = weak_from_this();
+    AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry),
+             Engine::Action(self, [this] { downloader->Start(); }), Engine::Action(&Updator::QuitGame)});
+}
+
+void Updator::NotifyComplete() {
+    if (downloader) downloader->Stop();
+    EventCenter::Dispatch(DownloadEventDefinition::UpdatorProgress,
+                          Framework::Event::IntArray{totalCount, totalCount, 0});
+}
+
+bool Updator::IsDllFile(const std::string& filePath) { return filePath.ends_with(".dll"); }
+
+void Updator::QuitGame() { Engine::Application::Quit(); }

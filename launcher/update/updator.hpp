@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/delegate.hpp"
+#include "launcher/update/asset_package.hpp"
+#include "launcher/update/downloader_base.hpp"
+#include "launcher/update/http_config.hpp"
+
+// The update driver: fetches the server manifest of the resource version (through the launch
+// controller), selects the files the installation lacks or holds in another version, asks the user,
+// fetches them with a queued downloader, records every stored file in the local manifest "tmp" and
+// reports progress as UpdatorProgress (10003) {done, total}; the end is {total, total, 0}. One
+// driver per attempt of the update controller; it is held by a shared pointer, since the events and
+// scheduled calls it waits on hold it weakly. Main thread only.
+class Updator : public std::enable_shared_from_this<Updator> {
+public:
+    static constexpr std::int32_t SyncVersion2LocalInterval = 1;
+
+    Updator();
+    ~Updator();
+    Updator(const Updator&) = delete;
+    Updator& operator=(const Updator&) = delete;
+
+    std::unique_ptr<DownloaderBase> downloader;
+    std::uint64_t totalBytes = 0;
+    std::string localVersionFile;
+    std::optional<Framework::Vcs::Packages> localDB;
+    Framework::Vcs::Packages remoteDB;
+    std::int32_t totalCount = 0;
+    std::int32_t downloadedCount = 0;
+    bool havaDll = false;
+
+    // Starts the whole update: the server manifest first, then the selection.
+    void CheckUpdate();
+    // Starts the transfer on the next frame (the update question's confirm action).
+    void StartUpdate();
+
+private:
+    void SelectAssets();
+    void CheckAssetSelect();
+    void OnSelectAssets(bool showDialog);
+    void OnSelectAssets() { OnSelectAssets(false); }
+    bool CheckAsset();
+    void Queue(const std::string& name, const Framework::Vcs::Asset& asset);
+    // Asks again for the server manifest after one that could not be read.
+    void OnRemoteManifestUnreadable(const std::string& reason);
+    // False, with the storage question asked, when the queued bytes do not fit.
+    bool CheckFreeSpace();
+    void UpdateProcess();
+    void OnGetFile();
+    void OnGetFileError(const std::string& err);
+    void NotifyComplete();
+    static bool IsDllFile(const std::string& filePath);
+    static void QuitGame();
+
+    HttpConfig _config;
+    // The OnDownloadDB listener while the driver waits for the server manifest.
+    Engine::Delegate<void()> _onDownloadDB;
+};

@@ -1,0 +1,186 @@
+#include "launcher/update/check_zip_assets.hpp"
+
+#include "framework/core/empty.hpp"
+#include "tests/launcher/update/update_fixture.hpp"
+
+namespace {
+
+using TestSupport::Fault;
+using TestSupport::FaultRule;
+using UpdateTest::Packages;
+
+const std::string kPath = "/zip/5/zipFile.zip";
+
+std::string Body(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7) % 26);
+    return body;
+}
+
+class CheckZipAssetsTest : public UpdateTest::UpdateFixture {
+protected:
+    void SetUp() override {
+        UpdateFixture::SetUp();
+        host = Engine::GameObject::Create("host")->AddComponent<Framework::Empty>();
+    }
+    std::unique_ptr<CheckZipAssets> Make(std::vector<std::string> bases) {
+        auto zip = std::make_unique<CheckZipAssets>(res().string(), std::move(bases), "5");
+        zip->DownloadProgressChanged.Add([this](const CheckZipAssets::DownloadProgressEventArgs& e) { reports.push_back(e); });
+        zip->DownloadProgressCompleted.Add([this] { ++completed; });
+        zip->DownloadFailed.Add([this](const std::string& error) { failures.push_back(error); });
+        return zip;
+    }
+    // Bytes already on disk from an earlier run of the download of `version` and `size`.
+    void Leftover(const std::string& bytes, const std::string& version, std::uint64_t size) {
+        TestSupport::WriteFile(res() / "zipFile.zip", bytes);
+        Engine::PlayerPrefs::SetString(CheckZipAssets::PartVersionKey, version);
+        Engine::PlayerPrefs::SetString(CheckZipAssets::PartSizeKey, std::to_string(size));
+    }
+    bool Run(CheckZipAssets& zip) {
+        auto handle = host->StartCoroutine(zip.DownloadFile());
+        return RunUntil([&] { return !handle.IsRunning(); });
+    }
+    std::vector<std::string> Ranges(const std::string& base) const {
+        std::vector<std::string> ranges;
+        for (const auto& request : server.requests()) {
+            if (request.target != base + kPath) continue;
+            auto range = request.headers.find("range");
+            ranges.push_back(request.method + " " + (range == request.headers.end() ? "" : range->second));
+        }
+        return ranges;
+    }
+    std::string Archive() const { return TestSupport::ReadFile(res() / "zipFile.zip"); }
+
+    Framework::Empty* host = nullptr;
+    std::vector<CheckZipAssets::DownloadProgressEventArgs> reports;
+    std::vector<std::string> failures;
+    int completed = 0;
+};
+
+TEST_F(CheckZipAssetsTest, LeftoverBytesOnDiskAreResumedKeptOrDiscarded) {
+    const std::string body = Body(1000);
+    struct Case {
+        const char* name;
+        std::string onDisk, version;
+        std::uint64_t size;
+        std::vector<std::string> ranges;
+    };
+    const Case cases[] = {
+        {"resumed after its 300 bytes", body.substr(0, 300), "5", 1000, {"HEAD ", "GET bytes=300-1000"}},
+        {"already whole: no transfer", body, "5", 1000, {"HEAD "}},
+        {"of another archive version", body.substr(0, 300), "4", 1000, {"HEAD ", "GET bytes=0-1000"}},
+        {"of another archive size", body.substr(0, 300), "5", 999, {"HEAD ", "GET bytes=0-1000"}},
+        {"longer than announced", body + "tail", "5", 1000, {"HEAD ", "GET bytes=0-1000"}},
+        {"without a record", "", "", 0, {"HEAD ", "GET bytes=0-1000"}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = "/k" + std::to_string(index++);
+        server.AddFile(base + kPath, body);
+        completed = 0;
+        Engine::PlayerPrefs::DeleteAll();
+        std::filesystem::remove(res() / "zipFile.zip");
+        if (!c.version.empty()) Leftover(c.onDisk, c.version, c.size);
+        auto zip = Make({server.baseUrl() + base});
+        ASSERT_TRUE(Run(*zip));
+        EXPECT_EQ(Ranges(base), c.ranges);
+        EXPECT_EQ(completed, 1);
+        EXPECT_EQ(Archive(), body);
+        EXPECT_EQ(zip->fileSize, 1000u);
+        EXPECT_EQ(Engine::PlayerPrefs::GetString(CheckZipAssets::PartVersionKey), "5");
+        EXPECT_EQ(Engine::PlayerPrefs::GetString(CheckZipAssets::PartSizeKey), "1000");
+    }
+}
+
+TEST_F(CheckZipAssetsTest, BytesReachTheFileAsTheyArriveAndProgressComesOnceASecond) {
+    const std::string body = Body(200000);
+    server.AddFile("/a" + kPath, body);
+    server.SetFault("/a" + kPath, [] {
+        auto rule = FaultRule::Of(Fault::StallMidBody);
+        rule.splitAt = 50000;
+        return rule;
+    }());
+    Leftover(body.substr(0, 100000), "5", 200000);
+    auto zip = Make({server.baseUrl() + "/a"});
+    auto handle = host->StartCoroutine(zip->DownloadFile());
+    ASSERT_TRUE(RunUntil([&] { return std::filesystem::file_size(res() / "zipFile.zip") == 150000; }));
+    reports.clear();
+    player.Advance(2.5);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_LE(reports.size(), 3u);
+    for (const auto& report : reports) {
+        EXPECT_EQ(report.downloadedBytes, 150000u);
+        EXPECT_EQ(report.totalBytes, 200000u);
+    }
+    EXPECT_EQ(reports.back().downloadSpeed, 0.0f) << "nothing arrived in the last second";
+    server.Release();
+    ASSERT_TRUE(RunUntil([&] { return !handle.IsRunning(); }));
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(Archive(), body);
+    EXPECT_EQ(reports.back().downloadedBytes, 200000u);
+}
+
+TEST_F(CheckZipAssetsTest, AServerIgnoringTheRangeReplacesTheFileFromByteZero) {
+    const std::string body = Body(1000);
+    server.AddFile("/a" + kPath, body);
+    server.SetFault("/a" + kPath, FaultRule::Of(Fault::IgnoreRange));
+    Leftover(body.substr(0, 300), "5", 1000);
+    auto zip = Make({server.baseUrl() + "/a"});
+    ASSERT_TRUE(Run(*zip));
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(Archive(), body) << "the whole body is not appended after the partial file";
+}
+
+TEST_F(CheckZipAssetsTest, FailuresMoveAlongTheBasesResumingFromDiskAndTheLastOneReports) {
+    const std::string body = Body(100000);
+    for (const char* base : {"/a", "/b", "/c"}) server.AddFile(base + kPath, body);
+    server.SetFault("/a" + kPath, FaultRule::Status(404));              // the size query fails
+    server.SetFault("/b" + kPath, [] {                                   // cut after 40000 bytes
+        auto rule = FaultRule::Of(Fault::ResetMidBody);
+        rule.splitAt = 40000;
+        return rule;
+    }());
+    server.SetFault("/c" + kPath, FaultRule::Of(Fault::NoLength));      // no size to read
+    auto zip = Make({server.baseUrl() + "/a", server.baseUrl() + "/b", server.baseUrl() + "/c"});
+    ASSERT_TRUE(Run(*zip));
+    EXPECT_EQ(Ranges("/a"), (std::vector<std::string>{"HEAD "}));
+    EXPECT_EQ(Ranges("/b"), (std::vector<std::string>{"HEAD ", "GET bytes=0-100000"}));
+    EXPECT_EQ(Ranges("/c"), (std::vector<std::string>{"HEAD "}));
+    EXPECT_EQ(completed, 0);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(zip->remoteUrlIndex, 0);
+    EXPECT_EQ(Archive(), body.substr(0, 40000)) << "what arrived is kept";
+
+    // The retry starts at the first base again and goes on after the bytes on disk.
+    server.ClearFault("/a" + kPath);
+    ASSERT_TRUE(Run(*zip));
+    EXPECT_EQ(Ranges("/a"), (std::vector<std::string>{"HEAD ", "HEAD ", "GET bytes=40000-100000"}));
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(Archive(), body);
+}
+
+TEST_F(CheckZipAssetsTest, TheMergeTakesTheArchivesPackagesAndKeepsTheOthers) {
+    Packages local, archive;
+    local.pkgs["base"].assets.Set("old.bundle", {1, "x", 1, 1});
+    local.pkgs["x"].assets.Set("x.bundle", {1, "y", 1, 1});
+    archive.pkgs["base"].assets.Set("new.bundle", {2, "z", 2, 1});
+    archive.pkgs["og"].assets.Set("og.bundle", {2, "w", 2, 1});
+    WriteLocal(local);
+    auto zip = Make({});
+    zip->SaveAssetFile();
+    EXPECT_EQ(ReadLocal(), local) << "no archive manifest: nothing written";
+
+    ASSERT_TRUE(DownloadUtility::WritePackagesFile(res() / "zipfile", archive));
+    zip->SaveAssetFile();
+    const Packages merged = ReadLocal();
+    std::vector<std::string> names;
+    for (const auto& [name, package] : merged.pkgs) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"base", "x", "underline", "ot", "og", "rawdata"}));
+    EXPECT_EQ(*merged.pkgs.Find("base"), *archive.pkgs.Find("base"));
+    EXPECT_EQ(*merged.pkgs.Find("og"), *archive.pkgs.Find("og"));
+    EXPECT_EQ(*merged.pkgs.Find("x"), *local.pkgs.Find("x"));
+    EXPECT_TRUE(merged.pkgs.Find("rawdata")->assets.empty());
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "launcher/update/updator.hpp"
+
+#include <limits>
+
+#include "launcher/update/disk_space.hpp"
+#include "tests/launcher/update/update_fixture.hpp"
+
+namespace {
+
+using TestSupport::FaultRule;
+using UpdateTest::Packages;
+
+class UpdatorTest : public UpdateTest::UpdateFixture {
+protected:
+    void TearDown() override {
+        updator.reset();
+        DiskSpace::margin = 16u << 20;
+        UpdateFixture::TearDown();
+    }
+    void Check() {
+        updator = std::make_shared<Updator>();
+        updator->CheckUpdate();
+    }
+    bool RunUntilAsked() {
+        const auto asked = questions.size();
+        return RunUntil([&] { return questions.size() > asked || Finished(); });
+    }
+
+    std::shared_ptr<Updator> updator;
+};
+
+TEST_F(UpdatorTest, WithoutALocalManifestEverythingIsFetchedRecordedAndReported) {
+    Packages remote;
+    Publish(remote, "base", "ui.bundle", std::string(300000, 'u'));
+    Publish(remote, "dll", "Assembly-Main.dll", "code", 4);
+    Publish(remote, "og", "present.bundle", "new");
+    ServeManifest(remote);
+    TestSupport::WriteFile(res() / "present.bundle", "old");  // no local manifest: fetched anyway
+
+    Check();
+    ASSERT_TRUE(RunUntilAsked());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].description, "检测到更新（0.3MB），是否下载？\n（建议在wifi环境下下载）");
+    EXPECT_EQ(questions[0].confirmLabel, "确定");
+    EXPECT_EQ(updator->totalCount, 3);
+    EXPECT_EQ(updator->totalBytes, 300007u);
+    EXPECT_TRUE(updator->havaDll);
+    ASSERT_EQ(Engine::Analytics::trackedEvents().size(), 1u);  // DownloadAssets: no archive this run
+
+    questions[0].confirm.InvokeUnchecked();
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 3; }));
+    EXPECT_EQ(progress, (std::vector<std::vector<std::int32_t>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/7/db.bytes", "/a/3/ui.bundle", "/a/4/Assembly-Main.dll",
+                                                    "/a/3/present.bundle"}));
+    EXPECT_EQ(Stored("present.bundle"), "new");
+    EXPECT_EQ(Stored("Assembly-Main.dll"), "code");
+    EXPECT_EQ(ReadLocal(), remote);
+}
+
+TEST_F(UpdatorTest, AgreeingManifestsFetchOnlyTheFilesAbsentFromTheSearchPathAndTheBuiltInFolder) {
+    Packages remote;
+    Publish(remote, "base", "a.bundle", "aaaa");
+    Publish(remote, "base", "builtin.bundle", "bb");
+    Publish(remote, "dll", "gone.dll", "cccccc");
+    Publish(remote, "og", "gone.bundle", "dd");
+    ServeManifest(remote);
+    WriteLocal(remote);
+    TestSupport::WriteFile(res() / "a.bundle", "aaaa");
+    TestSupport::WriteFile(builtin() / "builtin.bundle", "bb");
+
+    Check();
+    ASSERT_TRUE(RunUntilAsked());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(updator->totalCount, 2);
+    EXPECT_EQ(updator->totalBytes, 8u);
+    EXPECT_FALSE(updator->havaDll) << "a code image found missing is not a changed one";
+    questions[0].confirm.InvokeUnchecked();
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 2; }));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/7/db.bytes", "/a/3/gone.dll", "/a/3/gone.bundle"}));
+    EXPECT_EQ(ReadLocal(), remote);
+
+    // Everything in place now: the next attempt ends at once with {0, 0, 0}, without a question.
+    progress.clear();
+    Check();
+    ASSERT_TRUE(RunUntil([&] { return Finished(); }));
+    EXPECT_EQ(progress, (std::vector<std::vector<std::int32_t>>{{0, 0, 0}}));
+    EXPECT_EQ(questions.size(), 1u);
+}
+
+TEST_F(UpdatorTest, AChangedDigestOrAMissingPackageIsFetchedAndAnArchiveRunSkipsTheQuestion) {
+    Packages local, remote;
+    Publish(remote, "base", "same.bundle", "same");
+    Publish(remote, "base", "case.bundle", "case");
+    Publish(remote, "ot", "new.bundle", "new");
+    local.pkgs["base"].assets.Set("same.bundle", *remote.pkgs["base"].assets.Find("same.bundle"));
+    auto upper = *remote.pkgs["base"].assets.Find("case.bundle");
+    for (auto& c : upper.md5) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    local.pkgs["base"].assets.Set("case.bundle", upper);
+    WriteLocal(local);
+    ServeManifest(remote);
+    AssetsController::StartZipFile = true;
+    Game::CompressZipFileFinish = true;
+
+    Check();
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 2; }));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(Engine::Analytics::trackedEvents().empty()) << "an archive installed this run reports no stage";
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/7/db.bytes", "/a/3/case.bundle", "/a/3/new.bundle"}));
+    EXPECT_EQ(ReadLocal().pkgs.Find("ot")->assets.size(), 1u);
+}
+
+TEST_F(UpdatorTest, AFailedTransferAsksAndTheRetryGoesOnWhileClosingQuits) {
+    Packages remote;
+    Publish(remote, "base", "one.bundle", "1");
+    Publish(remote, "base", "two.bundle", "2");
+    ServeManifest(remote);
+    server.SetFault("/a/3/two.bundle", FaultRule::Status(503, "", 1));
+    AssetsController::StartZipFile = true;
+
+    Check();
+    ASSERT_TRUE(RunUntilAsked());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].description, "下载失败，请稍后再试");
+    EXPECT_EQ(questions[0].confirmLabel, "重试");
+    EXPECT_EQ(progress, (std::vector<std::vector<std::int32_t>>{{1, 2}}));
+    ASSERT_NE(ReadLocal().pkgs.Find("base"), nullptr);
+    EXPECT_EQ(ReadLocal().pkgs.Find("base")->assets.size(), 1u) << "the stored file is recorded at once";
+
+    questions[0].confirm.InvokeUnchecked();
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 2; }));
+    EXPECT_EQ(progress.back(), (std::vector<std::int32_t>{2, 2}));
+    EXPECT_EQ(ReadLocal(), remote);
+    EXPECT_FALSE(player.quitRequested());
+    questions[0].close.InvokeUnchecked();
+    EXPECT_TRUE(player.quitRequested());
+}
+
+TEST_F(UpdatorTest, AnUnreadableServerManifestIsDeletedAndTheRetryFetchesItAgain) {
+    server.AddFile("/a/7/db.bytes", "\xff\xff\xff not a manifest");
+    TestSupport::WriteFile(res() / "tmp", "\x0a\xff garbage");  // an unreadable local one counts as absent
+    Check();
+    ASSERT_TRUE(RunUntilAsked());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].description, "下载失败，请稍后再试");
+    EXPECT_FALSE(std::filesystem::exists(res() / "db.bytes"));
+
+    Packages remote;
+    Publish(remote, "base", "one.bundle", "1");
+    ServeManifest(remote);
+    AssetsController::StartZipFile = true;
+    questions[0].confirm.InvokeUnchecked();
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 1; }));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/7/db.bytes", "/a/7/db.bytes", "/a/3/one.bundle"}));
+    EXPECT_EQ(ReadLocal(), remote);
+}
+
+TEST_F(UpdatorTest, ATransferThatDoesNotFitAsksForSpaceAndTheRetryChecksAgain) {
+    Packages remote;
+    Publish(remote, "base", "one.bundle", "1");
+    ServeManifest(remote);
+    AssetsController::StartZipFile = true;
+    DiskSpace::margin = std::numeric_limits<std::uint64_t>::max() / 2;
+
+    Check();
+    ASSERT_TRUE(RunUntilAsked());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].description, "存储空间不足，请清理后重试");
+    EXPECT_EQ(questions[0].confirmLabel, "重试");
+    questions[0].confirm.InvokeUnchecked();
+    ASSERT_TRUE(RunUntilAsked());
+    EXPECT_EQ(questions.size(), 2u) << "still no room: asked again";
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/7/db.bytes"}));
+
+    DiskSpace::margin = 0;
+    questions[1].confirm.InvokeUnchecked();
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 1; }));
+    EXPECT_EQ(Stored("one.bundle"), "1");
+}
+
+}  // namespace
