@@ -8,6 +8,7 @@
 
 #include "engine/bundle/asset_bundle.hpp"
 #include "engine/bundle/asset_bundle_manifest.hpp"
+#include "engine/bundle/bundle_index.hpp"
 #include "engine/bundle/bundle_writer.hpp"
 #include "engine/bundle/text_asset.hpp"
 #include "engine/bundle/texture2d.hpp"
@@ -285,6 +286,39 @@ void BM_BuildManifestBundle(benchmark::State& state) {
     state.SetLabel("dense");
 }
 BENCHMARK(BM_BuildManifestBundle)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Opening the index of a bundle with N assets, or of the manifest bundle of N dense specs: the
+// JSON checked, parsed and read, in time that should grow with its size only.
+void BM_ParseBundleIndex(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    BundleIndex index;
+    index.name = "b";
+    if (state.range(1)) {
+        index.assets.push_back(
+            BundleIndex::Asset{AssetBundleManifest::kAssetName, AssetType::AssetBundleManifest, "", {}, {}});
+        index.manifest = BundleWriter::ResolveDependencies(DenseSpecs(count));
+    } else {
+        for (int i = 0; i < count; ++i)
+            index.assets.push_back(BundleIndex::Asset{"asset" + std::to_string(i),
+                                                      AssetType::TextAsset,
+                                                      "assets/" + std::to_string(i) + ".bytes",
+                                                      {},
+                                                      {}});
+    }
+    const std::string json = index.ToJson();
+    for (auto _ : state) {
+        std::string error;
+        if (!BundleIndex::Parse(json, &error)) state.SkipWithError(error.c_str());
+    }
+    state.counters["index_bytes"] = static_cast<double>(json.size());
+    state.SetLabel(state.range(1) ? "dense manifest" : "assets");
+}
+BENCHMARK(BM_ParseBundleIndex)
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({500, 1})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

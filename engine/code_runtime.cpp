@@ -122,14 +122,19 @@ const CodeModule* CodeRuntime::Find(const std::string& name) {
 
 namespace {
 
+constexpr std::size_t kTrailerSize = CodeRuntime::kSignatureSize + CodeRuntime::SignatureMagic().size();
+
+bool HasTrailer(std::span<const std::uint8_t> image) {
+    const auto magic = CodeRuntime::SignatureMagic();
+    return image.size() > kTrailerSize &&
+           std::memcmp(image.data() + image.size() - magic.size(), magic.data(), magic.size()) == 0;
+}
+
 // Why the bytes are not a module signed with the trusted key; empty when they are.
 std::string SignatureProblem(const RuntimeState& state, std::span<const std::uint8_t> signedImage) {
     if (!state.trustedKey) return "no trusted key is set; modules are not loaded unchecked";
-    const auto magic = CodeRuntime::SignatureMagic();
-    if (signedImage.size() <= CodeRuntime::kSignatureSize + magic.size() ||
-        std::memcmp(signedImage.data() + signedImage.size() - magic.size(), magic.data(), magic.size()) != 0)
-        return "not a signed module";
-    const std::size_t imageSize = signedImage.size() - CodeRuntime::kSignatureSize - magic.size();
+    if (!HasTrailer(signedImage)) return "not a signed module";
+    const std::size_t imageSize = signedImage.size() - kTrailerSize;
     Digest context(EVP_MD_CTX_new());
     if (!context ||
         EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, state.trustedKey.get()) != 1 ||
@@ -139,13 +144,16 @@ std::string SignatureProblem(const RuntimeState& state, std::span<const std::uin
     return {};
 }
 
+std::string Sha256(std::span<const std::uint8_t> bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+    return std::string(reinterpret_cast<const char*>(digest), size);
+}
+
 // The shared object without the trailer, where there is one.
 std::span<const std::uint8_t> ObjectOf(std::span<const std::uint8_t> image) {
-    const auto magic = CodeRuntime::SignatureMagic();
-    if (image.size() > CodeRuntime::kSignatureSize + magic.size() &&
-        std::memcmp(image.data() + image.size() - magic.size(), magic.data(), magic.size()) == 0)
-        return image.first(image.size() - CodeRuntime::kSignatureSize - magic.size());
-    return image;
+    return HasTrailer(image) ? image.first(image.size() - kTrailerSize) : image;
 }
 
 }  // namespace
@@ -158,8 +166,12 @@ const CodeModule* CodeRuntime::Load(const std::string& name, std::span<const std
         Debug::LogWarning("CodeRuntime: " + name + " is loaded without a valid signature (" + problem +
                           "), as this developer build allows");
     }
-    if (const auto* loaded = Find(name)) return loaded;
     const std::span<const std::uint8_t> object = ObjectOf(signedImage);
+    const std::string digest = Sha256(object);
+    if (const auto* loaded = Find(name)) {
+        if (loaded->digest() == digest) return loaded;
+        return Refuse(error, name + ": another module is loaded under this name; a restart loads the new one");
+    }
 
     const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
     if (fd < 0) return Refuse(error, name + ": no in-memory file: " + std::strerror(errno));
@@ -181,7 +193,7 @@ const CodeModule* CodeRuntime::Load(const std::string& name, std::span<const std
         ::close(fd);
         return Refuse(error, name + ": cannot be loaded: " + (reason ? reason : "unknown error"));
     }
-    auto module = std::make_unique<CodeModule>(name, handle, fd);
+    auto module = std::make_unique<CodeModule>(name, handle, fd, digest);
     auto* init = module->Function<int(const HotbootHost*)>("HotbootModuleInit");
     if (!init) {
         // Nothing of it has run but its static initialisers; nothing can refer to it.

@@ -14,6 +14,7 @@
 #include "apps/hotboot/printable.hpp"
 #include "engine/bundle/bundle_archive.hpp"
 #include "engine/bundle/bundle_writer.hpp"
+#include "framework/core/proto_json.hpp"
 
 namespace Hotboot {
 namespace {
@@ -78,8 +79,11 @@ nlohmann::ordered_json Listing(const Engine::BundleIndex& index) {
     json["scenes"] = nlohmann::ordered_json::array();
     for (const auto& scene : index.scenes) json["scenes"].push_back(scene.path);
     if (index.manifest) {
-        json["dependencies"] = nlohmann::ordered_json::object();
-        for (const auto& entry : *index.manifest) json["dependencies"][entry.bundle] = entry.all;
+        auto dependencies = nlohmann::ordered_json::object();
+        // Bundle names are unique in a table that opened.
+        for (const auto& entry : *index.manifest)
+            Framework::Protobuf::AppendMember(dependencies, entry.bundle, entry.all);
+        json["dependencies"] = std::move(dependencies);
     }
     return json;
 }

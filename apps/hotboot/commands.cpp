@@ -11,6 +11,7 @@ void SetExitCode(int code) { exitCode = code; }
 int ExitCode() { return exitCode; }
 
 void RegisterCommands(CLI::App& app) {
+    AddRunCommand(app);
     AddEngineSmokeCommand(app);
     AddServeCommand(app);
     AddDownloadCommand(app);

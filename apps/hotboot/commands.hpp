@@ -16,6 +16,7 @@ void AddServeCommand(CLI::App&);
 void AddManifestCommand(CLI::App&);
 void AddBundleCommand(CLI::App&);
 void AddDownloadCommand(CLI::App&);
+void AddRunCommand(CLI::App&);
 void AddSettingsCommand(CLI::App&);
 void AddPublishCommand(CLI::App&);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "apps/hotboot/commands.hpp"
+#include "apps/hotboot/printable.hpp"
 #include "engine/code_runtime.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/md5_digest.hpp"
@@ -362,7 +363,7 @@ void Publish(const PublishOptions& options) {
     Packages manifest = ManifestOf(files, options.resv, [](const ReleaseFile&) { return true; });
     fs::path manifestPath = out / std::to_string(options.resv) / dbFile;
     WriteBytes(manifestPath, manifest.ToByteArray());
-    std::cout << "wrote " << manifestPath.string() << ": " << manifest.pkgs.size() << " packages, " << fileCount
+    std::cout << "wrote " << Printable(manifestPath.string()) << ": " << manifest.pkgs.size() << " packages, " << fileCount
               << " files, " << fresh << " under " << options.resv << "\n";
 
     if (options.zip) {
@@ -386,7 +387,7 @@ void Publish(const PublishOptions& options) {
         std::uintmax_t size = fs::file_size(archive);
         entry[std::string(Game::ZipKey)] = *options.zip;
         entry["zipSize"] = GigabytesText(size);
-        std::cout << "wrote " << archive.string() << ": " << entries.size() - 1 << " files, " << size << " bytes\n";
+        std::cout << "wrote " << Printable(archive.string()) << ": " << entries.size() - 1 << " files, " << size << " bytes\n";
     } else if (versions.contains(entryKey) && versions[entryKey].is_object()) {
         // The archive of an earlier release stays the one a fresh installation starts from.
         for (const std::string& key : {std::string(Game::ZipKey), std::string("zipSize")}) {
@@ -403,7 +404,7 @@ void Publish(const PublishOptions& options) {
             if (!IsPackageOnly(file) && builtIn.count({file.pkg, file.name})) PublishFile(file, folder / file.name);
         }
         WriteBytes(folder / dbFile, builtInManifest.ToByteArray());
-        std::cout << "wrote " << (folder / dbFile).string() << ": " << builtIn.size() << " built-in files\n";
+        std::cout << "wrote " << Printable((folder / dbFile).string()) << ": " << builtIn.size() << " built-in files\n";
     }
 
     entry[std::string(Game::AssetsKey)] = options.resv;
@@ -418,7 +419,7 @@ void Publish(const PublishOptions& options) {
     if (!Engine::Files::SyncFileSystem(out, &error)) throw CommandError(error);
     fs::path versionsPath = out / kVersionsFile;
     if (!Engine::Files::WriteAllText(versionsPath, versions.dump(2) + "\n", &error)) throw CommandError(error);
-    std::cout << "wrote " << versionsPath.string() << ": " << entryKey << " resv " << options.resv << "\n";
+    std::cout << "wrote " << Printable(versionsPath.string()) << ": " << Printable(entryKey) << " resv " << options.resv << "\n";
 }
 
 }  // namespace
@@ -446,7 +447,7 @@ void AddPublishCommand(CLI::App& app) {
             Publish(*options);
             SetExitCode(0);
         } catch (const CommandError& e) {
-            std::cerr << "hotboot publish: " << e.what() << "\n";
+            std::cerr << "hotboot publish: " << Printable(e.what()) << "\n";
             SetExitCode(1);
         }
     });

@@ -2,7 +2,6 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "apps/hotboot/commands.hpp"
+#include "apps/hotboot/printable.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/player_prefs.hpp"
 #include "engine/platform/settings_store.hpp"
@@ -31,30 +31,6 @@ struct SettingsOptions {
     std::string value;
     std::string type;
 };
-
-// Control characters and the backslash written as escapes, so every value stays on its line and a
-// script can tell the value apart from what surrounds it.
-std::string Escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char hex[5];
-                    std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                    out += hex;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out;
-}
 
 std::string FloatText(float value) {
     char buffer[32];
@@ -117,13 +93,13 @@ void Set(const SettingsOptions& options) {
     switch (TypeFor(*store, options)) {
         case ValueType::Int: {
             auto value = ParseInt(options.value);
-            if (!value) throw CommandError(options.key + " holds an integer: \"" + Escaped(options.value) + "\" is not one");
+            if (!value) throw CommandError(options.key + " holds an integer: \"" + options.value + "\" is not one");
             stored = store->SetInt(options.key, *value);
             break;
         }
         case ValueType::Float: {
             auto value = ParseFloat(options.value);
-            if (!value) throw CommandError(options.key + " holds a number: \"" + Escaped(options.value) + "\" is not one");
+            if (!value) throw CommandError(options.key + " holds a number: \"" + options.value + "\" is not one");
             stored = store->SetFloat(options.key, *value);
             break;
         }
@@ -138,7 +114,7 @@ void Run(const char* what, Body body) {
         body();
         SetExitCode(0);
     } catch (const CommandError& e) {
-        std::cerr << "hotboot settings " << what << ": " << e.what() << "\n";
+        std::cerr << "hotboot settings " << what << ": " << Printable(e.what()) << "\n";
         SetExitCode(1);
     }
 }
@@ -161,7 +137,7 @@ void AddSettingsCommand(CLI::App& app) {
             if (!store) return;
             std::string out;
             for (const auto& key : store->Keys()) {
-                out += Escaped(key) + "=" + Escaped(ValueText(*store, key)) + "\n";
+                out += Printable(key) + "=" + Printable(ValueText(*store, key)) + "\n";
             }
             std::cout << out;
         });
@@ -173,8 +149,8 @@ void AddSettingsCommand(CLI::App& app) {
     get->callback([options] {
         Run("get", [&] {
             auto store = OpenStore(options->data, false);
-            if (!store || !store->HasKey(options->key)) throw CommandError("no setting " + Escaped(options->key));
-            std::cout << Escaped(ValueText(*store, options->key)) << "\n";
+            if (!store || !store->HasKey(options->key)) throw CommandError("no setting " + options->key);
+            std::cout << Printable(ValueText(*store, options->key)) << "\n";
         });
     });
 
@@ -193,7 +169,7 @@ void AddSettingsCommand(CLI::App& app) {
     remove->callback([options] {
         Run("delete", [&] {
             auto store = OpenStore(options->data, false);
-            if (!store || !store->HasKey(options->key)) throw CommandError("no setting " + Escaped(options->key));
+            if (!store || !store->HasKey(options->key)) throw CommandError("no setting " + options->key);
             if (!store->DeleteKey(options->key) || !store->Save()) {
                 throw CommandError(store->file().string() + ": the key could not be removed");
             }

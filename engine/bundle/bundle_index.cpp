@@ -9,7 +9,11 @@
 
 namespace Engine {
 namespace {
-using Json = nlohmann::ordered_json;
+// Read with std::map objects (the ordered kind looks for an equal key on every insert, which grows
+// with the square of an object's members); the one order that matters, the dependency table's, is
+// taken from the text. Written ordered.
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
 
 struct IndexError {
     std::string message;
@@ -62,7 +66,8 @@ std::map<std::string, std::vector<std::string>> DependencyTable(const Json& valu
     return table;
 }
 
-BundleIndex ParseIndex(const Json& json) {
+// `dependencyOrder`: the keys of "dependencies" as the text lists them.
+BundleIndex ParseIndex(const Json& json, const std::vector<std::string>& dependencyOrder) {
     if (!json.is_object()) throw IndexError{"bundle.json is not a JSON object"};
     const auto& format = Required(json, "format", "bundle.json");
     if (!format.is_number_integer() || format.get<long long>() != BundleIndex::kFormat)
@@ -113,19 +118,21 @@ BundleIndex ParseIndex(const Json& json) {
         }
     }
     if (hasManifest) {
-        const auto& all = DependencyTable(Required(json, "dependencies", "a manifest bundle's bundle.json"),
-                                          "dependencies");
+        auto all = DependencyTable(Required(json, "dependencies", "a manifest bundle's bundle.json"),
+                                   "dependencies");
         std::map<std::string, std::vector<std::string>> direct;
         if (auto d = json.find("directDependencies"); d != json.end())
             direct = DependencyTable(*d, "directDependencies");
         std::vector<AssetBundleManifest::Entry> entries;
-        // The table's own order is the build order.
-        for (const auto& [bundle, deps] : json.find("dependencies")->items()) {
-            (void)deps;
+        // The table's own order is the build order; a bundle given twice keeps its first place.
+        for (const auto& bundle : dependencyOrder) {
+            auto found = all.find(bundle);
+            if (found == all.end()) continue;
             AssetBundleManifest::Entry entry;
             entry.bundle = bundle;
-            entry.all = all.at(bundle);
-            if (auto it = direct.find(bundle); it != direct.end()) entry.direct = it->second;
+            entry.all = std::move(found->second);
+            all.erase(found);
+            if (auto it = direct.find(bundle); it != direct.end()) entry.direct = std::move(it->second);
             entries.push_back(std::move(entry));
         }
         index.manifest = std::move(entries);
@@ -141,28 +148,29 @@ std::optional<BundleIndex> BundleIndex::Parse(std::string_view text, std::string
                      std::to_string(kMaxBytes >> 20) + " MiB an index may";
         return std::nullopt;
     }
-    bool tooDeep = false;
-    std::size_t values = 0;
-    struct TooManyValues {};
-    Json::parser_callback_t limit = [&](int level, Json::parse_event_t event, Json&) {
-        if (level > kMaxJsonDepth) tooDeep = true;
-        if (event == Json::parse_event_t::value || event == Json::parse_event_t::object_end ||
-            event == Json::parse_event_t::array_end) {
-            // Ends the parse before the document grows further.
-            if (++values > kMaxValues) throw TooManyValues{};
+    std::vector<std::string> dependencyOrder;
+    bool inDependencies = false;
+    const auto collect = [&](int depth, const std::string& key) {
+        if (depth == 1) {
+            inDependencies = key == "dependencies";
+            if (inDependencies) dependencyOrder.clear();  // of a key given twice, the last counts
+        } else if (depth == 2 && inDependencies) {
+            dependencyOrder.push_back(key);
         }
-        return true;
     };
     try {
-        // Ordered: the dependency table keeps the build order.
-        Json json = Json::parse(text, limit, false);
-        if (tooDeep) throw IndexError{"bundle.json is nested too deeply"};
-        if (json.is_discarded()) throw IndexError{"bundle.json is not valid JSON"};
-        return ParseIndex(json);
-    } catch (const TooManyValues&) {
-        if (error)
-            *error =
-                "bundle.json holds more than the " + std::to_string(kMaxValues) + " JSON values an index may";
+        switch (CheckJsonShape(text, kMaxValues, collect)) {
+            case JsonShape::Fits:
+                break;
+            case JsonShape::TooDeep:
+                throw IndexError{"bundle.json is nested too deeply"};
+            case JsonShape::TooManyValues:
+                throw IndexError{"bundle.json holds more than the " + std::to_string(kMaxValues) +
+                                 " JSON values an index may"};
+            case JsonShape::Invalid:
+                throw IndexError{"bundle.json is not valid JSON"};
+        }
+        return ParseIndex(Json::parse(text), dependencyOrder);
     } catch (const IndexError& e) {
         if (error) *error = e.message;
     } catch (const nlohmann::json::exception& e) {
@@ -172,13 +180,13 @@ std::optional<BundleIndex> BundleIndex::Parse(std::string_view text, std::string
 }
 
 namespace {
-Json Document(const BundleIndex& index) {
-    Json json;
+OrderedJson Document(const BundleIndex& index) {
+    OrderedJson json;
     json["format"] = BundleIndex::kFormat;
     json["name"] = index.name;
-    json["assets"] = Json::array();
+    json["assets"] = OrderedJson::array();
     for (const auto& asset : index.assets) {
-        Json item;
+        OrderedJson item;
         item["name"] = asset.name;
         item["type"] = std::string(KindName(asset.type));
         if (!asset.entry.empty()) item["entry"] = asset.entry;
@@ -189,15 +197,16 @@ Json Document(const BundleIndex& index) {
         }
         json["assets"].push_back(std::move(item));
     }
-    json["scenes"] = Json::array();
+    json["scenes"] = OrderedJson::array();
     for (const auto& scene : index.scenes)
         json["scenes"].push_back({{"path", scene.path}, {"entry", scene.entry}});
     if (index.manifest) {
-        Json all = Json::object();
-        Json direct = Json::object();
+        OrderedJson all = OrderedJson::object();
+        OrderedJson direct = OrderedJson::object();
         for (const auto& entry : *index.manifest) {
-            all[entry.bundle] = entry.all;
-            direct[entry.bundle] = entry.direct;
+            // Bundle names are unique.
+            AppendNewMember(all, entry.bundle, entry.all);
+            AppendNewMember(direct, entry.bundle, entry.direct);
         }
         json["dependencies"] = std::move(all);
         json["directDependencies"] = std::move(direct);
@@ -206,7 +215,7 @@ Json Document(const BundleIndex& index) {
 }
 
 // Each value once, as the parser reports them.
-std::size_t CountValues(const Json& json) {
+std::size_t CountValues(const OrderedJson& json) {
     std::size_t count = 1;
     if (json.is_structured())
         for (const auto& item : json) count += CountValues(item);
@@ -219,7 +228,7 @@ std::string BundleIndex::ToJson() const {
 }
 
 std::optional<std::string> BundleIndex::ToLimitedJson(std::string* error) const {
-    const Json json = Document(*this);
+    const OrderedJson json = Document(*this);
     const std::size_t values = CountValues(json);
     if (values > kMaxValues) {
         if (error)

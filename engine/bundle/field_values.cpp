@@ -30,22 +30,77 @@ bool IsInt(const Json& value) {
 }
 }  // namespace
 
+namespace {
+class ShapeCheck final : public nlohmann::json_sax<Json> {
+public:
+    ShapeCheck(std::size_t maxValues, const std::function<void(int, const std::string&)>& onKey)
+        : _maxValues(maxValues), _onKey(onKey) {}
+    JsonShape shape = JsonShape::Fits;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool key(string_t& name) override {
+        if (_onKey) _onKey(_open, name);
+        return Within(_open);
+    }
+    bool start_object(std::size_t) override { return Within(_open++); }
+    bool start_array(std::size_t) override { return Within(_open++); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        shape = JsonShape::Invalid;
+        return false;
+    }
+
+private:
+    // An element inside `depth` open containers.
+    bool Within(int depth) {
+        if (depth <= kMaxJsonDepth) return true;
+        shape = JsonShape::TooDeep;
+        return false;
+    }
+    bool Counted() {
+        if (++_values <= _maxValues) return true;
+        shape = JsonShape::TooManyValues;
+        return false;
+    }
+    bool Value() { return Within(_open) && Counted(); }
+    bool Close() {
+        --_open;
+        return Counted();
+    }
+
+    std::size_t _maxValues;
+    const std::function<void(int, const std::string&)>& _onKey;
+    std::size_t _values = 0;
+    int _open = 0;
+};
+}  // namespace
+
+JsonShape CheckJsonShape(std::string_view text, std::size_t maxValues,
+                         const std::function<void(int, const std::string&)>& onKey) {
+    ShapeCheck check(maxValues, onKey);
+    const bool complete = Json::sax_parse(text, &check);
+    if (!complete && check.shape == JsonShape::Fits) return JsonShape::Invalid;
+    return check.shape;
+}
+
 std::optional<Json> ParseLimitedJson(std::string_view text, std::string* error) {
-    bool tooDeep = false;
-    Json::parser_callback_t limit = [&tooDeep](int level, Json::parse_event_t, Json&) {
-        if (level > kMaxJsonDepth) tooDeep = true;
-        return true;
-    };
-    Json json = Json::parse(text, limit, false);
-    if (tooDeep) {
-        if (error) *error = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-        return std::nullopt;
+    switch (CheckJsonShape(text)) {
+        case JsonShape::Fits:
+            return Json::parse(text, nullptr, false);
+        case JsonShape::TooDeep:
+            if (error) *error = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+            return std::nullopt;
+        default:
+            if (error) *error = "not valid JSON";
+            return std::nullopt;
     }
-    if (json.is_discarded()) {
-        if (error) *error = "not valid JSON";
-        return std::nullopt;
-    }
-    return json;
 }
 
 FieldValues::FieldValues() = default;

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace Engine {
@@ -32,7 +34,8 @@ std::filesystem::path TemporaryPath(const std::filesystem::path& target, unsigne
 }
 
 bool AllDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Makes a rename durable: the directory entry is flushed too.
@@ -54,8 +57,8 @@ std::optional<AtomicFile> AtomicFile::Begin(const Path& target, std::string* err
     static std::atomic<unsigned long long> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         Path temporary = TemporaryPath(target, ++counter);
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              static_cast<mode_t>(permissions));
         if (fd >= 0) return AtomicFile(target, std::move(temporary), fd);
         // Taken (a process of the same id in another namespace, or a leftover): try the next number.
         if (errno != EEXIST) {
@@ -74,7 +77,10 @@ bool AtomicFile::Replace(const Path& target, std::span<const std::uint8_t> bytes
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
-    : _target(std::move(other._target)), _temporary(std::move(other._temporary)), _fd(other._fd), _size(other._size) {
+    : _target(std::move(other._target)),
+      _temporary(std::move(other._temporary)),
+      _fd(other._fd),
+      _size(other._size) {
     other._fd = -1;
     other._temporary.clear();
 }
@@ -92,7 +98,9 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     return *this;
 }
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+    Discard();
+}
 
 void AtomicFile::Discard() {
     if (_fd >= 0) ::close(_fd);
@@ -153,7 +161,8 @@ std::optional<pid_t> AtomicFile::TemporaryOwner(std::string_view fileName) {
     if (mark == std::string_view::npos) return std::nullopt;
     const std::string_view numbers = fileName.substr(mark + kMarker.size());
     const auto dash = numbers.find('-');
-    if (dash == std::string_view::npos || !AllDigits(numbers.substr(0, dash)) || !AllDigits(numbers.substr(dash + 1)))
+    if (dash == std::string_view::npos || !AllDigits(numbers.substr(0, dash)) ||
+        !AllDigits(numbers.substr(dash + 1)))
         return std::nullopt;
     pid_t owner = 0;
     const auto [end, failure] = std::from_chars(numbers.data(), numbers.data() + dash, owner);
@@ -174,6 +183,19 @@ std::size_t AtomicFile::RemoveLeftovers(const Path& directory) {
         if (::unlink(it->path().c_str()) == 0) ++removed;
     }
     return removed;
+}
+
+void AtomicFile::RemoveLeftoversOnce(const Path& directory) {
+    static std::mutex mutex;
+    static std::set<Path> swept;
+    std::error_code ec;
+    Path key = std::filesystem::absolute(directory.empty() ? Path(".") : directory, ec).lexically_normal();
+    if (ec) key = directory;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(key).second) return;
+    }
+    RemoveLeftovers(directory.empty() ? Path(".") : directory);
 }
 
 }  // namespace Engine

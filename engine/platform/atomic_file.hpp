@@ -67,9 +67,14 @@ public:
     // (those of this process and of running ones may be in the middle of a write). Answers how
     // many it removed.
     static std::size_t RemoveLeftovers(const Path& directory);
+    // RemoveLeftovers the first time this process asks for `directory`, nothing after: what a
+    // process leaves can only come from one that ends later, and a later run sweeps it. Safe from
+    // any thread.
+    static void RemoveLeftoversOnce(const Path& directory);
 
 private:
-    AtomicFile(Path target, Path temporary, int fd) : _target(std::move(target)), _temporary(std::move(temporary)), _fd(fd) {}
+    AtomicFile(Path target, Path temporary, int fd)
+        : _target(std::move(target)), _temporary(std::move(temporary)), _fd(fd) {}
     bool Fail(std::string* error, int code);
 
     Path _target;

@@ -35,34 +35,48 @@ bool Files::IsDirectory(const Path& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-std::optional<std::vector<std::uint8_t>> Files::ReadAllBytes(const Path& path, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool Files::ReadPieces(const Path& path, const PieceReader& reader, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         SetErrno(error, "read", path, errno);
-        return std::nullopt;
+        return false;
     }
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
         SetError(error, "read", path, "is a directory");
-        return std::nullopt;
+        return false;
     }
-    std::vector<std::uint8_t> bytes;
-    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t buffer[64 * 1024];
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            if (errno == EINTR) continue;
-            int code = errno;
+            const int code = errno;
             ::close(fd);
             SetErrno(error, "read", path, code);
-            return std::nullopt;
+            return false;
         }
         if (got == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        if (!reader({buffer, static_cast<std::size_t>(got)})) {
+            ::close(fd);
+            return false;
+        }
     }
     ::close(fd);
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> Files::ReadAllBytes(const Path& path, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    const bool read = ReadPieces(
+        path,
+        [&](std::span<const std::uint8_t> piece) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            return true;
+        },
+        error);
+    if (!read) return std::nullopt;
     return bytes;
 }
 
@@ -113,6 +127,7 @@ std::optional<std::string> Files::ReadAllText(const Path& path, std::string* err
 
 bool Files::WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error,
                           unsigned permissions) {
+    AtomicFile::RemoveLeftoversOnce(path.parent_path());
     return AtomicFile::Replace(path, bytes, AtomicFile::Durability::Synced, error, permissions);
 }
 

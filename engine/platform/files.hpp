@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -26,10 +27,16 @@ public:
     // growing cannot hold the reader either.
     static std::optional<std::vector<std::uint8_t>> ReadAtMost(const Path& path, std::uint64_t maxBytes,
                                                                std::string* error = nullptr);
+    // Reads the file in pieces of up to 64 KiB, handing each to `reader`, so that memory stays the
+    // same whatever the size. False when the file cannot be read or is a directory (with `error`
+    // set), or when `reader` answers false (then `error` is left alone).
+    using PieceReader = std::function<bool(std::span<const std::uint8_t> piece)>;
+    static bool ReadPieces(const Path& path, const PieceReader& reader, std::string* error = nullptr);
 
     // Replaces the file at `path` as one step and durably (AtomicFile, synced): a reader or a crash
     // sees the old content or the new one, never a mix, and no temporary stays when anything
-    // fails. `permissions` is the mode of the new file (before the umask).
+    // fails. `permissions` is the mode of the new file (before the umask). The first write into a
+    // directory removes the temporaries that ended processes left there.
     static bool WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr,
                               unsigned permissions = 0666);
     static bool WriteAllText(const Path& path, std::string_view text, std::string* error = nullptr,

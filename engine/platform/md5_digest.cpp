@@ -1,12 +1,10 @@
 #include "engine/platform/md5_digest.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "engine/platform/files.hpp"
 
 namespace Engine {
 
@@ -24,25 +22,30 @@ struct Md5Digest::Context {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
 
     void Init() {
-        if (!md || EVP_DigestInit_ex(md.get(), EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 is not available");
+        if (!md || EVP_DigestInit_ex(md.get(), EVP_md5(), nullptr) != 1)
+            throw std::runtime_error("MD5 is not available");
     }
 };
 
-Md5Digest::Md5Digest() : _context(std::make_unique<Context>()) { _context->Init(); }
+Md5Digest::Md5Digest() : _context(std::make_unique<Context>()) {
+    _context->Init();
+}
 Md5Digest::~Md5Digest() = default;
 Md5Digest::Md5Digest(Md5Digest&&) noexcept = default;
 Md5Digest& Md5Digest::operator=(Md5Digest&&) noexcept = default;
 
 void Md5Digest::Update(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
-    if (EVP_DigestUpdate(_context->md.get(), bytes.data(), bytes.size()) != 1) throw std::runtime_error("MD5 digest failed");
+    if (EVP_DigestUpdate(_context->md.get(), bytes.data(), bytes.size()) != 1)
+        throw std::runtime_error("MD5 digest failed");
     _size += bytes.size();
 }
 
 std::string Md5Digest::HexDigest() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(_context->md.get(), digest, &length) != 1) throw std::runtime_error("MD5 digest failed");
+    if (EVP_DigestFinal_ex(_context->md.get(), digest, &length) != 1)
+        throw std::runtime_error("MD5 digest failed");
     _context->Init();
     _size = 0;
     return ToHex({digest, length});
@@ -55,22 +58,16 @@ std::string Md5Digest::Of(std::span<const std::uint8_t> bytes) {
 }
 
 std::string Md5Digest::OfFile(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
     Md5Digest digest;
-    std::uint8_t buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int code = errno;
-            ::close(fd);
-            throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(code));
-        }
-        if (got == 0) break;
-        digest.Update({buffer, static_cast<std::size_t>(got)});
-    }
-    ::close(fd);
+    std::string error;
+    const bool read = Files::ReadPieces(
+        file,
+        [&](std::span<const std::uint8_t> piece) {
+            digest.Update(piece);
+            return true;
+        },
+        &error);
+    if (!read) throw std::runtime_error(error);
     return digest.HexDigest();
 }
 

@@ -22,14 +22,18 @@ public:
     Md5Digest& operator=(Md5Digest&&) noexcept;
 
     void Update(std::span<const std::uint8_t> bytes);
-    void Update(std::string_view bytes) { Update({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}); }
+    void Update(std::string_view bytes) {
+        Update({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    }
     // The digest of everything fed so far; the digest starts over afterwards.
     std::string HexDigest();
     std::uint64_t size() const { return _size; }
 
     static std::string Of(std::span<const std::uint8_t> bytes);
-    static std::string Of(std::string_view bytes) { return Of({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}); }
-    // Of a file's content, read in pieces. Throws std::runtime_error ("cannot read PATH: reason").
+    static std::string Of(std::string_view bytes) {
+        return Of({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    }
+    // Of a file's content, read in pieces. Throws std::runtime_error ("read PATH: reason").
     static std::string OfFile(const std::filesystem::path& file);
 
 private:

@@ -2,12 +2,9 @@
 
 #include <zip.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
-#include <system_error>
+
+#include "engine/platform/files.hpp"
 
 namespace Engine {
 namespace {
@@ -38,29 +35,26 @@ std::string PercentDecode(std::string_view text) {
     return out;
 }
 
-LocalFileReader::Result ReadPlainFile(const std::string& path) {
-    LocalFileReader::Result result;
-    std::error_code ignored;
-    // A folder opens like a file and reads as empty: it is no file to answer with.
-    std::ifstream in;
-    if (!std::filesystem::is_directory(path, ignored)) in.open(path, std::ios::binary);
-    if (!in.is_open()) {
-        result.error = "Cannot connect to destination host: cannot open " + path;
-        return result;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-        result.error = "Cannot read " + path;
-        return result;
-    }
-    result.ok = true;
-    result.body = std::move(content).str();
+LocalFileReader::Streamed StreamPlainFile(const std::string& path, const LocalFileReader::PieceReader& reader) {
+    LocalFileReader::Streamed result;
+    bool stopped = false;
+    std::string error;
+    const bool read = Files::ReadPieces(
+        path,
+        [&](std::span<const std::uint8_t> piece) {
+            stopped = !reader(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+            if (!stopped) result.size += piece.size();
+            return !stopped;
+        },
+        &error);
+    if (!read && !stopped) result.error = "Cannot connect to destination host: " + error;
+    result.ok = read;
     return result;
 }
 
-LocalFileReader::Result ReadZipEntry(const std::string& package, std::string entry) {
-    LocalFileReader::Result result;
+LocalFileReader::Streamed StreamZipEntry(const std::string& package, std::string entry,
+                                         const LocalFileReader::PieceReader& reader) {
+    LocalFileReader::Streamed result;
     while (!entry.empty() && entry.front() == '/') entry.erase(entry.begin());
     int error = 0;
     std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(package.c_str(), ZIP_RDONLY, &error),
@@ -80,7 +74,6 @@ LocalFileReader::Result ReadZipEntry(const std::string& package, std::string ent
         result.error = "Cannot read entry " + entry + " of " + package;
         return result;
     }
-    std::string body;
     char buffer[64 * 1024];
     for (;;) {
         zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
@@ -89,10 +82,10 @@ LocalFileReader::Result ReadZipEntry(const std::string& package, std::string ent
             return result;
         }
         if (n == 0) break;
-        body.append(buffer, static_cast<std::size_t>(n));
+        if (!reader(std::string_view(buffer, static_cast<std::size_t>(n)))) return result;
+        result.size += static_cast<std::uint64_t>(n);
     }
     result.ok = true;
-    result.body = std::move(body);
     return result;
 }
 
@@ -102,24 +95,24 @@ bool LocalFileReader::IsLocalAddress(const std::string& url) {
     return url.starts_with(kFile) || url.starts_with(kJar);
 }
 
-LocalFileReader::Result LocalFileReader::Read(const std::string& url) {
+LocalFileReader::Streamed LocalFileReader::Stream(const std::string& url, const PieceReader& reader) {
     if (url.starts_with(kJar)) {
         std::string rest = url.substr(kJar.size());
         auto bang = rest.find('!');
         if (bang == std::string::npos) {
-            Result result;
+            Streamed result;
             result.error = "Malformed package address " + url;
             return result;
         }
-        return ReadZipEntry(PercentDecode(rest.substr(0, bang)), PercentDecode(rest.substr(bang + 1)));
+        return StreamZipEntry(PercentDecode(rest.substr(0, bang)), PercentDecode(rest.substr(bang + 1)), reader);
     }
     if (url.starts_with(kFile)) {
         std::string path = url.substr(kFile.size());
         // "file://localhost/x" names the same file as "file:///x".
         if (path.starts_with("localhost/")) path = path.substr(9);
-        return ReadPlainFile(PercentDecode(path));
+        return StreamPlainFile(PercentDecode(path), reader);
     }
-    Result result;
+    Streamed result;
     result.error = "Not a local address: " + url;
     return result;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <optional>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace Engine {
 
@@ -11,12 +13,16 @@ class LocalFileReader {
 public:
     static bool IsLocalAddress(const std::string& url);
 
-    struct Result {
+    // Hands the content to `piece` as it is read, up to 64 KiB at a time, so memory does not grow
+    // with the file; a false answer stops the read (ok false, error empty). `size` counts what was
+    // handed over.
+    using PieceReader = std::function<bool(std::string_view piece)>;
+    struct Streamed {
         bool ok = false;
-        std::string body;
-        std::string error;  // set when !ok
+        std::uint64_t size = 0;
+        std::string error;  // set when the file could not be read
     };
-    static Result Read(const std::string& url);
+    static Streamed Stream(const std::string& url, const PieceReader& piece);
 };
 
 }  // namespace Engine

@@ -236,6 +236,8 @@ void* WebRequest::PrepareEasyHandle() {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, redirectLimit > 0 ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(redirectLimit));
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    // A body that is written out as it arrives takes fewer, larger pieces: one write per 64 KiB.
+    if (_bodyKind == Body::File || _bodyKind == Body::Receiver) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (timeout > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(timeout));
@@ -290,10 +292,9 @@ bool WebRequest::OnHeaderLine(std::string name, std::string value) {
         std::uint64_t length = 0;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
         if (ec == std::errc() && end == value.data() + value.size()) {
-            // Only the final answer's length counts: a redirect's own body is never taken.
-            if (_responseCode < 300 || _responseCode >= 400) {
-                if (!AcceptsLength(length)) return false;
-            }
+            // Only a successful answer's length counts: a redirect's body is never taken, and an
+            // error answer is judged by its status.
+            if (_responseCode < 300 && !AcceptsLength(length)) return false;
             _expectedLength = length;
             if (_bodyKind == Body::Buffer && length <= (64u << 20)) _body.reserve(static_cast<std::size_t>(length));
         }
@@ -303,6 +304,8 @@ bool WebRequest::OnHeaderLine(std::string name, std::string value) {
 }
 
 bool WebRequest::OnBody(const char* data, std::size_t size) {
+    // The body of an error answer is no content to write out: the transfer ends at its status.
+    if (_responseCode >= 400 && (_bodyKind == Body::File || _bodyKind == Body::Receiver)) return false;
     if (!AcceptsLength(_downloadedBytes + size)) return false;
     if (_bodyKind == Body::File) {
         if (!_transfer || !_transfer->file || !_transfer->file->Write(std::string_view(data, size), &_bodyError))
@@ -362,7 +365,7 @@ void WebRequest::Finish(int curlCode) {
     if (code == CURLE_WRITE_ERROR && !_bodyError.empty()) {
         result = WebRequestResult::DataProcessingError;
         error = _bodyError;
-    } else if (code != CURLE_OK) {
+    } else if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && _responseCode >= 400)) {
         result = WebRequestResult::ConnectionError;
         error = ConnectionErrorText(code, errorBuffer);
     } else if (_responseCode >= 400) {
@@ -379,33 +382,28 @@ void WebRequest::Finish(int curlCode) {
 
 void WebRequest::FinishLocal() {
     _transport = nullptr;
-    auto read = LocalFileReader::Read(_url);
-    if (!read.ok) {
+    _responseCode = 200;
+    if (_bodyKind == Body::File && _method != "HEAD") OpenDownloadFile();
+    // The content streams into the body like a network answer's, so the same limits hold.
+    const auto read = LocalFileReader::Stream(_url, [this](std::string_view piece) {
+        return _method == "HEAD" || OnBody(piece.data(), piece.size());
+    });
+    if (!read.ok && !read.error.empty()) {
+        _responseCode = 0;
+        _transfer.reset();
+        _body.clear();
         FinishWith(WebRequestResult::ConnectionError, read.error);
         return;
     }
-    _responseCode = 200;
-    _expectedLength = read.body.size();
-    _responseHeaders = {{"Content-Length", std::to_string(read.body.size())}};
-    if (_method != "HEAD") {
-        if (_bodyKind == Body::File) OpenDownloadFile();
-        bool taken = true;
-        if (_bodyKind == Body::Buffer) {
-            taken = AcceptsLength(read.body.size());
-            if (taken) {
-                _downloadedBytes = read.body.size();
-                _body = std::move(read.body);
-            }
-        } else if (!read.body.empty()) {
-            taken = OnBody(read.body.data(), read.body.size());
-        }
-        const bool stored = taken && CloseDownloadFile(true);
-        _transfer.reset();
-        if (!stored) {
-            FinishWith(WebRequestResult::DataProcessingError, _bodyError.empty() ? "the body was refused" : _bodyError);
-            return;
-        }
+    const bool stored = read.ok && CloseDownloadFile(true);
+    _transfer.reset();
+    if (!stored) {
+        _body.clear();
+        FinishWith(WebRequestResult::DataProcessingError, _bodyError.empty() ? "the body was refused" : _bodyError);
+        return;
     }
+    _expectedLength = read.size;
+    _responseHeaders = {{"Content-Length", std::to_string(read.size)}};
     FinishWith(WebRequestResult::Success, {});
 }
 

@@ -15,6 +15,7 @@ public:
         std::string name;     // last part of the request address and name of the stored file
         std::string version;  // directory part of the request address
         std::optional<std::string> md5;  // 32 lowercase hex digits; absent or empty: stored unverified
+        std::optional<std::uint64_t> size;  // when given, a longer body is refused
     };
 
     virtual ~DownloaderBase() = default;
@@ -35,7 +36,8 @@ public:
 
     virtual std::int64_t GetDownloadQueueFileSize() { return 0; }
     // Appends to the tail of the queue; duplicates are not detected.
-    virtual void AddToDownloadQueue(std::string name, std::string version, std::optional<std::string> md5);
+    virtual void AddToDownloadQueue(std::string name, std::string version, std::optional<std::string> md5,
+                                    std::optional<std::uint64_t> size = std::nullopt);
     virtual void Start();
     // Empties the queue and clears the three callbacks.
     virtual void Stop();

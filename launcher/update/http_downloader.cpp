@@ -1,5 +1,6 @@
 #include "launcher/update/http_downloader.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -11,7 +12,6 @@
 #include "engine/web/certificate_validation.hpp"
 #include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"
-#include "framework/core/util.hpp"
 #include "framework/net/http_request.hpp"
 
 namespace {
@@ -35,7 +35,7 @@ Engine::Callout CallOut(const Callback& callback, Args... args) {
 
 HttpDownloader::HttpDownloader(HttpConfig& config) {
     for (auto& uri : config.remoteUris)
-        if (!uri.starts_with("http")) uri = "http://" + uri;
+        if (!uri.starts_with("http") && !uri.starts_with("file://")) uri = "http://" + uri;
     _config = config;
     std::error_code ignored;
     if (!_config.localPath.empty()) std::filesystem::create_directories(_config.localPath, ignored);
@@ -55,7 +55,9 @@ HttpDownloader::~HttpDownloader() {
 }
 
 std::string HttpDownloader::AddressOf(const FileInfo& file) const {
-    return _config.remoteUris.at(static_cast<std::size_t>(_remoteUriIndex)) + "/" + file.version + "/" + file.name;
+    const std::string& base = _config.remoteUris.at(static_cast<std::size_t>(_remoteUriIndex));
+    // A base that ends in "/" already has its separator.
+    return base + (base.ends_with('/') ? "" : "/") + file.version + "/" + file.name;
 }
 
 std::int64_t HttpDownloader::GetDownloadQueueFileSize() {
@@ -103,28 +105,40 @@ void HttpDownloader::ResetCounters() {
 
 void HttpDownloader::CalcSpeed() {
     std::uint64_t current = 0;
-    if (!_reset && _request && _request->hasBodyBuffer()) current = _request->text().size();
+    if (!_reset && _request) current = _request->downloadedBytes();
     _currentDownloadedBytes = current;
     auto elapsed = static_cast<std::uint64_t>(std::ceil(Engine::Time::unscaledTime() - _startTime));
     if (elapsed == 0) elapsed = 1;
     _speed = (_downloadedBytes + current) / elapsed;
 }
 
-bool HttpDownloader::IsPlainFileName(const std::string& name) {
-    // A temporary's name never names a stored file, so the sweeper cannot take one for a leftover.
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos &&
+namespace {
+
+// A name that is not a plain file name would be stored outside the local directory; a
+// temporary's name never names a stored file, so the sweeper cannot take one for a leftover.
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos &&
            !Engine::AtomicFile::IsTemporaryName(name);
 }
 
-bool HttpDownloader::Store(const std::string& name, const std::string& body, std::string& error) {
-    if (!_leftoversRemoved) {
-        _leftoversRemoved = true;
-        Engine::AtomicFile::RemoveLeftovers(_config.localPath);
-    }
-    const std::filesystem::path target = std::filesystem::path(_config.localPath) / name;
-    return Engine::AtomicFile::Replace(target, {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()},
-                                       Engine::AtomicFile::Durability::Unsynced, &error, 0644);
+// A version is one segment of the address: it may not leave its place in the path.
+bool IsPlainSegment(const std::string& version) {
+    return !version.empty() && version != "." && version != ".." &&
+           std::none_of(version.begin(), version.end(), [](char c) {
+               const auto byte = static_cast<unsigned char>(c);
+               return byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == '?' || c == '#' || c == '%' ||
+                      c == ' ';
+           });
+}
+
+}  // namespace
+
+std::optional<std::string> HttpDownloader::Refusal(const FileInfo& file) const {
+    if (!IsPlainFileName(file.name)) return "refused file name \"" + file.name + "\": not a plain file name";
+    if (!IsPlainSegment(file.version))
+        return "refused version \"" + file.version + "\" of " + file.name + ": not a plain address segment";
+    return std::nullopt;
 }
 
 HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
@@ -134,6 +148,21 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     if (debugable) Engine::Debug::Log(fetch.address);
     fetch.request = Engine::WebRequest::Get(fetch.address);
     fetch.request->stallTimeout = stallTimeoutSeconds;
+    // Written to its temporary and hashed as it arrives: memory stays the same whatever the size.
+    if (fetch.file.size) fetch.request->maxBodyBytes = *fetch.file.size;
+    auto body = std::make_shared<Body>();
+    body->verified = fetch.file.md5 && !fetch.file.md5->empty();
+    body->file = Engine::AtomicFile::Begin(std::filesystem::path(_config.localPath) / fetch.file.name,
+                                           &body->storeError, 0644);
+    fetch.request->SetBodyReceiver([body](std::string_view piece, std::string& error) {
+        if (!body->file || !body->file->Write(piece, &body->storeError)) {
+            error = body->storeError;
+            return false;
+        }
+        if (body->verified) body->digest.Update(piece);
+        return true;
+    });
+    fetch.body = std::move(body);
     _request = fetch.request;
     _currentDownloadedBytes = 0;
     _reset = false;
@@ -152,6 +181,10 @@ Engine::Routine HttpDownloader::Transfer() {
     _invokeID = Framework::Invocation::InvokeRepeating(
         Engine::Delegate<void()>([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
 
+    if (!_leftoversRemoved) {
+        _leftoversRemoved = true;
+        Engine::AtomicFile::RemoveLeftovers(_config.localPath);
+    }
     if (_config.remoteUris.empty() && !fileQueue.empty())
         co_await CallOut(onError, std::string("no base address to download from"));
 
@@ -174,10 +207,9 @@ Engine::Routine HttpDownloader::Transfer() {
         } else {
             FileInfo file = std::move(fileQueue.front());
             fileQueue.pop_front();
-            // A name that is not a plain file name would be stored outside the local directory.
-            if (!IsPlainFileName(file.name)) {
+            if (auto refusal = Refusal(file)) {
                 _remoteUriIndex = 0;
-                co_await CallOut(onError, std::string("refused file name \"" + file.name + "\": not a plain file name"));
+                co_await CallOut(onError, *refusal + " (" + AddressOf(file) + ")");
                 break;
             }
             fetch = Send(std::move(file));
@@ -186,52 +218,53 @@ Engine::Routine HttpDownloader::Transfer() {
         const auto& request = fetch.request;
         FileInfo& file = fetch.file;
 
-        bool failed = request->result() != Engine::WebRequestResult::Success;
-        std::string errorText = request->error();
-        if (!failed) {
-            const bool verified = file.md5 && !file.md5->empty();
+        Body& body = *fetch.body;
+        std::string errorText;  // of a failure at this address
+        if (body.storeError.empty() && request->result() == Engine::WebRequestResult::Success) {
             // Not when this fetch could be the last mismatch allowed: that one changes the address.
-            if (!_stopped && !fileQueue.empty() && IsPlainFileName(fileQueue.front().name) &&
-                (!verified || _mismatches[file.name] < kMismatchLimit - 1)) {
+            if (!_stopped && !fileQueue.empty() && !Refusal(fileQueue.front()) &&
+                (!body.verified || _mismatches[file.name] < kMismatchLimit - 1)) {
                 FileInfo next = std::move(fileQueue.front());
                 fileQueue.pop_front();
                 prefetched = Send(std::move(next));
             }
-            if (!request->hasBodyBuffer()) {
-                co_await Engine::NextFrame{};
-                continue;
-            }
+            // An empty body has no digest.
             std::optional<std::string> digest;
-            if (verified) digest = Framework::Util::GetMd5Hash(request->data());
-            if (!verified || file.md5 == digest) {
-                if (!prefetched) _reset = true;
-                _downloadedBytes += request->downloadedBytes();
-                _currentDownloadedBytes = 0;
-                std::string writeError;
-                if (!Store(file.name, request->text(), writeError)) {
-                    const std::string text = "cannot store " + file.name + " from " + fetch.address + ": " + writeError;
-                    returnPrefetched();
-                    fileQueue.push_back(std::move(file));
-                    _remoteUriIndex = 0;
-                    co_await CallOut(onError, text);
-                    break;
+            if (body.verified && body.file->size() > 0) digest = body.digest.HexDigest();
+            if (!body.verified || file.md5 == digest) {
+                if (body.file->Commit(Engine::AtomicFile::Durability::Unsynced, &body.storeError)) {
+                    if (!prefetched) _reset = true;
+                    _downloadedBytes += request->downloadedBytes();
+                    _currentDownloadedBytes = 0;
+                    _lastDownloadedFile = file.name;
+                    co_await CallOut(onGetFile);
+                    co_await Engine::NextFrame{};
+                    continue;
                 }
-                _lastDownloadedFile = file.name;
-                co_await CallOut(onGetFile);
-                co_await Engine::NextFrame{};
-                continue;
+            } else {
+                body.file.reset();
+                // Fetched again later from the same address, up to the limit: then it is a failure
+                // at this address like a transport error, so that the owner hears of it.
+                if (++_mismatches[file.name] < kMismatchLimit) {
+                    fileQueue.push_back(std::move(file));
+                    co_await Engine::NextFrame{};
+                    continue;
+                }
+                _mismatches[file.name] = 0;
+                errorText = "MD5 mismatch for " + file.name + " from " + fetch.address + " (expected " + *file.md5 +
+                            ", got " + digest.value_or("no digest") + ") " + std::to_string(kMismatchLimit) + " times";
             }
-            // Fetched again later from the same address, up to the limit: then it is a failure
-            // at this address like a transport error, so that the owner hears of it.
-            if (++_mismatches[file.name] < kMismatchLimit) {
-                fileQueue.push_back(std::move(file));
-                co_await Engine::NextFrame{};
-                continue;
-            }
-            _mismatches[file.name] = 0;
-            failed = true;
-            errorText = "MD5 mismatch for " + file.name + " from " + fetch.address + " (expected " + *file.md5 +
-                        ", got " + digest.value_or("no digest") + ") " + std::to_string(kMismatchLimit) + " times";
+        } else if (body.storeError.empty()) {
+            errorText = "cannot download " + file.name + " from " + fetch.address + ": " + request->error();
+        }
+        // The body could not be written: another address would not help.
+        if (!body.storeError.empty()) {
+            const std::string text = "cannot store " + file.name + " from " + fetch.address + ": " + body.storeError;
+            returnPrefetched();
+            fileQueue.push_back(std::move(file));
+            _remoteUriIndex = 0;
+            co_await CallOut(onError, text);
+            break;
         }
 
         returnPrefetched();

@@ -9,6 +9,8 @@
 #include "engine/connection.hpp"
 #include "engine/lifetime.hpp"
 #include "engine/object.hpp"
+#include "engine/platform/atomic_file.hpp"
+#include "engine/platform/md5_digest.hpp"
 #include "engine/routine.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/core/empty.hpp"
@@ -16,7 +18,8 @@
 #include "launcher/update/http_config.hpp"
 
 // Fetches a queue of files one after the other from a list of base addresses, verifies each
-// against its MD5 digest and stores it under the local directory. A file that fails goes back to
+// against its MD5 digest and stores it under the local directory. Each body is written to its
+// temporary and hashed while it arrives, and refused once it grows past the size queued with it. A file that fails goes back to
 // the tail of the queue; a transport failure moves to the next base address, and one at the last
 // address ends the run with onError. Main thread only.
 class HttpDownloader final : public DownloaderBase {
@@ -31,7 +34,7 @@ public:
     static inline int stallTimeoutSeconds = 60;
 
     // Puts "http://" in front of every base address of `config` (the caller's own list) that does
-    // not begin with "http", creates the local directory and adds this downloader's certificate
+    // not begin with "http" or "file://", creates the local directory and adds this downloader's certificate
     // check to the process-wide hook.
     explicit HttpDownloader(HttpConfig& config);
     ~HttpDownloader() override;
@@ -52,21 +55,35 @@ public:
     bool running() const { return _running > 0; }
 
 private:
+    // Where a body goes while it arrives; shared with the request's body receiver.
+    struct Body {
+        std::optional<Engine::AtomicFile> file;
+        Engine::Md5Digest digest;
+        bool verified = false;   // the file has a digest to match
+        std::string storeError;  // why the body could not be written
+    };
     struct Fetch {
+        Fetch() = default;
+        Fetch(Fetch&&) = default;
+        Fetch& operator=(Fetch&&) = default;
+        // The temporary goes with the fetch, even while the finished request still holds the body.
+        ~Fetch() {
+            if (body) body->file.reset();
+        }
         FileInfo file;
         std::string address;
         std::shared_ptr<Engine::WebRequest> request;
         std::shared_ptr<Engine::WebRequestAsyncOperation> operation;
+        std::shared_ptr<Body> body;
     };
     Engine::Routine Transfer();
     // Sends the request for one file and makes it the request in flight.
     Fetch Send(FileInfo file);
     std::string AddressOf(const FileInfo& file) const;
     void ResetCounters();
-    // Stores the body as one atomic replace; false with `error` set. The first store also removes
-    // the temporaries that ended processes left in the local directory.
-    bool Store(const std::string& name, const std::string& body, std::string& error);
-    static bool IsPlainFileName(const std::string& name);
+    // Why a queued file is not fetched (a name that is no plain file name or has the shape of a
+    // temporary, a version that is no plain address segment), or nullopt.
+    std::optional<std::string> Refusal(const FileInfo& file) const;
 
     HttpConfig _config;
     Engine::Handle<Framework::Empty> _mono;
@@ -78,7 +95,7 @@ private:
     double _startTime = 0;
     Engine::Connection _certificateCheck;
     int _running = 0;
-    bool _leftoversRemoved = false;
+    bool _leftoversRemoved = false;  // the first run removes the temporaries of ended processes
     std::map<std::string, int> _mismatches;  // per file name, within one run
     int _runs = 0;  // numbers the runs: a run that a newer one replaced leaves the shared state alone
     // The transfer routine runs on the hidden host for as long as this downloader lives.

@@ -276,6 +276,17 @@ bool ZipHelper::CompressFiles(std::span<const Entry> entries, const std::string&
         Engine::Debug::LogError(_error);
         return false;
     };
+    if (entries.empty()) {
+        // libzip writes no file for an archive without entries; an empty archive is its end record.
+        static constexpr std::uint8_t kEmptyArchive[22] = {'P', 'K', 5, 6};
+        std::string error;
+        if (!Engine::AtomicFile::Replace(destinationFilePath, kEmptyArchive, Engine::AtomicFile::Durability::Synced,
+                                         &error)) {
+            return fail(std::move(error));
+        }
+        OnCompressionCompleted();
+        return true;
+    }
     int code = 0;
     // libzip writes the archive under a temporary name and renames it into place at close.
     zip_t* archive = zip_open(destinationFilePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);

@@ -69,14 +69,18 @@ TEST_F(CodeRuntimeTest, ASignedModuleLoadsFromMemoryAndAnswersItsSymbols) {
     auto signedImage = CodeRuntime::Sign(image, publisher.privatePem);
     ASSERT_TRUE(signedImage);
     std::string error;
-    const CodeModule* module = CodeRuntime::Load("Assembly-Main.dll", *signedImage, &error);
+    const CodeModule* module = CodeRuntime::Load("Answer.dll", *signedImage, &error);
     ASSERT_NE(module, nullptr) << error;
     auto* answer = module->Function<int()>("hotboot_module_answer");
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);
     EXPECT_EQ(module->Symbol("no_such_symbol"), nullptr);
-    EXPECT_EQ(CodeRuntime::Load("Assembly-Main.dll", *signedImage), module);
-    EXPECT_EQ(CodeRuntime::Find("Assembly-Main.dll"), module);
+    EXPECT_EQ(CodeRuntime::Load("Answer.dll", *signedImage), module);
+    EXPECT_EQ(CodeRuntime::Find("Answer.dll"), module);
+    // Another module under a loaded name is refused: the first cannot be unloaded.
+    EXPECT_EQ(CodeRuntime::Load("Answer.dll", *CodeRuntime::Sign(otherImage, publisher.privatePem), &error), nullptr);
+    EXPECT_NE(error.find("another module is loaded under this name"), std::string::npos) << error;
+    EXPECT_EQ(CodeRuntime::Find("Answer.dll"), module);
 }
 
 TEST_F(CodeRuntimeTest, EachModuleRunsItsOwnCode) {

@@ -131,4 +131,10 @@ TEST(DelegateTest, EmptyDelegateThrowsBadFunctionCall) {
     EXPECT_THROW(empty(), std::bad_function_call);
     Delegate<int(int)> twice = [](int x) { return 2 * x; };
     EXPECT_EQ(twice(21), 42);
+    // Moved from, a delegate is empty, not a thunk without its callable.
+    Action onHeap = [text = std::string(64, 'x')] { (void)text.size(); };
+    const Action taken = std::move(onHeap);
+    EXPECT_FALSE(onHeap);  // NOLINT(bugprone-use-after-move)
+    EXPECT_THROW(onHeap(), std::bad_function_call);
+    EXPECT_NO_THROW(taken());
 }

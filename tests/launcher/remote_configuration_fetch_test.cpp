@@ -25,10 +25,15 @@ using Framework::Event::EventCenter;
 using TestSupport::Fault;
 using TestSupport::FaultRule;
 
+// One second of frames, as the clock adds them up.
+constexpr double kPause = 1.0 - 1e-9;
+
 const char* kGood = R"({"and1.0.0": {"api": ["http://api/1", "http://api/2"], "cdn": ["http://cdn/"], "resv": 120}})";
 
 // A production build of version 1.0.0 whose three lines are /l1, /l2 and /l3 of the test server,
-// on the manual clock. Every request for a line is recorded with the game time it was made at.
+// on the manual clock. Every request for a line is recorded with the game time since the platform
+// log's line before it (the end of the previous attempt), which is the pause between the two,
+// whatever the requests themselves took.
 class FetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,15 +69,18 @@ protected:
     }
     std::vector<std::string> LinesAsked() const {
         std::vector<std::string> lines;
-        for (const auto& [url, time] : asked) lines.push_back(url.substr(server.baseUrl().size(), 3));
+        for (const auto& [url, pause] : asked) lines.push_back(url.substr(server.baseUrl().size(), 3));
         return lines;
     }
-    double Gap(std::size_t i) const { return asked[i + 1].second - asked[i].second; }
+    // The pause before attempt i + 1.
+    double Gap(std::size_t i) const { return asked[i + 1].second; }
 
     Engine::Player player{Engine::PlayerOptions{.clock = Engine::ClockKind::Manual}};
     TestSupport::FaultServer server;
     std::shared_ptr<Framework::RuntimeConfiguration> runtime;
     std::vector<std::pair<std::string, double>> asked;
+    double lastLogTime = 0;
+    double pauseBeforeQuestion = -1;
     std::vector<std::string> log;
     std::vector<DialogQuestion> questions;
     int done = 0;
@@ -80,7 +88,9 @@ protected:
 
     Engine::Debug::LogListener listener = [this](const std::string& message, const std::string&, Engine::LogType) {
         log.push_back(message);
-        if (message.starts_with("version url: ")) asked.emplace_back(message.substr(13), Engine::Time::time());
+        if (message.starts_with("version url: ")) asked.emplace_back(message.substr(13), Engine::Time::time() - lastLogTime);
+        if (message.starts_with("NetworkLines.Count")) pauseBeforeQuestion = Engine::Time::time() - lastLogTime;
+        lastLogTime = Engine::Time::time();
     };
     Framework::Event::CallbackWithParams questionListener = [this](const std::vector<std::any>& args) {
         auto question = DialogQuestion::FromArgs(args);
@@ -99,10 +109,10 @@ TEST_F(FetchTest, AMissingEntryTriesTheThreeLinesWithPausesThenAsks) {
     ASSERT_TRUE(RunUntilEnded());
     ASSERT_EQ(LinesAsked(), (std::vector<std::string>{"/l1", "/l2", "/l3"}));
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_GE(Gap(i), 1.0) << i;
-        EXPECT_LT(Gap(i), 1.5) << i;
+        EXPECT_GE(Gap(i), kPause) << i;
+        EXPECT_LT(Gap(i), 1.1) << i;
     }
-    EXPECT_GE(Engine::Time::time() - asked.back().second, 1.0);  // the last line pauses too
+    EXPECT_GE(pauseBeforeQuestion, kPause);  // the last line pauses too
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].description, "连接失败，请检查网络设置");
     EXPECT_EQ(questions[0].confirmLabel, "重试");
@@ -125,7 +135,7 @@ TEST_F(FetchTest, AnIncompleteEntryRetriesTheSameLineAtOnceAndARetryGoesOnFromTh
     // l1 fails (pause, next line); l2's entry lacks download servers: its two "api" entries bound
     // the attempts, so the second attempt, at once on l2, is the last.
     ASSERT_EQ(LinesAsked(), (std::vector<std::string>{"/l1", "/l2"}));
-    EXPECT_GE(Gap(0), 1.0);
+    EXPECT_GE(Gap(0), kPause);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_NE(std::find(log.begin(), log.end(), "获取资源服务器列表失败"), log.end());
     EXPECT_NE(Game::remoteConfiguration(), nullptr);  // held, though it failed the check
@@ -150,7 +160,8 @@ TEST_F(FetchTest, AnEntryWithoutServersIsBoundToThreeAttemptsOnOneLine) {
     Game::GetRemoteConfiguration();
     ASSERT_TRUE(RunUntilEnded());
     ASSERT_EQ(LinesAsked(), (std::vector<std::string>{"/l1", "/l1", "/l1"}));
-    EXPECT_LT(Gap(0) + Gap(1), 1.0);  // no pauses
+    EXPECT_EQ(Gap(0), 0.0);  // no pauses: the next attempt in the same frame
+    EXPECT_EQ(Gap(1), 0.0);
     EXPECT_EQ(questions.size(), 1u);
 }
 
@@ -176,7 +187,7 @@ TEST_F(FetchTest, UnreadableAnswersAreFailedLines) {
         Game::GetRemoteConfiguration();
         ASSERT_TRUE(RunUntilEnded());
         ASSERT_EQ(LinesAsked(), (std::vector<std::string>{"/l1", "/l2"}));
-        EXPECT_GE(Gap(0), 1.0);
+        EXPECT_GE(Gap(0), kPause);
         EXPECT_EQ(done, 1);
         server.ClearFault("/l1/versions.json");
     }

@@ -154,7 +154,13 @@ TEST_F(SceneSwitchingTest, SingletonManagerResetsWhatWasCreatedAfterItAndSkipsWh
     SingletonManager::Initialize();
     ASSERT_TRUE(SingletonManager::resetables());
     EXPECT_TRUE(SingletonManager::resetables()->empty());
-    Counter::Instance();
+    if (Counter::instance())  // made by an earlier run of this test in the process: hand it over
+        Framework::SingletonEvent::newEvent.InvokeUnchecked(*Counter::instance());
+    else
+        Counter::Instance();  // the creation itself registers it
+    ASSERT_EQ(SingletonManager::resetables()->size(), 1u);
+    Counter::Instance().resets = 0;
+    ComponentSingleton::resets = 0;
     auto* component = Engine::GameObject::Create("c")->AddComponent<ComponentSingleton>();
     Framework::SingletonEvent::newEvent.InvokeUnchecked(*component);
     SingletonManager::Reset();

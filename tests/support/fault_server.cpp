@@ -271,6 +271,18 @@ bool FaultServer::Answer(int socket, const ReceivedRequest& request) {
         body = body.substr(first, last - first + 1);
         status = 206;
     }
+    if (rule.fault == Fault::Endless && !head && !body.empty()) {
+        if (!SendAll(socket, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return false;
+        std::string chunk;
+        while (chunk.size() < 64 * 1024) chunk += body;
+        for (;;) {
+            {
+                std::lock_guard lock(_mutex);
+                if (_stopping) return false;
+            }
+            if (!SendAll(socket, chunk)) return false;
+        }
+    }
     if (rule.fault == Fault::NoLength) {
         std::string answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
         if (!head) answer += body;

@@ -22,6 +22,7 @@ enum class Fault {
     IgnoreRange,    // answers a Range request with 200 and the whole body
     NoLength,       // answers without Content-Length and closes the connection after the body
     StallMidBody,   // sends the body up to `splitAt`, holds the rest until Release()
+    Endless,        // answers without Content-Length and repeats the body until the client leaves
 };
 
 struct FaultRule {

@@ -31,6 +31,9 @@ namespace {
             break;
     }
     if (::dup2(errPipe, STDERR_FILENO) < 0) ::_exit(126);
+    // The command must hold under the default actions, whatever this test process ignores.
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
     if (options.fileSizeLimit) {
         const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
@@ -59,8 +62,8 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
     int open = 2;
     while (open > 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
             ::kill(pid, SIGKILL);
@@ -92,9 +95,58 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
     return result;
 }
 
+std::string HotbootBinary() { return std::string(HOTBOOT_BINARY_DIR) + "/apps/hotboot/hotboot"; }
+
 ProcessResult RunHotboot(std::vector<std::string> args, const ProcessOptions& options) {
-    args.insert(args.begin(), std::string(HOTBOOT_BINARY_DIR) + "/apps/hotboot/hotboot");
+    args.insert(args.begin(), HotbootBinary());
     return RunProcess(args, options);
+}
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    _pid = ::fork();
+    if (_pid == 0) StartChild(argv.data(), ProcessOptions{}, out[1], devNull);
+    ::close(out[1]);
+    ::close(devNull);
+    _out = out[0];
+    if (_pid < 0) throw std::runtime_error("cannot start " + args[0]);
+}
+
+BackgroundProcess::~BackgroundProcess() {
+    if (_pid > 0) {
+        ::kill(_pid, SIGTERM);
+        int status = 0;
+        while (::waitpid(_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (_out >= 0) ::close(_out);
+}
+
+std::string BackgroundProcess::ReadLine(double timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (true) {
+        if (auto eol = _buffer.find('\n'); eol != std::string::npos) {
+            std::string line = _buffer.substr(0, eol);
+            _buffer.erase(0, eol + 1);
+            return line;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return "";
+        pollfd fd{_out, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return "";
+        char chunk[1024];
+        const auto got = ::read(_out, chunk, sizeof chunk);
+        if (got <= 0) return "";
+        _buffer.append(chunk, static_cast<std::size_t>(got));
+    }
 }
 
 }  // namespace TestSupport

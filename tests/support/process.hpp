@@ -31,7 +31,26 @@ struct ProcessResult {
 // it elsewhere) standard output. `args[0]` is the program's path.
 ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOptions& options = {});
 
-// The built `hotboot` command run with `args`.
+// The built `hotboot` command: its path, and the command run with `args`.
+std::string HotbootBinary();
 ProcessResult RunHotboot(std::vector<std::string> args, const ProcessOptions& options = {});
+
+// A program running beside the test (a server) whose standard output is read by line (its standard
+// error is dropped); killed when this goes.
+class BackgroundProcess {
+public:
+    explicit BackgroundProcess(const std::vector<std::string>& args);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    // The next line it writes to standard output; empty when it ends first or after the timeout.
+    std::string ReadLine(double timeoutSeconds = 30);
+
+private:
+    pid_t _pid = -1;
+    int _out = -1;
+    std::string _buffer;
+};
 
 }  // namespace TestSupport

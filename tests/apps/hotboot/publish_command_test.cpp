@@ -282,6 +282,21 @@ TEST_F(PublishCommand, TheClientDownloaderFetchesThePublishedRelease) {
     EXPECT_EQ(ReadFile(dir / "client/db.bytes"), ReadFile(dir / "cdn/2/db.bytes"));
 }
 
+// A disk that fills up half-way (the file-size limit) leaves the tree without a new entry.
+TEST_F(PublishCommand, AWriteThatFailsHalfWayAnnouncesNothing) {
+    TestSupport::ProcessOptions limited;
+    limited.fileSizeLimit = 50000;  // below intro.mp4
+    auto result = TestSupport::RunHotboot({"publish", dir / "content", "--version", "1.0.0", "--out", dir / "cdn",
+                                           "--resv", "1"},
+                                          limited);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("intro.mp4"), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_FALSE(fs::exists(dir / "cdn/versions.json"));
+    EXPECT_FALSE(fs::exists(dir / "cdn/1/intro.mp4"));
+    ExpectNoTemporaries(dir.path());
+}
+
 TEST(PublishCommandErrors, BadInputIsOneLineAndPublishesNothing) {
     Publisher publisher;
     struct Case {

@@ -76,6 +76,12 @@ TEST_F(SettingsCommand, ErrorsAreOneLineAndChangeNothing) {
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
     EXPECT_EQ(RunHotboot({"settings", "get", "count", "--data", Data()}).out, "3\n");
+    // Output that cannot be written is a failure too.
+    TestSupport::ProcessOptions full;
+    full.output = TestSupport::ProcessOptions::Output::DevFull;
+    auto unwritten = RunHotboot({"settings", "list", "--data", Data()}, full);
+    EXPECT_EQ(unwritten.exitCode, 1);
+    EXPECT_EQ(std::count(unwritten.err.begin(), unwritten.err.end(), '\n'), 1) << unwritten.err;
     // Reading a data directory without a store leaves it without one.
     std::filesystem::create_directories(dir / "empty");
     auto list = RunHotboot({"settings", "list", "--data", dir / "empty"});

@@ -51,10 +51,15 @@ protected:
             dir / "huge-asset.json",
             R"({"name": "b", "assets": [{"name": "t", "type": "text", "file": "huge.txt"}]})");
         TestSupport::WriteFile(dir / "huge.txt", "");
-        std::filesystem::resize_file(dir / "huge.txt", (std::uintmax_t(1) << 30) + 1);  // sparse
+        // Sparse: only their sizes are large.
+        std::filesystem::resize_file(dir / "huge.txt", (std::uintmax_t(1) << 30) + 1);
+        TestSupport::WriteFile(dir / "huge.bundle", "");
+        std::filesystem::resize_file(dir / "huge.bundle", (std::uintmax_t(2) << 30) + 1);
+        TestSupport::WriteFile(dir / "huge-manifest", "");
+        std::filesystem::resize_file(dir / "huge-manifest", (std::uintmax_t(16) << 20) + 1);
     }
 
-    // A bundle whose bundle.json is `head`, `count` times ",0", then `tail`: built through a file,
+    // A bundle whose bundle.json is `head`, at least `count` times ",0", then `tail`: built through a file,
     // so that this process stays small (a child's peak resident set counts what it shared at the fork).
     void WriteBomb(const std::filesystem::path& bundle, const std::string& head, std::size_t count,
                    const std::string& tail) {
@@ -95,9 +100,11 @@ TEST_F(ToolLimits, InputBeyondItsLimitIsOneErrorLineInBoundedMemory) {
     const Case cases[] = {
         {{"manifest", "dump", "/dev/zero"}, "read /dev/zero: larger than the limit of 16777216 bytes"},
         {{"manifest", "diff", "/dev/zero", dir / "site/base/a.txt"}, "read /dev/zero: larger than the limit"},
+        {{"manifest", "dump", dir / "huge-manifest"}, "larger than the limit of 16777216 bytes"},
         {{"manifest", "dump", dir / "site"}, "is a directory"},
         {{"bundle", "ls", dir / "site"}, "is a directory"},
         {{"bundle", "ls", "/dev/zero"}, "not a regular file"},
+        {{"bundle", "ls", dir / "huge.bundle"}, "more than the 2048 MiB a bundle may hold"},
         {{"bundle", "build", dir / "spec.json", "-o", dir / "out.bundle", "--offset", "2147483648"},
          "the offset 2147483648 is larger than 2147483647"},
         {{"bundle", "manifest", dir / "spec.json", "-o", dir / "out.bundle", "--offset",

@@ -145,6 +145,11 @@ TEST_F(AssetBundleTest, DamagedBundlesFailToOpenWithAWarning) {
           {"a", "x"}},
          0,
          "within a float's range"},
+        {"index nested too deeply",
+         {{"bundle.json", R"({"format": 1, "name": "b", "assets": [], "x": )" + std::string(600, '[') +
+                              std::string(600, ']') + "}"}},
+         0,
+         "nested too deeply"},
         {"future format",
          {{"bundle.json", R"({"format": 2, "name": "b", "assets": []})"}},
          0,

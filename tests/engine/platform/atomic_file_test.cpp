@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "engine/platform/files.hpp"
 #include "tests/engine/platform/platform_test_support.hpp"
 
@@ -106,12 +108,12 @@ TEST(AtomicFile, SweeperRemovesOnlyTheLeftoversOfEndedProcesses) {
 
     auto mine = AtomicFile::Begin(dir / "mine");
     ASSERT_TRUE(mine);
-    const std::vector<std::string> kept = {
-        "notes.part-99999999-1", "stored.~tmp-x-1", "y.~tmp-" + std::to_string(::getppid()) + "-1",
-        mine->temporaryPath().filename().string()};
+    const std::vector<std::string> kept = {"notes.part-99999999-1", "stored.~tmp-x-1",
+                                           "y.~tmp-" + std::to_string(::getppid()) + "-1",
+                                           mine->temporaryPath().filename().string()};
     for (const auto& name : kept) {
         if (!Files::Exists(dir / name)) {
-            ASSERT_TRUE(Files::WriteAllText(dir / name, "keep"));
+            std::ofstream(dir / name) << "keep";  // not through Files, whose first write sweeps
         }
     }
     ASSERT_TRUE(Files::CreateDirectories(dir / "d.~tmp-2147483646-1"));

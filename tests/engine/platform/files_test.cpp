@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -47,6 +48,37 @@ TEST(Files, WritesReadsListsAndDeletes) {
     EXPECT_TRUE(Files::Delete(dir / "a"));
     EXPECT_FALSE(Files::Exists(dir / "a"));
     EXPECT_TRUE(Files::Delete(dir / "a")) << "deleting what is not there leaves nothing there";
+}
+
+TEST(Files, ReadsComeInPieces) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(Files::ReadPieces(dir.path(), [](std::span<const std::uint8_t>) { return true; }, &error));
+    EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+
+    const std::string big(200000, 'p');
+    ASSERT_TRUE(Files::WriteAllText(dir / "big", big));
+    std::string joined;
+    int pieces = 0;
+    EXPECT_TRUE(Files::ReadPieces(dir / "big", [&](std::span<const std::uint8_t> piece) {
+        joined.append(piece.begin(), piece.end());
+        ++pieces;
+        return true;
+    }));
+    EXPECT_EQ(joined, big);
+    EXPECT_GT(pieces, 1);
+    EXPECT_FALSE(Files::ReadPieces(dir / "big", [](std::span<const std::uint8_t>) { return false; }));
+}
+
+// What a killed writer left is swept by the first write into that directory; other files stay.
+TEST(Files, FirstWriteIntoADirectoryRemovesTheLeftoversOfEndedProcesses) {
+    TempDir dir;
+    ASSERT_TRUE(Files::CreateDirectories(dir / "data"));
+    std::ofstream(dir / "data/settings.~tmp-2147483646-7") << "half";
+    std::ofstream(dir / "data/notes.part-99999999-1") << "mine";
+    ASSERT_TRUE(Files::WriteAllText(dir / "data/settings", "whole"));
+    EXPECT_FALSE(Files::Exists(dir / "data/settings.~tmp-2147483646-7"));
+    EXPECT_EQ(Files::ReadAllText(dir / "data/notes.part-99999999-1"), "mine");
 }
 
 TEST(Files, FailuresAnswerFalseWithAReasonAndLeaveNoTemporary) {

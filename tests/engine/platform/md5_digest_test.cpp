@@ -13,7 +13,8 @@ TEST(Md5Digest, KnownDigestsWholeInPiecesAndOfFiles) {
     EXPECT_EQ(Engine::ToHex(std::vector<std::uint8_t>{0x00, 0x0f, 0xa0, 0xff}), "000fa0ff");
 
     std::string body;
-    for (int i = 0; i < 300000; ++i) body.push_back(static_cast<char>(static_cast<unsigned>(i) * 7919u % 251u));
+    for (int i = 0; i < 300000; ++i)
+        body.push_back(static_cast<char>(static_cast<unsigned>(i) * 7919u % 251u));
     Md5Digest pieces;
     for (std::size_t at = 0, step = 1; at < body.size(); at += step, step = step * 3 % 65537 + 1)
         pieces.Update(std::string_view(body).substr(at, step));

@@ -62,7 +62,7 @@ TEST(HttpDownloaderNginx, DownloadsAndVerifiesTwoHundredFilesAndRetriesAnInterru
     EXPECT_EQ(stored, 120);
     nginx.Stop();
     ASSERT_TRUE(player.RunUntil([&] { return !errors.empty(); }, 60));
-    EXPECT_TRUE(errors[0].starts_with("Curl error")) << errors[0];
+    EXPECT_NE(errors[0].find(": Curl error"), std::string::npos) << errors[0];
     EXPECT_EQ(downloader.remain(), 80);
 
     nginx.SetServerDirectives("");

@@ -111,7 +111,7 @@ TEST_F(HttpDownloaderTest, FailureMovesToTheNextBaseAndTheLastOneReportsAndReset
     EXPECT_EQ(Paths(b), (std::vector<std::string>{"/1/f2", "/1/f3"}));
     EXPECT_EQ(stored, (std::vector<std::string>{"f2"}));
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "HTTP/1.1 404 Fault");
+    EXPECT_EQ(errors[0], "cannot download f3 from " + b.baseUrl() + "/1/f3: HTTP/1.1 404 Fault");
     EXPECT_EQ(downloader->remoteUriIndex(), 0);
     EXPECT_EQ(downloader->remain(), 2);
 
@@ -144,7 +144,9 @@ TEST_F(HttpDownloaderTest, FailedFileIsRequeuedAtTheTail) {
 
 TEST_F(HttpDownloaderTest, BaseAddressesWithoutSchemeGetHttpInTheCallersList) {
     std::string withoutScheme = a.baseUrl().substr(7);
-    config = HttpConfig{{withoutScheme, "https://cdn.example", "http://plain.example", "ftp.example"}, dir / "store"};
+    config = HttpConfig{{withoutScheme + "/", "https://cdn.example", "http://plain.example", "ftp.example",
+                         "file:///srv/files"},
+                        dir / "store"};
     const auto checks = Engine::CertificateValidation::Count();
     {
         HttpDownloader other(config);
@@ -152,14 +154,16 @@ TEST_F(HttpDownloaderTest, BaseAddressesWithoutSchemeGetHttpInTheCallersList) {
     }
     EXPECT_EQ(Engine::CertificateValidation::Count(), checks) << "the certificate check outlived its downloader";
     HttpDownloader downloader(config);
-    EXPECT_EQ(config.remoteUris, (std::vector<std::string>{a.baseUrl(), "https://cdn.example", "http://plain.example",
-                                                           "http://ftp.example"}));
+    EXPECT_EQ(config.remoteUris, (std::vector<std::string>{a.baseUrl() + "/", "https://cdn.example",
+                                                           "http://plain.example", "http://ftp.example",
+                                                           "file:///srv/files"}));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "store"));
     a.AddFile("/1/f", "f");
     downloader.AddToDownloadQueue("f", "1", Md5("f"));
     downloader.Start();
     RunToEnd(downloader);
     EXPECT_EQ(Stored("f"), "f");
+    EXPECT_EQ(Paths(a), std::vector<std::string>{"/1/f"}) << "the base's trailing slash was doubled";
 }
 
 TEST_F(HttpDownloaderTest, MismatchIsFetchedAgainThenReportedAfterThreeTimesPerBase) {
@@ -204,6 +208,79 @@ TEST_F(HttpDownloaderTest, RefusesNamesThatLeaveTheLocalDirectory) {
     }
     EXPECT_EQ(a.RequestCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "evil"));
+}
+
+TEST_F(HttpDownloaderTest, RefusesVersionsThatLeaveTheirPlaceInTheAddress) {
+    for (std::string version : {"../../x", "1?a=b", "1#x", "a/b", "..", "", "1 2", "1%2F"}) {
+        SCOPED_TRACE(version);
+        errors.clear();
+        auto downloader = Make({a.baseUrl()});
+        downloader->AddToDownloadQueue("f", version, std::nullopt);
+        downloader->Start();
+        RunToEnd(*downloader);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("refused version \"" + version + "\" of f"), std::string::npos) << errors[0];
+    }
+    EXPECT_EQ(a.RequestCount(), 0);
+}
+
+// The body is streamed to its temporary and refused once it is longer than the queued size,
+// whether the server announces a length or sends without end; memory never holds it whole.
+TEST_F(HttpDownloaderTest, BodyLongerThanTheQueuedSizeIsRefusedAtThatAddress) {
+    const std::string body(50000, 'z');
+    struct Case {
+        const char* name;
+        FaultRule rule;
+        std::uint64_t size;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"announced", FaultRule::Of(Fault::None), 49999, false},
+        {"endless", FaultRule::Of(Fault::Endless), 1 << 20, false},
+        {"unannounced", FaultRule::Of(Fault::NoLength), 49999, false},
+        {"exact", FaultRule::Of(Fault::None), 50000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        stored.clear();
+        auto downloader = Make({a.baseUrl()});
+        a.AddFile(std::string("/1/") + c.name, body);
+        a.SetFault(std::string("/1/") + c.name, c.rule);
+        downloader->AddToDownloadQueue(c.name, "1", c.stored ? Md5(body) : "", c.size);
+        downloader->Start();
+        RunToEnd(*downloader);
+        if (c.stored) {
+            EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(Stored(c.name), body);
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], std::string("cannot download ") + c.name + " from " + a.baseUrl() + "/1/" + c.name +
+                                 ": body longer than " + std::to_string(c.size) + " bytes");
+        EXPECT_EQ(downloader->remain(), 1);
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "store"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"exact"}) << "a refused body or its temporary was kept";
+
+    // An error answer is reported by its status, however long its body.
+    errors.clear();
+    auto missing = Make({a.baseUrl()});
+    missing->AddToDownloadQueue("missing", "1", std::nullopt, 2);
+    missing->Start();
+    RunToEnd(*missing);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "cannot download missing from " + a.baseUrl() + "/1/missing: HTTP/1.1 404 Fault");
+
+    // Another base address that sends the right body is tried next.
+    auto downloader = Make({a.baseUrl(), b.baseUrl()});
+    b.AddFile("/1/announced", "short");
+    downloader->AddToDownloadQueue("announced", "1", Md5("short"), 49999);
+    downloader->Start();
+    RunToEnd(*downloader);
+    EXPECT_EQ(Stored("announced"), "short");
 }
 
 TEST_F(HttpDownloaderTest, StoreFailureKeepsTheOldFileAndReports) {
@@ -385,7 +462,7 @@ TEST_F(HttpDownloaderTest, StalledServerFailsTheRequestInsteadOfHoldingTheQueue)
     RunToEnd(*downloader);
     HttpDownloader::stallTimeoutSeconds = 60;
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Request timeout");
+    EXPECT_EQ(errors[0], "cannot download stuck from " + a.baseUrl() + "/1/stuck: Request timeout");
     EXPECT_EQ(downloader->remain(), 1);
 }
 

@@ -189,6 +189,12 @@ TEST_F(ZipHelperTest, CompressFolderRoundTripsTheTree) {
     EXPECT_EQ(ReadFile(dir / "back/sub/deep/c.txt"), "see");
     EXPECT_EQ(ReadFile(dir / "back/sub/d.txt"), "");
 
+    // An empty folder gives an archive without entries.
+    std::filesystem::create_directories(dir / "nothing");
+    ASSERT_TRUE(helper.CompressFolder(dir / "nothing", dir / "empty.zip"));
+    ASSERT_TRUE(helper.DecompressFile(dir / "empty.zip", dir / "from-empty"));
+    EXPECT_TRUE(fs::is_empty(dir / "from-empty"));
+
     EXPECT_FALSE(helper.CompressFolder(dir / "absent", dir / "x.zip"));
     EXPECT_FALSE(helper.CompressFiles(std::vector<ZipHelper::Entry>{{"gone", dir / "absent-file", {}}}, dir / "x.zip"));
     EXPECT_FALSE(fs::exists(dir / "x.zip"));

@@ -1,0 +1,295 @@
+#include "apps/hotboot/run_command.hpp"
+
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "apps/hotboot/commands.hpp"
+#include "engine/game_object.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/device_profile.hpp"
+#include "engine/player.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_manager.hpp"
+#include "engine/ui/ui_element_types.hpp"
+#include "engine/web/java_bridge.hpp"
+#include "framework/asset/asset_component_types.hpp"
+#include "framework/core/exec.hpp"
+#include "framework/core/invocation.hpp"
+#include "framework/core/process.hpp"
+#include "framework/core/run_on_main_thread.hpp"
+#include "framework/event/event_center.hpp"
+#include "framework/locale/locale_component_types.hpp"
+#include "framework/log/rd.hpp"
+#include "framework/net/net_component_types.hpp"
+#include "launcher/build_file.hpp"
+#include "launcher/dialog_question.hpp"
+#include "launcher/download_event_definition.hpp"
+#include "launcher/game.hpp"
+#include "launcher/launcher_scenes.hpp"
+#include "launcher/network_lines.hpp"
+#include "launcher/scene_manager.hpp"
+#include "launcher/singleton_manager.hpp"
+
+namespace Hotboot {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The deployment data of the build file, where the launcher reads it.
+void ApplyBuild(const BuildFile& build) {
+    NetworkLines::productionLines = build.productionLines;
+    NetworkLines::testLines = build.testLines;
+    if (build.localTestServer) NetworkLines::localTestServer = *build.localTestServer;
+    if (build.intranetCheck) NetworkLines::intranetCheckUrl = *build.intranetCheck;
+    if (build.accountService) Game::defaultSdkRequestUrl = *build.accountService;
+    // The marquee list lies beside "versions.json" on line 1 of the test servers.
+    std::string marquee = build.testLines[0];
+    if (auto slash = marquee.rfind('/'); slash != std::string::npos) marquee.resize(slash + 1);
+    Game::defaultRunMarqueeUrl = marquee + "tickers.json";
+}
+
+Engine::ApplicationConfig ApplicationFor(const BuildFile& build, const RunOptions& options) {
+    Engine::ApplicationConfig config;
+    config.persistentDataPath = fs::absolute(options.data).string();
+    config.dataPath = fs::absolute(options.package).string();
+    // A package file is the Android package ZIP, whose built-in assets lie under "assets".
+    std::error_code error;
+    config.streamingAssetsPath =
+        fs::is_regular_file(options.package, error) ? "jar:file://" + config.dataPath + "!/assets" : config.dataPath;
+    config.version = build.applicationVersion;
+    config.platform = build.runtimeConfiguration->platform == Framework::RuntimeConfiguration::Platform::Android
+                          ? Engine::RuntimePlatform::Android
+                          : Engine::RuntimePlatform::LinuxPlayer;
+    return config;
+}
+
+// Where answers come from: the list in order, always confirm, or the user on a terminal; close
+// once nothing else answers.
+class Answers {
+public:
+    Answers(const RunOptions& options, std::istream& in, std::ostream& out)
+        : _options(options), _in(in), _out(out),
+          _interactive(options.interactive.value_or(::isatty(STDIN_FILENO) == 1)) {}
+
+    bool NextIsConfirm() {
+        if (_options.yes) return true;
+        if (_options.answers) return _next < _options.answers->size() && (*_options.answers)[_next++] == "confirm";
+        if (!_interactive) return false;
+        _out << "answer [confirm/close]: " << std::flush;
+        std::string line;
+        if (!std::getline(_in, line)) return false;
+        return line == "confirm" || line == "c" || line == "y" || line == "yes";
+    }
+
+private:
+    const RunOptions& _options;
+    std::istream& _in;
+    std::ostream& _out;
+    bool _interactive;
+    std::size_t _next = 0;
+};
+
+// What every host installs once (scene data may name these component types).
+void InstallRuntime(Engine::Player& player) {
+    Engine::RegisterUiElementTypes();
+    Framework::Asset::RegisterComponentTypes();
+    Framework::Locale::RegisterComponentTypes();
+    Framework::Networking::RegisterComponentTypes();
+    Engine::JavaBridge::Install(player);
+    auto* runtime = Engine::GameObject::Create("Runtime");
+    Engine::Object::DontDestroyOnLoad(runtime);
+    runtime->AddComponent<Framework::Invocation>();
+    runtime->AddComponent<Framework::Process>();
+    runtime->AddComponent<Framework::RunOnMainThread>();
+}
+
+// The status of a run that reached the entry scene with --until-entry: 0, or 1 when a game-code
+// image did not load (the code loader reports that; without one nothing can have failed).
+int EntryStatus() { return 0; }
+
+void WriteRunLog(const std::string& path, std::ostream& err) {
+    if (path.empty()) return;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << Framework::Log::RD::GetLog().value_or("");
+    if (!file) err << "hotboot run: cannot write the run log " << path << std::endl;
+}
+
+void ResetProcessState() {
+    Engine::SceneManager::ClearBuiltInScenes();
+    Framework::Event::EventCenter::Reset();
+    Game::ResetState();
+    NetworkLines::ResetState();
+    SceneManager::ResetState();
+    SingletonManager::ResetState();
+}
+
+}  // namespace
+
+std::string QuestionLine(const std::string& description, const std::string& confirmLabel) {
+    auto escape = [](const std::string& text) {
+        std::string escaped;
+        for (char c : text) {
+            if (c == '\n')
+                escaped += "\\n";
+            else if (c != '\r')
+                escaped += c;
+        }
+        return escaped;
+    };
+    return "question: " + escape(description) + " [" + escape(confirmLabel) + "]";
+}
+
+int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    BuildFile build;
+    try {
+        build = BuildFile::Load(options.buildFile);
+    } catch (const BuildFileError& error) {
+        err << "hotboot run: " << error.what() << std::endl;
+        return kRunFailed;
+    }
+    for (const auto& warning : build.warnings) err << "hotboot run: warning: " << warning << std::endl;
+    std::error_code error;
+    if (!fs::exists(options.package, error)) {
+        err << "hotboot run: package " << options.package << " does not exist" << std::endl;
+        return kRunFailed;
+    }
+    const bool android = build.runtimeConfiguration->platform == Framework::RuntimeConfiguration::Platform::Android;
+    if (fs::is_regular_file(options.package, error) && !android) {
+        err << "hotboot run: package " << options.package
+            << " is a file; only an Android build (runtime configuration \"platform\": \"Android\") reads its "
+               "package ZIP"
+            << std::endl;
+        return kRunFailed;
+    }
+    fs::create_directories(options.data, error);
+    if (error) {
+        err << "hotboot run: cannot create the data directory " << options.data << ": " << error.message() << std::endl;
+        return kRunFailed;
+    }
+    if (!options.device.empty()) {
+        std::string problem;
+        if (!Engine::DeviceProfile::Use(options.device, &problem)) {
+            err << "hotboot run: device " << options.device << ": " << problem << std::endl;
+            return kRunFailed;
+        }
+    }
+    Engine::Application::Configure(ApplicationFor(build, options));
+    ApplyBuild(build);
+
+    int status = kRunFailed;
+    bool answerQuit = false, stalled = false;
+    std::optional<long long> entryFrame;
+    {
+        Engine::Player player(Engine::PlayerOptions{.frameRateCap = 60});
+        InstallRuntime(player);
+
+        Answers answers(options, in, out);
+        std::deque<DialogQuestion> pending;
+        const Framework::Event::CallbackWithParams onQuestion = [&](const std::vector<std::any>& args) {
+            auto question = DialogQuestion::FromArgs(args);
+            if (!question) {
+                err << "hotboot run: a question without its four arguments is ignored" << std::endl;
+                return;
+            }
+            out << QuestionLine(question->description, question->confirmLabel) << std::endl;
+            pending.push_back(*question);
+        };
+        Framework::Event::EventCenter::Observe(DownloadEventDefinition::ShowDownloadDiolag, onQuestion);
+        // Answered on the next frame, as a dialog would be, outside the stage that asked.
+        const Engine::Connection answering = player.AddFrameHook([&] {
+            while (!pending.empty() && !player.quitRequested()) {
+                const DialogQuestion question = pending.front();
+                pending.pop_front();
+                if (answers.NextIsConfirm()) {
+                    out << "answer: confirm" << std::endl;
+                    Framework::Exec::Ex(question.confirm);
+                } else {
+                    out << "answer: close" << std::endl;
+                    Framework::Exec::Ex(question.close);
+                    if (player.quitRequested()) answerQuit = true;
+                }
+            }
+        });
+
+        const Engine::Delegate<void(Engine::Scene&)> onSceneLoaded = [&](Engine::Scene& scene) {
+            // The entry scene is the first that comes from a scene bundle.
+            if (!entryFrame && scene.buildIndex() < 0) entryFrame = player.frameCount();
+        };
+        Engine::SceneManager::AddSceneLoadedListener(onSceneLoaded);
+        Engine::Connection entryWatch, stallTimer, stallWatch;
+        if (options.untilEntry) {
+            // Two frames on, every component of the entry scene has started.
+            entryWatch = player.AddFrameHook([&] {
+                if (entryFrame && player.frameCount() >= *entryFrame + 2) player.Quit(EntryStatus());
+            });
+        }
+        if (options.maxSeconds > 0) {
+            stallTimer = player.AddTimerSource([&]() -> std::optional<Engine::Player::DueTime> {
+                return Engine::Player::DueTime{options.maxSeconds, false};
+            });
+            stallWatch = player.AddFrameHook([&] {
+                if (player.RealtimeNow() < options.maxSeconds || player.quitRequested()) return;
+                err << "hotboot run: stopped after " << options.maxSeconds
+                    << " seconds without reaching an end (--max-seconds)" << std::endl;
+                stalled = true;
+                player.Quit(kRunFailed);
+            });
+        }
+
+        RegisterLauncherScenes({build.platform, build.runtimeConfiguration});
+        try {
+            Engine::SceneManager::LoadScene(0);
+            status = player.Run();
+        } catch (const std::exception& e) {
+            err << "hotboot run: " << e.what() << std::endl;
+            status = kRunFailed;
+        }
+        if (answerQuit) status = kRunAnswerQuit;
+        if (stalled) status = kRunFailed;
+        if (options.untilEntry && entryFrame && !stalled && !answerQuit) status = EntryStatus();
+        Engine::SceneManager::RemoveSceneLoadedListener(onSceneLoaded);
+        WriteRunLog(options.runLog, err);
+    }
+    ResetProcessState();
+    Engine::Application::ResetConfiguration();
+    return status;
+}
+
+void AddRunCommand(CLI::App& app) {
+    auto options = std::make_shared<RunOptions>();
+    auto answerList = std::make_shared<std::string>();
+    auto* command = app.add_subcommand("run", "Start the client: from the built-in scenes to the game code's entry scene");
+    command->add_option("--build", options->buildFile, "The build file (JSON)")->required();
+    command->add_option("--package", options->package, "The application package: the built-in asset directory")
+        ->required();
+    command->add_option("--data", options->data, "The persistent data directory")->required();
+    command->add_option("--device", options->device, "Device profile by name or JSON file");
+    auto* answer = command->add_option("--answer", *answerList, "Answers to the questions in order: confirm,close,...");
+    auto* yes = command->add_flag("--yes", options->yes, "Confirm every question");
+    answer->excludes(yes);
+    command->add_flag("--until-entry", options->untilEntry, "End once the entry scene has opened and started");
+    command->add_option("--run-log", options->runLog, "Write the run log to FILE at exit");
+    command->add_option("--max-seconds", options->maxSeconds, "End a run that has not ended after N seconds")
+        ->check(CLI::NonNegativeNumber);
+    command->callback([options, answerList, answer] {
+        if (answer->count() > 0) {
+            std::vector<std::string> list;
+            std::stringstream items(*answerList);
+            std::string item;
+            while (std::getline(items, item, ','))
+                if (item == "confirm" || item == "close")
+                    list.push_back(item);
+                else if (!item.empty())
+                    throw CLI::ValidationError("--answer", "each answer is confirm or close, not \"" + item + "\"");
+            options->answers = std::move(list);
+        }
+        SetExitCode(RunClient(*options, std::cin, std::cout, std::cerr));
+    });
+}
+
+}  // namespace Hotboot

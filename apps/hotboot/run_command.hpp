@@ -1,0 +1,36 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Hotboot {
+
+struct RunOptions {
+    std::string buildFile;
+    std::string package;  // the built-in asset directory (or, on Android, the package ZIP)
+    std::string data;     // the persistent data directory
+    std::string device;   // a device profile by name or file; empty: the environment's
+    std::optional<std::vector<std::string>> answers;  // "confirm" or "close", in order
+    bool yes = false;
+    bool untilEntry = false;
+    std::string runLog;
+    double maxSeconds = 0;  // 0: no limit
+    // Whether questions may be asked on standard input (default: when it is a terminal).
+    std::optional<bool> interactive;
+};
+
+// Exit statuses of a run.
+constexpr int kRunFailed = 1;
+constexpr int kRunAnswerQuit = 2;
+
+// A cold start of the client on a headless player with the real clock, from the built-in scenes
+// to the game code's entry scene. Every question (ShowDownloadDiolag) is printed as
+// "question: DESCRIPTION [CONFIRM]" and answered from the options. Answers the exit status.
+int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+
+// A question's text on one line: a line break becomes the two characters "\n".
+std::string QuestionLine(const std::string& description, const std::string& confirmLabel);
+
+}  // namespace Hotboot

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# An up-to-date start to the entry scene (no splash, nothing to fetch but "versions.json") against
+# curl fetching "versions.json" once, both from `hotboot serve` on loopback, in one run: the wall
+# time and the CPU time (user + system) of each process, median of RUNS.
+#   HOTBOOT=path/to/hotboot PACKAGE=path/to/demo/package RUNS=10 bash bench/start_vs_curl.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
+PACKAGE=${PACKAGE:-build/release/demo/package}
+RUNS=${RUNS:-10}
+[ -x "$HOTBOOT" ] || { echo "no hotboot binary at $HOTBOOT (./dev build)" >&2; exit 1; }
+[ -d "$PACKAGE" ] || { echo "no demo package at $PACKAGE (./dev build)" >&2; exit 1; }
+command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is needed for the timing" >&2; exit 1; }
+
+WORK=$(mktemp -d /tmp/hotboot-start-XXXXXX)
+SERVE_PID=
+cleanup() {
+  [ -n "$SERVE_PID" ] && kill "$SERVE_PID" 2>/dev/null && wait "$SERVE_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+cp -r data/demo/cdn "$WORK/cdn"
+"$HOTBOOT" serve "$WORK/cdn" --port 0 > "$WORK/serve.out" &
+SERVE_PID=$!
+for _ in $(seq 100); do grep -q " at " "$WORK/serve.out" 2>/dev/null && break; sleep 0.05; done
+BASE=$(sed -n 's/.* at \(http[^ ]*\).*/\1/p' "$WORK/serve.out" | sed 's:/*$::')
+[ -n "$BASE" ] || { echo "hotboot serve did not start" >&2; exit 1; }
+sed "s#http://127.0.0.1:8080#$BASE#g" data/demo/build.json > "$WORK/build.json"
+
+python3 - "$RUNS" "$HOTBOOT" "$WORK" "$PACKAGE" "$BASE" <<'PY'
+import os, resource, shutil, statistics, subprocess, sys, time
+runs, hotboot, work, package, base = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+
+def measure(cmd, before=None):
+    walls, cpus = [], []
+    for _ in range(runs):
+        if before: before()
+        start_usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+        start = time.monotonic()
+        result = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        walls.append(time.monotonic() - start)
+        usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpus.append(usage.ru_utime - start_usage.ru_utime + usage.ru_stime - start_usage.ru_stime)
+        if result.returncode != 0:
+            sys.stderr.write(result.stderr.decode(errors="replace"))
+            sys.exit(f"{cmd[0]} failed with {result.returncode}")
+    return statistics.median(walls), statistics.median(cpus)
+
+data = os.path.join(work, "data")
+start = measure([hotboot, "run", "--build", os.path.join(work, "build.json"), "--package", package,
+                 "--data", data, "--until-entry"], before=lambda: shutil.rmtree(data, ignore_errors=True))
+fetch = measure(["curl", "-sf", "-o", "/dev/null", base + "/versions.json"])
+print(f"hotboot run --until-entry  wall {start[0]*1000:8.1f} ms  cpu {start[1]*1000:8.1f} ms")
+print(f"curl versions.json         wall {fetch[0]*1000:8.1f} ms  cpu {fetch[1]*1000:8.1f} ms")
+print(f"ratio                      wall {start[0]/fetch[0]:8.2f}     cpu {start[1]/max(fetch[1], 1e-6):8.2f}   (median of {runs})")
+PY

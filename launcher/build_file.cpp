@@ -1,0 +1,140 @@
+#include "launcher/build_file.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using Json = nlohmann::json;
+
+class Reader {
+public:
+    Reader(const Json& document, std::string source) : _document(document), _source(std::move(source)) {}
+
+    [[noreturn]] void Fail(const std::string& member, const std::string& problem) const {
+        throw BuildFileError("build file " + _source + ": member \"" + member + "\": " + problem);
+    }
+    const Json* Find(const std::string& member, bool required) const {
+        auto it = _document.find(member);
+        if (it == _document.end()) {
+            if (required) Fail(member, "missing");
+            return nullptr;
+        }
+        return &*it;
+    }
+    std::optional<std::string> String(const std::string& member, bool required) const {
+        const Json* value = Find(member, required);
+        if (!value) return std::nullopt;
+        if (!value->is_string()) Fail(member, "expected a string");
+        return value->get<std::string>();
+    }
+    std::array<std::string, 3> Lines(const Json& lines, const std::string& set) const {
+        const std::string member = "lines." + set;
+        auto it = lines.find(set);
+        if (it == lines.end()) Fail(member, "missing");
+        if (!it->is_array() || it->size() != 3) Fail(member, "expected an array of 3 strings");
+        std::array<std::string, 3> result;
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (!(*it)[i].is_string() || (*it)[i].get<std::string>().empty())
+                Fail(member, "expected an array of 3 strings");
+            result[i] = (*it)[i].get<std::string>();
+        }
+        return result;
+    }
+
+private:
+    const Json& _document;
+    std::string _source;
+};
+
+const std::set<std::string, std::less<>> laterSections = {"analytics", "crashReport", "distributor", "splash",
+                                                          "update"};
+
+}  // namespace
+
+BuildFile BuildFile::Load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw BuildFileError("build file " + file.string() + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Parse(text.str(), file.string());
+}
+
+BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
+    BuildFile build;
+    build.source = std::string(sourceName);
+    Json document;
+    try {
+        document = Json::parse(json);
+    } catch (const Json::parse_error& error) {
+        throw BuildFileError("build file " + build.source + ": not valid JSON: " + error.what());
+    }
+    if (!document.is_object()) throw BuildFileError("build file " + build.source + ": expected a JSON object");
+    const Reader reader(document, build.source);
+
+    build.applicationVersion = *reader.String("applicationVersion", true);
+    if (build.applicationVersion.empty()) reader.Fail("applicationVersion", "must not be empty");
+    const auto platformName = *reader.String("platform", true);
+    const auto platform = ParseReleasePlatform(platformName);
+    if (!platform) reader.Fail("platform", "unknown channel \"" + platformName + "\"");
+    build.platform = *platform;
+
+    const Json* runtime = reader.Find("runtimeConfiguration", true);
+    if (!runtime->is_object()) reader.Fail("runtimeConfiguration", "expected an object");
+    try {
+        build.runtimeConfiguration = std::make_shared<Framework::RuntimeConfiguration>(
+            Framework::RuntimeConfiguration::Parse(runtime->dump(), build.source));
+    } catch (const Framework::RuntimeConfigurationError& error) {
+        reader.Fail("runtimeConfiguration", error.what());
+    }
+
+    const Json* lines = reader.Find("lines", true);
+    if (!lines->is_object()) reader.Fail("lines", "expected an object with \"production\" and \"test\"");
+    build.productionLines = reader.Lines(*lines, "production");
+    build.testLines = reader.Lines(*lines, "test");
+
+    if (const Json* production = reader.Find("production", false)) {
+        if (!production->is_boolean()) reader.Fail("production", "expected true or false");
+        build.production = production->get<bool>();
+    }
+    if (const Json* sdk = reader.Find("sdkConfig", false)) {
+        if (!sdk->is_object()) reader.Fail("sdkConfig", "expected an object");
+        build.sdkConfig = sdk->dump();
+    }
+    build.localTestServer = reader.String("localTestServer", false);
+    build.intranetCheck = reader.String("intranetCheck", false);
+    build.codeSigningKey = reader.String("codeSigningKey", false);
+    build.accountService = reader.String("accountService", false);
+
+    static const std::set<std::string, std::less<>> known = {
+        "applicationVersion", "platform", "runtimeConfiguration", "lines",          "production",
+        "sdkConfig",          "localTestServer", "intranetCheck",  "codeSigningKey", "accountService"};
+    for (const auto& [name, value] : document.items()) {
+        if (laterSections.contains(name)) {
+            if (!value.is_object()) reader.Fail(name, "expected an object");
+            build.sections[name] = value.dump();
+        } else if (!known.contains(name)) {
+            build.warnings.push_back("build file " + build.source + ": unknown member \"" + name + "\" is ignored");
+        }
+    }
+    for (const auto& [name, value] : lines->items())
+        if (name != "production" && name != "test")
+            build.warnings.push_back("build file " + build.source + ": unknown member \"lines." + name +
+                                     "\" is ignored");
+
+    // The production-build test compares the runtime configuration's "AppVersion" with the
+    // application version; say so when the flag and the test disagree.
+    std::optional<std::string> appVersion;  // the last entry wins, as Init has it
+    for (const auto& entry : build.runtimeConfiguration->strings)
+        if (entry.key == "AppVersion") appVersion = entry.val;
+    const bool testSaysProduction = !appVersion || appVersion->empty() || *appVersion == build.applicationVersion;
+    if (testSaysProduction != build.production)
+        build.warnings.push_back(
+            "build file " + build.source + ": \"production\" is " + (build.production ? "true" : "false") +
+            " but the runtime configuration's \"AppVersion\" makes this a " +
+            (testSaysProduction ? "production" : "test") + " build, which is what runs");
+    return build;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/core/runtime_configuration.hpp"
+#include "launcher/release_platform.hpp"
+
+// A build file that cannot be used: one line naming the file and the member.
+class BuildFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a build carries besides its package: the application version, the channel, the runtime
+// configuration, the network lines and the deployment data of the launcher (docs/build-file.md).
+struct BuildFile {
+    std::string source;  // the file's name, for messages
+    std::string applicationVersion;
+    ReleasePlatform platform = ReleasePlatform::None;
+    std::shared_ptr<Framework::RuntimeConfiguration> runtimeConfiguration;
+    std::array<std::string, 3> productionLines;
+    std::array<std::string, 3> testLines;
+    bool production = false;
+    std::optional<std::string> sdkConfig;  // the object's JSON text
+    std::optional<std::string> localTestServer;
+    std::optional<std::string> intranetCheck;
+    std::optional<std::string> codeSigningKey;  // PEM text of the publisher's Ed25519 public key
+    std::optional<std::string> accountService;
+    // Sections that later stages read (analytics, crashReport, distributor, splash, update), as
+    // JSON text by name.
+    std::map<std::string, std::string> sections;
+    // Unknown members and other things worth a look; the build still runs.
+    std::vector<std::string> warnings;
+
+    static BuildFile Load(const std::filesystem::path& file);
+    static BuildFile Parse(std::string_view json, std::string_view sourceName);
+};

@@ -1,0 +1,24 @@
+#include "launcher/launch_splash.hpp"
+
+#include "engine/routine.hpp"
+#include "framework/log/log_manager.hpp"
+#include "launcher/global_info.hpp"
+#include "launcher/network_lines.hpp"
+#include "launcher/scene_manager.hpp"
+#include "launcher/singleton_manager.hpp"
+
+namespace {
+Engine::Routine OpenLauncherNextFrame() {
+    // A frame later, so that every object of the scene has started (DontDestroy marks its object then).
+    co_await Engine::NextFrame{};
+    SceneManager::OpenLauncher();
+}
+}  // namespace
+
+void LaunchSplash::Start() {
+    GlobalInfo::IsReadyToUpdate = true;
+    NetworkLines::Init();
+    Framework::Log::LogManager::RLogBaseInfo();
+    SingletonManager::Initialize();
+    StartCoroutine(OpenLauncherNextFrame());
+}

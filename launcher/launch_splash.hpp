@@ -1,0 +1,10 @@
+#pragma once
+
+#include "engine/component.hpp"
+
+// Scene 0's start-up until the splash with its SDKs and logos exists: the steps that follow the
+// granted permission (network lines, run-log header, singleton registry), then scene 1 by index.
+class LaunchSplash : public Engine::Component {
+protected:
+    void Start() override;
+};

@@ -1,0 +1,213 @@
+// `hotboot run` as a process against `hotboot serve` on loopback.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "apps/hotboot/run_command.hpp"
+#include "engine/bundle/bundle_writer.hpp"
+#include "framework/core/util.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+using TestSupport::RunProcess;
+using TestSupport::WriteFile;
+
+const char* kEntry = R"({"api": ["http://127.0.0.1:1/api"], "cdn": ["http://127.0.0.1:1/res"], "resv": 3})";
+
+// A served CDN root, an application package and a data directory; lines 1 to 3 are /l1, /l2 and
+// /l3 of the server.
+class RunCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir.path() / "cdn");
+        std::filesystem::create_directories(PlatformFolder());
+        server = std::make_unique<TestSupport::BackgroundProcess>(std::vector<std::string>{
+            TestSupport::HotbootBinary(), "serve", (dir.path() / "cdn").string(), "--port", "0"});
+        const std::string line = server->ReadLine();
+        const auto at = line.rfind(" at ");
+        ASSERT_NE(at, std::string::npos) << line;
+        base = line.substr(at + 4);
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        WriteBuild();
+        WriteManifest({});
+    }
+
+    std::filesystem::path PlatformFolder() const { return dir.path() / "package" / Framework::Util::GetPlatformName(); }
+
+    void WriteBuild(const std::string& extra = "") {
+        WriteFile(dir.path() / "build.json",
+                  R"({"applicationVersion": "1.0.0", "platform": "Pelcar", "production": true,
+                      "runtimeConfiguration": {"platform": "Windows", "assetEnv": "Bundles", "dbFile": "db.bytes"},
+                      "lines": {"production": [")" +
+                      base + "/l1/versions.json\", \"" + base + "/l2/versions.json\", \"" + base +
+                      R"(/l3/versions.json"], "test": ["http://127.0.0.1:1/t1", "http://127.0.0.1:1/t2",
+                      "http://127.0.0.1:1/t3"]})" +
+                      extra + "}");
+    }
+    void Serve(int line, const std::string& document) {
+        WriteFile(dir.path() / "cdn" / ("l" + std::to_string(line)) / "versions.json", document);
+    }
+    // The entry scene's bundle in the package, under its stored (MD5) name.
+    void WriteEntryScene() {
+        Engine::BundleSpec spec;
+        spec.name = *Framework::Util::GetMd5Hash("loadsencesready");
+        const std::string scene = R"({"objects": [{"name": "Ready"}]})";
+        spec.scenes.push_back({"Assets/Scenes/Ready.scene", {}, std::vector<std::uint8_t>(scene.begin(), scene.end())});
+        std::string error;
+        ASSERT_TRUE(Engine::BundleWriter::Write(spec, PlatformFolder() / spec.name, 0, &error)) << error;
+        WriteManifest({spec});
+    }
+    void WriteManifest(const std::vector<Engine::BundleSpec>& specs) {
+        std::string error;
+        ASSERT_TRUE(Engine::BundleWriter::WriteManifest(specs, Framework::Util::GetManifestFileName(),
+                                                        PlatformFolder() / Framework::Util::GetManifestFileName(), 0,
+                                                        &error))
+            << error;
+    }
+    TestSupport::ProcessResult Run(std::vector<std::string> extra, std::string package = "") {
+        if (package.empty()) package = (dir.path() / "package").string();
+        std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
+                                         "--package", package, "--data", (dir.path() / "data").string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return RunProcess(argv);
+    }
+
+    // The lines asked for, in order, with the time of day (seconds) each was asked at.
+    std::vector<std::pair<std::string, double>> LinesAsked(const std::string& err) const {
+        std::vector<std::pair<std::string, double>> lines;
+        const std::regex pattern(R"(\[(\d+):(\d+):(\d+\.\d+)\] \[info\] version url: (\S+))");
+        for (std::sregex_iterator it(err.begin(), err.end(), pattern), end; it != end; ++it) {
+            const double seconds = std::stod((*it)[1]) * 3600 + std::stod((*it)[2]) * 60 + std::stod((*it)[3]);
+            lines.emplace_back((*it)[4].str().substr(base.size(), 3), seconds);
+        }
+        return lines;
+    }
+    static std::vector<std::string> Names(const std::vector<std::pair<std::string, double>>& lines) {
+        std::vector<std::string> names;
+        for (const auto& line : lines) names.push_back(line.first);
+        return names;
+    }
+    static int Count(const std::string& text, const std::string& part) {
+        int count = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+        return count;
+    }
+
+    TestSupport::TempDir dir;
+    std::unique_ptr<TestSupport::BackgroundProcess> server;
+    std::string base;
+};
+
+TEST_F(RunCommandTest, AMissingEntryTriesTheThreeLinesInOrderWithPausesThenAsks) {
+    for (int line = 1; line <= 3; ++line) Serve(line, R"({"and1.0.1": )" + std::string(kEntry) + "}");
+    const auto result = Run({"--answer", "close"});
+    EXPECT_EQ(result.exitCode, 2) << result.err;  // the answer quit
+    const auto lines = LinesAsked(result.err);
+    ASSERT_EQ(Names(lines), (std::vector<std::string>{"/l1", "/l2", "/l3"})) << result.err;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_GE(lines[i + 1].second - lines[i].second, 0.99) << i;
+        EXPECT_LT(lines[i + 1].second - lines[i].second, 10) << i;
+    }
+    EXPECT_EQ(Count(result.err, "没有符合的版本号：and1.0.0"), 3);
+    EXPECT_EQ(result.out, "question: 连接失败，请检查网络设置 [重试]\nanswer: close\n");
+}
+
+TEST_F(RunCommandTest, ARetryContinuesFromTheLineWhereTheLastFetchStopped) {
+    // Line 1 is missing (pause, next line); line 2's entry lacks download servers and its two
+    // connector addresses bound the attempts, so the second attempt is the last. The retry starts
+    // on line 2 and makes both its attempts there at once; one from the first line would ask l1.
+    Serve(2, R"({"and1.0.0": {"api": ["a", "b"], "cdn": [], "resv": 3}})");
+    const auto result = Run({"--answer", "confirm,close"});
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_EQ(Names(LinesAsked(result.err)), (std::vector<std::string>{"/l1", "/l2", "/l2", "/l2"}))
+        << result.err;
+    EXPECT_EQ(result.out,
+              "question: 连接失败，请检查网络设置 [重试]\nanswer: confirm\n"
+              "question: 连接失败，请检查网络设置 [重试]\nanswer: close\n");
+}
+
+TEST_F(RunCommandTest, AStartReachesTheEntrySceneAndWritesTheRunLog) {
+    Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
+    WriteEntryScene();
+    const auto log = dir / "run.log";
+    const auto result = Run({"--until-entry", "--run-log", log, "--max-seconds", "60"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string runLog = TestSupport::ReadFile(log);
+    EXPECT_NE(runLog.find("游戏版本：and1.0.0"), std::string::npos);
+    EXPECT_NE(runLog.find("version url: " + base + "/l1/versions.json"), std::string::npos);
+    EXPECT_EQ(Names(LinesAsked(result.err)), std::vector<std::string>{"/l1"});
+}
+
+TEST_F(RunCommandTest, WithoutTheEntrySceneTheLauncherQuitsWithOne) {
+    Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
+    const auto result = Run({"--until-entry", "--max-seconds", "60"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("cannot open scene 3 from its bundle loadsencesready"), std::string::npos) << result.err;
+}
+
+TEST_F(RunCommandTest, AStalledRunEndsAfterItsTime) {
+    // Every line fails and every question is confirmed: the fetch never ends by itself.
+    const auto result = Run({"--yes", "--max-seconds", "4"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("stopped after 4 seconds"), std::string::npos) << result.err;
+    EXPECT_GE(Count(result.out, "answer: confirm"), 1);
+}
+
+TEST_F(RunCommandTest, AnUnusableBuildFileIsOneLineAndNothingIsFetched) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"platform": "Pelcar"})", "member \"applicationVersion\": missing"},
+        {R"({"applicationVersion": "1.0.0", "platform": 5})", "member \"platform\": expected a string"},
+        {R"({"applicationVersion": "1.0.0", "platform": "Nowhere"})", "member \"platform\": unknown channel"},
+        {R"({"applicationVersion": "1.0.0", "platform": "Pelcar", "runtimeConfiguration": {"debugable": 1}})",
+         "member \"runtimeConfiguration\""},
+        {R"({"applicationVersion": "1.0.0", "platform": "Pelcar", "runtimeConfiguration": {},
+             "lines": {"production": ["a", "b"], "test": ["a", "b", "c"]}})",
+         "member \"lines.production\": expected an array of 3 strings"},
+        {"[1", "not valid JSON"},
+    };
+    for (const auto& [text, problem] : cases) {
+        SCOPED_TRACE(text);
+        WriteFile(dir.path() / "build.json", text);
+        const auto result = Run({});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(Count(result.err, "\n"), 1) << result.err;
+        EXPECT_NE(result.err.find("build.json"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(problem), std::string::npos) << result.err;
+    }
+    WriteBuild();
+    for (const auto& [device, package, problem] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"toaster", "", "device toaster"},
+             {"phone", dir / "build.json", "is a file; only an Android build"}}) {
+        SCOPED_TRACE(problem);
+        const auto result = Run({"--device", device}, package);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(problem), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("version url"), std::string::npos) << result.err;
+    }
+
+    WriteBuild(R"(, "colour": "blue")");
+    Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
+    WriteEntryScene();
+    const auto result = Run({"--until-entry", "--device", "phone"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("warning: build file " + (dir / "build.json") + ": unknown member \"colour\""),
+              std::string::npos)
+        << result.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunQuestionLineTest, LineBreaksAreWrittenAsTwoCharacters) {
+    EXPECT_EQ(Hotboot::QuestionLine("检测到更新（1.5MB），是否下载？\n（建议在wifi环境下下载）", "确定"),
+              "question: 检测到更新（1.5MB），是否下载？\\n（建议在wifi环境下下载） [确定]");
+}
+
+}  // namespace
