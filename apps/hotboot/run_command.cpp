@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "apps/hotboot/commands.hpp"
+#include "apps/hotboot/run_progress.hpp"
 #include "engine/game_object.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/device_profile.hpp"
@@ -240,6 +241,13 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
                 player.Quit(kRunFailed);
             });
         }
+
+        RunProgress progress(out, &out == &std::cout && ::isatty(STDOUT_FILENO) == 1);
+        const Engine::Connection progressWatch = player.AddFrameHook([&] {
+            auto* launcher = Engine::GameObject::FindByName("Launcher");
+            auto* controller = launcher ? launcher->GetComponent<AssetsController>() : nullptr;
+            progress.Observe(controller ? &controller->display() : nullptr);
+        });
 
         RegisterLauncherScenes({build.platform, build.runtimeConfiguration});
         try {
