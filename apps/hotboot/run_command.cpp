@@ -242,11 +242,17 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
             });
         }
 
-        RunProgress progress(out, &out == &std::cout && ::isatty(STDOUT_FILENO) == 1);
+        // Follows each update controller that appears (one per update scene).
+        auto progress = std::make_shared<RunProgress>(out, &out == &std::cout && ::isatty(STDOUT_FILENO) == 1);
+        Engine::Handle<AssetsController> followed;
         const Engine::Connection progressWatch = player.AddFrameHook([&] {
             auto* launcher = Engine::GameObject::FindByName("Launcher");
             auto* controller = launcher ? launcher->GetComponent<AssetsController>() : nullptr;
-            progress.Observe(controller ? &controller->display() : nullptr);
+            if (!controller || controller == followed.Get()) return;
+            followed = controller;
+            controller->DisplayChanged.Add(Engine::Delegate<void(const AssetsController::Display&)>(
+                std::weak_ptr<RunProgress>(progress),
+                [raw = progress.get()](const AssetsController::Display& display) { raw->Observe(display); }));
         });
 
         RegisterLauncherScenes({build.platform, build.runtimeConfiguration});

@@ -28,8 +28,9 @@ void RunProgress::EndLine() {
     _lineOpen = false;
 }
 
-void RunProgress::Observe(const AssetsController::Display* display) {
-    const Phase phase = display ? display->phase : Phase::Idle;
+void RunProgress::Observe(const AssetsController::Display& shown) {
+    const auto* display = &shown;
+    const Phase phase = display->phase;
     if (phase != _phase) {
         EndLine();
         _phase = phase;

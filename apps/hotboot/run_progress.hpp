@@ -15,8 +15,8 @@ public:
     RunProgress(std::ostream& out, bool terminal) : _out(out), _terminal(terminal) {}
     ~RunProgress();
 
-    // Called once a frame with the controller's display (none when the scene has no controller).
-    void Observe(const AssetsController::Display* display);
+    // Called with the controller's display after each change.
+    void Observe(const AssetsController::Display& display);
 
 private:
     void EndLine();
