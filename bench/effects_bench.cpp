@@ -5,7 +5,7 @@
 #include "engine/fx/particle_system.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
-#include "framework/core/invocation.hpp"
+#include "framework/runtime/runtime.hpp"
 
 namespace {
 
@@ -42,7 +42,7 @@ void BuildTree(int index) {
 // every part the nodes drive.
 void BM_EffectTreesFrame(benchmark::State& state) {
     Engine::Player player{Engine::PlayerOptions{.clock = Engine::ClockKind::Manual, .manualFrameSeconds = 1.0 / 60.0}};
-    Engine::GameObject::Create("scheduler")->AddComponent<Framework::Invocation>();
+    Framework::InstallRuntime(player);
     for (int t = 0; t < kTrees; ++t) BuildTree(t);
     for (int i = 0; i < 120; ++i) player.RunFrame();  // particles up to their steady count
     for (auto _ : state) player.RunFrame();

@@ -1,15 +1,15 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "framework/core/invocation.hpp"
+#include "framework/runtime/runtime.hpp"
 
 namespace {
 
 // One tick of the scheduler over N pending records of which none is due.
 void BM_InvocationTick(benchmark::State& state) {
     Engine::Player player{Engine::PlayerOptions{.clock = Engine::ClockKind::Manual}};
-    auto* invocation = Engine::GameObject::Create("invocation")->AddComponent<Framework::Invocation>();
+    auto* invocation = Framework::InstallRuntime(player).invocation.Get();
     const auto n = static_cast<int>(state.range(0));
     for (int i = 0; i < n; ++i)
         Framework::Invocation::Invoke(Engine::Action([] {}), 1.0e6f + static_cast<float>(i), (i & 1) != 0);

@@ -3,9 +3,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "framework/core/run_on_main_thread.hpp"
+#include "framework/runtime/runtime.hpp"
 
 namespace {
 
@@ -16,7 +16,7 @@ void Add(int v) { ran += v; }
 // path (pool, queue, drain, recycle).
 void BM_RunOnMainThread(benchmark::State& state) {
     Engine::Player player{Engine::PlayerOptions{.clock = Engine::ClockKind::Manual}};
-    Engine::GameObject::Create("main-thread")->AddComponent<Framework::RunOnMainThread>();
+    Framework::InstallRuntime(player);
     constexpr int kProducers = 4;
     const auto perProducer = static_cast<int>(state.range(0));
     // A free function: the measure is the queue's path, not reference counting of a shared lambda.

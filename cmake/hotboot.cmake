@@ -35,6 +35,16 @@ function(hotboot_library name)
   endif()
 endfunction()
 
+# The main of every test executable (tests/main): GoogleTest that resets process state between tests.
+function(hotboot_test_main)
+  if(NOT TARGET hotboot_test_main)
+    add_library(hotboot_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/main/test_main.cpp)
+    hotboot_warnings(hotboot_test_main)
+    target_include_directories(hotboot_test_main PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(hotboot_test_main PUBLIC hotboot_engine GTest::gtest GTest::gmock)
+  endif()
+endfunction()
+
 # hotboot_tests(NAME DIR dir DEPS target...): every *_test.cpp of the folder in one executable.
 function(hotboot_tests name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
@@ -44,7 +54,8 @@ function(hotboot_tests name)
   endif()
   add_executable(${name} ${sources})
   hotboot_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  hotboot_test_main()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} hotboot_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     HOTBOOT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" HOTBOOT_BINARY_DIR="${CMAKE_BINARY_DIR}")
   include(GoogleTest)

@@ -11,6 +11,7 @@
 
 #include "engine/code/module_host.hpp"
 #include "engine/debug_log.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace Engine {
 
@@ -209,5 +210,14 @@ const CodeModule* CodeRuntime::Load(const std::string& name, std::span<const std
     Debug::Log("CodeRuntime: loaded " + name);
     return state.modules.back().get();
 }
+
+// Loaded modules stay for the process (their code may still be referenced); the key and the
+// developer switch go back to their start.
+namespace {
+const ResetRegistration kReset{"CodeRuntime", [] {
+    CodeRuntime::ClearTrustedKey();
+    CodeRuntime::SetUnsignedAllowed(false);
+}};
+}  // namespace
 
 }  // namespace Engine

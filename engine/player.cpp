@@ -31,9 +31,11 @@ Player::Player(PlayerOptions options)
     : _options(options),
       _defaultWake(std::make_unique<ConditionWakeSource>()),
       _wake(_defaultWake.get()),
+      _wakeHandle(std::make_shared<WakeHandle>()),
       _start(std::chrono::steady_clock::now()) {
     if (_options.clock == ClockKind::Manual && !(_options.manualFrameSeconds > 0))
         throw std::invalid_argument("the manual clock needs a frame length above zero");
+    _wakeHandle->SetSource(_wake);
     LivePlayers().push_back(this);
     CurrentSlot() = this;
     _world = std::make_unique<World>();
@@ -45,6 +47,8 @@ Player::~Player() {
     // The world's callbacks act on this player even when a newer one is current.
     CurrentSlot() = this;
     _world->Shutdown();
+    _context.Clear();
+    _wakeHandle->SetSource(nullptr);
     _world.reset();
     auto& live = LivePlayers();
     std::erase(live, this);
@@ -76,7 +80,7 @@ void Player::RunFrameHooks() {
 void Player::RunFrame() {
     if (_inFrame) throw std::logic_error("RunFrame called from inside a frame");
     _inFrame = true;
-    _frameRequested.store(false, std::memory_order_relaxed);
+    _wakeHandle->frameRequested.store(false, std::memory_order_relaxed);
 
     if (_options.clock == ClockKind::Manual) _manualRealtime = (_frameCount + 1) * _options.manualFrameSeconds;
     const double now = RealtimeNow();
@@ -103,7 +107,7 @@ void Player::RunFrame() {
 }
 
 double Player::SecondsUntilNextFrame() const {
-    if (_quitRequested || _frameRequested.load(std::memory_order_relaxed)) return 0.0;
+    if (_quitRequested || _wakeHandle->frameRequested.load(std::memory_order_relaxed)) return 0.0;
     auto& routines = _world->routines();
     if (routines.NeedsNextFrame() || _world->HasPendingStarts()) return 0.0;
     double wait = kInfinity;
@@ -181,19 +185,15 @@ void Player::Quit(int exitCode) {
     _wake->Wakeup();
 }
 
-void Player::RequestFrame() {
-    _frameRequested.store(true, std::memory_order_relaxed);
-    std::lock_guard lock(_wakeMutex);
-    _wake->Wakeup();
-}
+void Player::RequestFrame() { _wakeHandle->RequestFrame(); }
 
 Connection Player::AddTimerSource(TimerSource source) { return _timerSources.Connect(std::move(source)); }
 
 Connection Player::AddFrameHook(Action hook) { return _frameHooks.Connect(std::move(hook)); }
 
 void Player::SetWakeSource(WakeSource* source) {
-    std::lock_guard lock(_wakeMutex);
     _wake = source ? source : _defaultWake.get();
+    _wakeHandle->SetSource(_wake);
 }
 
 WakeSource& Player::wakeSource() { return *_wake; }

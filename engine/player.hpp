@@ -1,10 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +10,8 @@
 #include "engine/callback_list.hpp"
 #include "engine/connection.hpp"
 #include "engine/delegate.hpp"
+#include "engine/player_context.hpp"
+#include "engine/wake_handle.hpp"
 #include "engine/wake_source.hpp"
 
 namespace Engine {
@@ -32,6 +32,10 @@ struct PlayerOptions {
 // update -> routines -> end of frame -> destruction. Between frames the loop blocks in the wake
 // source until something is due (a routine waiting for the next frame, a timer, I/O, a wake-up):
 // it never spins. One player is current at a time; the engine's static facades act on it.
+//
+// Teardown, when the player goes: the world shuts down (routines stop; the objects of the scenes,
+// then of the persistent scene, get OnDisable/OnDestroy), then the services of the context go,
+// newest first, then the wake handle is detached, so threads that kept it wake nothing.
 class Player {
 public:
     explicit Player(PlayerOptions options = {});
@@ -58,8 +62,15 @@ public:
     bool quitRequested() const { return _quitRequested; }
     int exitCode() const { return _exitCode; }
 
-    // Asks for a frame as soon as possible (any thread may call it).
+    // Asks for a frame as soon as possible (any thread that knows the player is alive may call it;
+    // other threads keep the wake handle instead).
     void RequestFrame();
+    std::shared_ptr<WakeHandle> wakeHandle() const { return _wakeHandle; }
+
+    // The player's services, by type (the web layer's transport, tweens, the framework's runtime).
+    PlayerContext& context() { return _context; }
+    const PlayerContext& context() const { return _context; }
+
     // Subsystems with their own timers tell the loop when they next need a frame: a source returns
     // the game or real time it is due at, or nullopt for nothing pending. Registered until the
     // connection goes.
@@ -105,9 +116,10 @@ private:
     std::unique_ptr<World> _world;
     std::unique_ptr<WakeSource> _defaultWake;
     WakeSource* _wake = nullptr;  // changed on the main thread only
-    // Held by other threads while they wake the source, so a source that has been swapped out can
-    // be destroyed once SetWakeSource returns.
-    std::mutex _wakeMutex;
+    // What other threads wake: it follows _wake under its own lock, so a source that has been
+    // swapped out can be destroyed once SetWakeSource returns.
+    std::shared_ptr<WakeHandle> _wakeHandle;
+    PlayerContext _context;
     std::chrono::steady_clock::time_point _start;
     double _manualRealtime = 0.0;
     double _time = 0.0, _unscaledTime = 0.0, _deltaTime = 0.0, _unscaledDeltaTime = 0.0;
@@ -116,7 +128,6 @@ private:
     long long _frameCount = 0;
     bool _quitRequested = false;
     int _exitCode = 0;
-    std::atomic<bool> _frameRequested{false};
     bool _inFrame = false;
     CallbackList<std::optional<DueTime>()> _timerSources;
     CallbackList<void()> _frameHooks;

@@ -6,6 +6,7 @@
 #include "engine/callback_list.hpp"
 #include "engine/debug_log.hpp"
 #include "engine/player.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/scene.hpp"
 #include "engine/world.hpp"
 
@@ -199,5 +200,9 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
 void Resources::SetUnloadUnusedAssetsHook(std::function<void()> hook) { State().unloadUnusedAssets = std::move(hook); }
 
 int Resources::unloadUnusedAssetsRequests() { return State().unloadUnusedAssetsRequests; }
+
+namespace {
+const ResetRegistration kReset{"SceneManager", [] { SceneManager::ClearBuiltInScenes(); }};
+}  // namespace
 
 }  // namespace Engine

@@ -6,6 +6,7 @@
 #include "engine/game_object.hpp"
 #include "engine/object.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/reset_registry.hpp"
 #include "framework/asset/asset_loader.hpp"
 #include "framework/core/naming.hpp"
 #include "framework/log/log_manager.hpp"
@@ -185,3 +186,7 @@ void Game::InitAppVersion() {
     state().version = configured && !configured->empty() ? *configured : Engine::Application::version();
     Framework::Log::LogManager::gameVersion = *state().version;
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"Game", [] { Game::ResetState(); }};
+}  // namespace

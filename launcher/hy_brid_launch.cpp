@@ -10,6 +10,7 @@
 #include "engine/debug_log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/core/strings.hpp"
 #include "framework/event/module_events.hpp"
@@ -165,3 +166,7 @@ Engine::Routine HyBridLaunch::LoadMetadataForAotAssembly() {
     }
     Engine::Debug::Log("[HyBridLaunch::LoadMetadataForAotAssembly] finished!");
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"HyBridLaunch", [] { HyBridLaunch::ResetState(); }};
+}  // namespace

@@ -1,6 +1,7 @@
 #include "launcher/network_lines.hpp"
 
 #include "engine/debug_log.hpp"
+#include "engine/reset_registry.hpp"
 #include "framework/core/safe.hpp"
 #include "framework/log/rd.hpp"
 #include "launcher/game.hpp"
@@ -99,3 +100,7 @@ void NetworkLines::ResetState() {
     apiIndex = 0;
     localApis.clear();
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"NetworkLines", [] { NetworkLines::ResetState(); }};
+}  // namespace

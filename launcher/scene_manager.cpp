@@ -5,6 +5,7 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/routine.hpp"
 #include "engine/scene_manager.hpp"
 #include "framework/asset/asset_loader_wrapper.hpp"
@@ -104,3 +105,7 @@ void SceneManager::UnloadLastMap() {
 
 const std::optional<std::string>& SceneManager::lastMap() { return lastMapName(); }
 void SceneManager::ResetState() { lastMapName().reset(); }
+
+namespace {
+const Engine::ResetRegistration kReset{"SceneManager", [] { SceneManager::ResetState(); }};
+}  // namespace

@@ -1,6 +1,7 @@
 #include "launcher/singleton_manager.hpp"
 
 #include "engine/object.hpp"
+#include "engine/reset_registry.hpp"
 #include "framework/core/singleton.hpp"
 
 namespace {
@@ -43,3 +44,7 @@ void SingletonManager::ResetState() {
     list().reset();
     Framework::SingletonEvent::newEvent = {};
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"SingletonManager", [] { SingletonManager::ResetState(); }};
+}  // namespace

@@ -14,10 +14,9 @@
 
 #include "apps/hotboot/commands.hpp"
 #include "apps/hotboot/printable.hpp"
-#include "engine/game_object.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/player.hpp"
-#include "framework/core/invocation.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "launcher/update/http_downloader.hpp"
 
 namespace Hotboot {
@@ -170,7 +169,7 @@ int RunDownload(const DownloadOptions& options, std::ostream& out, std::ostream&
     const bool terminal = options.terminal.value_or(::isatty(STDOUT_FILENO) == 1);
 
     Engine::Player player;
-    Engine::GameObject::Create("Invocation")->AddComponent<Framework::Invocation>();
+    Framework::InstallRuntime(player);
     HttpConfig config{options.bases, options.dest};
     HttpDownloader downloader(config);
     const auto total = entries.size();

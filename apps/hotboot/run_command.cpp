@@ -14,27 +14,19 @@
 #include "engine/platform/application.hpp"
 #include "engine/platform/device_profile.hpp"
 #include "engine/player.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
-#include "engine/ui/ui_element_types.hpp"
-#include "engine/web/java_bridge.hpp"
-#include "framework/asset/asset_component_types.hpp"
 #include "framework/core/exec.hpp"
-#include "framework/core/invocation.hpp"
-#include "framework/core/process.hpp"
-#include "framework/core/run_on_main_thread.hpp"
 #include "framework/event/event_center.hpp"
-#include "framework/locale/locale_component_types.hpp"
 #include "framework/log/rd.hpp"
-#include "framework/net/net_component_types.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "launcher/build_file.hpp"
 #include "launcher/dialog_question.hpp"
 #include "launcher/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "launcher/launcher_scenes.hpp"
 #include "launcher/network_lines.hpp"
-#include "launcher/scene_manager.hpp"
-#include "launcher/singleton_manager.hpp"
 
 namespace Hotboot {
 namespace {
@@ -95,20 +87,6 @@ private:
     std::size_t _next = 0;
 };
 
-// What every host installs once (scene data may name these component types).
-void InstallRuntime(Engine::Player& player) {
-    Engine::RegisterUiElementTypes();
-    Framework::Asset::RegisterComponentTypes();
-    Framework::Locale::RegisterComponentTypes();
-    Framework::Networking::RegisterComponentTypes();
-    Engine::JavaBridge::Install(player);
-    auto* runtime = Engine::GameObject::Create("Runtime");
-    Engine::Object::DontDestroyOnLoad(runtime);
-    runtime->AddComponent<Framework::Invocation>();
-    runtime->AddComponent<Framework::Process>();
-    runtime->AddComponent<Framework::RunOnMainThread>();
-}
-
 // The status of a run that reached the entry scene with --until-entry: 0, or 1 when a game-code
 // image did not load (the code loader reports that; without one nothing can have failed).
 int EntryStatus() { return 0; }
@@ -118,15 +96,6 @@ void WriteRunLog(const std::string& path, std::ostream& err) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << Framework::Log::RD::GetLog().value_or("");
     if (!file) err << "hotboot run: cannot write the run log " << path << std::endl;
-}
-
-void ResetProcessState() {
-    Engine::SceneManager::ClearBuiltInScenes();
-    Framework::Event::EventCenter::Reset();
-    Game::ResetState();
-    NetworkLines::ResetState();
-    SceneManager::ResetState();
-    SingletonManager::ResetState();
 }
 
 }  // namespace
@@ -187,7 +156,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
     std::optional<long long> entryFrame;
     {
         Engine::Player player(Engine::PlayerOptions{.frameRateCap = 60});
-        InstallRuntime(player);
+        Framework::InstallRuntime(player);
 
         Answers answers(options, in, out);
         std::deque<DialogQuestion> pending;
@@ -269,8 +238,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         Engine::SceneManager::RemoveSceneLoadedListener(onSceneLoaded);
         WriteRunLog(options.runLog, err);
     }
-    ResetProcessState();
-    Engine::Application::ResetConfiguration();
+    Engine::ResetRegistry::ResetAll();
     return status;
 }
 

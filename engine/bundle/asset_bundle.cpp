@@ -13,6 +13,7 @@
 #include "engine/bundle/texture2d.hpp"
 #include "engine/bundle/video_clip.hpp"
 #include "engine/debug_log.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/scene_manager.hpp"
 
 namespace Engine {
@@ -308,5 +309,12 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     if (auto it = std::find(state.loaded.rbegin(), state.loaded.rend(), self); it != state.loaded.rend())
         state.loaded.erase(std::next(it).base());
 }
+
+namespace {
+const ResetRegistration kReset{"AssetBundle", [] {
+    AssetBundle::UnloadAllAssetBundles(true);
+    AssetBundle::UnloadUnusedAssets();
+}};
+}  // namespace
 
 }  // namespace Engine

@@ -6,6 +6,7 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/player.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/web/web_request.hpp"
 
 namespace Engine {
@@ -191,5 +192,10 @@ void CrashReport::Reset() {
     state.handlerEnabled = false;
     state.reports.clear();
 }
+
+namespace {
+const ResetRegistration kAnalyticsReset{"Analytics", [] { Analytics::Reset(); }};
+const ResetRegistration kCrashReportReset{"CrashReport", [] { CrashReport::Reset(); }};
+}  // namespace
 
 }  // namespace Engine

@@ -16,6 +16,7 @@
 #include "engine/platform/player_prefs.hpp"
 #include "engine/platform/system_info.hpp"
 #include "engine/player.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace Engine {
 
@@ -303,5 +304,9 @@ void Application::ClearOpenedURLs() {
     std::lock_guard lock(state.mutex);
     state.openedURLs.clear();
 }
+
+namespace {
+const ResetRegistration kReset{"Application", [] { Application::ResetConfiguration(); }};
+}  // namespace
 
 }  // namespace Engine

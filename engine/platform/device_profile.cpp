@@ -12,6 +12,7 @@
 #include "engine/debug_log.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/system_info.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace Engine {
 
@@ -258,5 +259,9 @@ bool DeviceProfile::Use(std::string_view nameOrPath, std::string* error) {
     Use(std::move(*profile));
     return true;
 }
+
+namespace {
+const ResetRegistration kReset{"DeviceProfile", [] { DeviceProfile::UseEnvironment(); }};
+}  // namespace
 
 }  // namespace Engine

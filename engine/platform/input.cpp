@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/platform/system_info.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace Engine {
 
@@ -192,5 +193,9 @@ void Input::Reset() {
     state.keys = {};
     state.mousePosition = {};
 }
+
+namespace {
+const ResetRegistration kReset{"Input", [] { Input::Reset(); }};
+}  // namespace
 
 }  // namespace Engine

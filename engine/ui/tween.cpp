@@ -4,13 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/game_object.hpp"
 #include "engine/player.hpp"
-#include "engine/scene.hpp"
-#include "engine/time.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/rect_transform.hpp"
-#include "engine/world.hpp"
 
 namespace Engine {
 
@@ -124,21 +120,25 @@ void Finish(TweenState& s, bool complete) {
     if (s.Alive()) s.status->killed = true;
 }
 
-// Advances the player's tweens once per frame; lives in the persistent scene, so it goes with the
-// player.
-class TweenRunner final : public Component {
+// Advances the player's tweens once per frame, in the frame-hook phase; a service of the player's
+// context, so it goes with the player.
+class TweenRunner {
 public:
-    Player* player = nullptr;
+    explicit TweenRunner(Player& player)
+        : _player(player), _hook(player.AddFrameHook(Action([this] { Advance(); }))) {}
+    TweenRunner(const TweenRunner&) = delete;
+    TweenRunner& operator=(const TweenRunner&) = delete;
+
     std::vector<std::shared_ptr<TweenState>> tweens;
 
-protected:
-    void Update() override {
+private:
+    void Advance() {
         std::erase_if(tweens, [](const auto& t) { return !t->Alive() || t->nested; });
         if (tweens.empty()) return;
-        player->RequestFrame();
-        const long long frame = Time::frameCount();
-        const double scaled = Time::deltaTime();
-        const double real = Time::unscaledDeltaTime();
+        _player.RequestFrame();
+        const long long frame = _player.frameCount();
+        const double scaled = _player.deltaTime();
+        const double real = _player.unscaledDeltaTime();
         // Tweens made meanwhile wait for the next frame; each is held while it runs, since its
         // callbacks may kill it or add others.
         const std::size_t count = tweens.size();
@@ -148,30 +148,19 @@ protected:
             Goto(*state, state->elapsed + (state->unscaled ? real : scaled));
         }
     }
-};
 
-std::vector<Handle<TweenRunner>>& Runners() {
-    static std::vector<Handle<TweenRunner>> runners;
-    return runners;
-}
+    Player& _player;
+    Connection _hook;
+};
 
 TweenRunner* FindRunner() {
     auto* player = Player::Current();
-    if (!player) return nullptr;
-    auto& runners = Runners();
-    std::erase_if(runners, [](const Handle<TweenRunner>& h) { return !h; });
-    for (auto& runner : runners)
-        if (runner->player == player) return runner.Get();
-    return nullptr;
+    return player ? player->context().Find<TweenRunner>() : nullptr;
 }
 
 TweenRunner& RunnerFor(Player& player) {
-    if (auto* runner = FindRunner(); runner && runner->player == &player) return *runner;
-    auto* runner =
-        GameObject::CreateIn(player.world().persistentScene(), "[Tweens]")->AddComponent<TweenRunner>();
-    runner->player = &player;
-    Runners().emplace_back(runner);
-    return *runner;
+    if (auto* runner = player.context().Find<TweenRunner>()) return *runner;
+    return player.context().Emplace<TweenRunner>(player);
 }
 
 Player& CurrentPlayer() {
@@ -328,6 +317,8 @@ int Tween::Kill(Object* target, bool complete) {
     }
     return killed;
 }
+
+void Tween::Install(Player& player) { RunnerFor(player); }
 
 void Tween::KillAll(bool complete) {
     auto* runner = FindRunner();

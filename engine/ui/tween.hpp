@@ -10,6 +10,7 @@
 namespace Engine {
 
 class Graphic;
+class Player;
 class RectTransform;
 struct TweenState;
 struct TweenStatus;
@@ -74,6 +75,10 @@ public:
     static void KillAll(bool complete = false);
     // Tweens and sequences running on their own (not counting those inside a sequence).
     static int activeCount();
+
+    // Makes the player's tween runner (a service of its context) unless it has one; the first tween
+    // makes it too.
+    static void Install(Player& player);
 };
 
 }  // namespace Engine

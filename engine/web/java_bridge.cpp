@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -9,8 +10,7 @@
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
-#include "engine/scene.hpp"
-#include "engine/world.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace Engine {
 namespace {
@@ -23,7 +23,9 @@ struct Bridge {
     std::mutex mutex;
     std::map<std::string, std::map<std::string, JavaBridge::StaticMethod>> classes;
     std::deque<Message> messages;
-    Player* player = nullptr;  // the installed one, for wake-ups; cleared when its host goes
+    // The installed player's wake handle, taken and read under the lock; cleared when its
+    // delivery goes.
+    std::shared_ptr<WakeHandle> wake;
 };
 
 Bridge& TheBridge() {
@@ -33,16 +35,27 @@ Bridge& TheBridge() {
 
 std::atomic<int> openHandles{0};
 
-class JavaBridgeHost final : public Component {
+// Delivers the queued messages once a frame, in the frame-hook phase; a service of the player's
+// context, so it goes with the player.
+class JavaBridgeDelivery {
 public:
-    Player* player = nullptr;
-    ~JavaBridgeHost() override {
+    explicit JavaBridgeDelivery(Player& player)
+        : _wake(player.wakeHandle()),
+          _hook(player.AddFrameHook(Action([] { JavaBridge::DeliverMessages(); }))) {
         std::lock_guard lock(TheBridge().mutex);
-        if (TheBridge().player == player) TheBridge().player = nullptr;
+        TheBridge().wake = _wake;
     }
+    ~JavaBridgeDelivery() {
+        _hook.Disconnect();
+        std::lock_guard lock(TheBridge().mutex);
+        if (TheBridge().wake == _wake) TheBridge().wake = nullptr;
+    }
+    JavaBridgeDelivery(const JavaBridgeDelivery&) = delete;
+    JavaBridgeDelivery& operator=(const JavaBridgeDelivery&) = delete;
 
-protected:
-    void Update() override { JavaBridge::DeliverMessages(); }
+private:
+    std::shared_ptr<WakeHandle> _wake;
+    Connection _hook;
 };
 
 }  // namespace
@@ -77,18 +90,18 @@ std::any JavaBridge::CallStatic(const std::string& className, const std::string&
 }
 
 void JavaBridge::Install(Player& player) {
-    for (auto* object : player.world().persistentScene().GetRootGameObjects())
-        if (object->GetComponent<JavaBridgeHost>()) return;
-    auto* host = GameObject::CreateIn(player.world().persistentScene(), "[JavaBridge]")->AddComponent<JavaBridgeHost>();
-    host->player = &player;
-    std::lock_guard lock(TheBridge().mutex);
-    TheBridge().player = &player;
+    if (!player.context().Contains<JavaBridgeDelivery>())
+        player.context().Emplace<JavaBridgeDelivery>(player);
 }
 
 void JavaBridge::SendMessage(const std::string& objectName, const std::string& method, const std::string& message) {
-    std::lock_guard lock(TheBridge().mutex);
-    TheBridge().messages.push_back({objectName, method, message});
-    if (TheBridge().player) TheBridge().player->RequestFrame();
+    std::shared_ptr<WakeHandle> wake;
+    {
+        std::lock_guard lock(TheBridge().mutex);
+        TheBridge().messages.push_back({objectName, method, message});
+        wake = TheBridge().wake;
+    }
+    if (wake) wake->RequestFrame();
 }
 
 std::size_t JavaBridge::DeliverMessages() {
@@ -125,5 +138,13 @@ std::any AndroidJavaClass::CallStatic(const std::string& method, const std::vect
 }
 
 int AndroidJavaClass::openCount() { return openHandles.load(); }
+
+namespace {
+const ResetRegistration kReset{"JavaBridge", [] {
+    std::lock_guard lock(TheBridge().mutex);
+    TheBridge().classes.clear();
+    TheBridge().messages.clear();
+}};
+}  // namespace
 
 }  // namespace Engine

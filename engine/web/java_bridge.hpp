@@ -40,8 +40,8 @@ public:
     // Calls a static method; throws JavaException for an unknown class or method.
     static std::any CallStatic(const std::string& className, const std::string& method, const std::vector<std::any>& args);
 
-    // Delivers the player's messages from now on (a host object in its persistent scene, which goes
-    // with the player).
+    // Delivers the messages to the player's objects from now on, once a frame in its frame-hook phase
+    // (a service of its context, which goes with the player).
     static void Install(Player& player);
     // Any thread: queues a message for the scene object `objectName` and wakes the player.
     static void SendMessage(const std::string& objectName, const std::string& method, const std::string& message);

@@ -9,33 +9,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/component.hpp"
-#include "engine/game_object.hpp"
 #include "engine/player.hpp"
-#include "engine/scene.hpp"
 #include "engine/web/local_file_reader.hpp"
 #include "engine/web/web_request.hpp"
-#include "engine/world.hpp"
 
 namespace Engine {
 namespace {
-
-// Owns a player's transport; sits on a hidden object of the persistent scene, so the transport goes
-// with the player's world.
-class WebTransportHost final : public Component {
-public:
-    std::unique_ptr<WebTransport> transport;
-};
-
-struct HostEntry {
-    const Player* player;
-    Handle<WebTransportHost> host;
-};
-
-std::vector<HostEntry>& Hosts() {
-    static std::vector<HostEntry> hosts;
-    return hosts;
-}
 
 void GlobalInit() {
     static std::once_flag once;
@@ -67,25 +46,15 @@ WebTransport::~WebTransport() {
     // Other threads may be waking the loop: they stop using this source before the handle goes.
     if (&_player.wakeSource() == this) _player.SetWakeSource(nullptr);
     curl_multi_cleanup(Multi(_multi));
-    std::erase_if(Hosts(), [this](const HostEntry& entry) { return entry.player == &_player; });
 }
 
-WebTransport* WebTransport::Find(const Player& player) {
-    for (auto& entry : Hosts())
-        if (entry.player == &player)
-            if (auto* host = entry.host.Get()) return host->transport.get();
-    return nullptr;
-}
+WebTransport* WebTransport::Find(const Player& player) { return player.context().Find<WebTransport>(); }
 
 WebTransport& WebTransport::For(Player& player) {
     if (auto* transport = Find(player)) return *transport;
-    std::erase_if(Hosts(), [&player](const HostEntry& entry) { return entry.player == &player; });
-    auto* object = GameObject::CreateIn(player.world().persistentScene(), "[WebRequests]");
-    auto* host = object->AddComponent<WebTransportHost>();
-    host->transport = std::make_unique<WebTransport>(player);
-    Hosts().push_back({&player, host});
-    player.SetWakeSource(host->transport.get());
-    return *host->transport;
+    auto& transport = player.context().Emplace<WebTransport>(player);
+    player.SetWakeSource(&transport);
+    return transport;
 }
 
 void WebTransport::Start(std::shared_ptr<WebRequest> request) {

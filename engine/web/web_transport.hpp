@@ -16,7 +16,8 @@ class WebRequest;
 // connections are kept alive and reused between requests to the same host. It is the player's
 // wake source: the frame loop processes transfers in its network-poll phase and sleeps in
 // curl_multi_poll between frames, so I/O, a due timer or a wake-up from another thread ends the
-// sleep. It lives with the player (its host object sits in the persistent scene).
+// sleep. It is a service of the player's context, so it goes with the player, after the world's
+// objects (requests still in flight then end without their callbacks).
 class WebTransport final : public WakeSource {
 public:
     explicit WebTransport(Player& player);

@@ -15,6 +15,7 @@
 #include "engine/game_object.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/routine.hpp"
 #include "engine/scene_manager.hpp"
 #include "framework/core/empty.hpp"
@@ -777,5 +778,12 @@ const std::shared_ptr<Engine::AssetBundleManifest>& AssetLoader::manifest() {
 std::size_t AssetLoader::pooledRequestCount() {
     return GetState().asyncLoadInfoCacheList.size();
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"AssetLoader", [] {
+    AssetLoader::UnloadAll();
+    AssetLoader::assetConfiguration = {};
+}};
+}  // namespace
 
 }  // namespace Framework::Asset

@@ -1,6 +1,7 @@
 #include "framework/asset/asset_loader_wrapper.hpp"
 
 #include "engine/bundle/asset_bundle.hpp"
+#include "engine/reset_registry.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/locale/language_manager.hpp"
 
@@ -321,5 +322,9 @@ void AssetLoaderWrapper::LoadAllAssetAsyncWithParamOfType(std::type_index type, 
     LoadAllAssetAsyncWithParamOfType(type, bundle, {}, autoRelease, unloadAllLoadedObjects, callback,
                                      std::move(param));
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"AssetLoaderWrapper", [] { AssetLoaderWrapper::Variants.reset(); }};
+}  // namespace
 
 }  // namespace Framework::Asset

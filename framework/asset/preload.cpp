@@ -1,5 +1,6 @@
 #include "framework/asset/preload.hpp"
 
+#include "engine/reset_registry.hpp"
 #include "engine/scene_manager.hpp"
 #include "framework/core/safe.hpp"
 #include "framework/log/rd.hpp"
@@ -162,5 +163,9 @@ std::shared_ptr<Engine::Sprite> Preload::GetMultiLanSprite(const std::string& bu
                                                            const std::string& val) {
     return SpriteOf(multiLanStringSprites, bundle, val);
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"Preload", [] { Preload::Remove(); }};
+}  // namespace
 
 }  // namespace Framework::Asset

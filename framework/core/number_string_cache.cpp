@@ -4,6 +4,7 @@
 #include <bit>
 #include <unordered_map>
 
+#include "engine/reset_registry.hpp"
 #include "framework/core/composite_format.hpp"
 
 namespace Framework {
@@ -70,5 +71,9 @@ int NumberStringCache::Count(Kind kind) {
     }
     return 0;
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"NumberStringCache", [] { NumberStringCache::Reset(); }};
+}  // namespace
 
 }  // namespace Framework

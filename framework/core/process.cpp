@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/debug_log.hpp"
+#include "engine/reset_registry.hpp"
 #include "framework/core/strings.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/log/d.hpp"
@@ -146,5 +147,15 @@ std::optional<std::string> Process::GetDoneStackTraces() {
     if (!self || !self->debug || !self->doneStackTraces) return std::nullopt;
     return Concatenated(*self->doneStackTraces);
 }
+
+void Process::Reset() {
+    _value = 0;
+    _eventID = 0;
+    _visible = false;
+}
+
+namespace {
+const Engine::ResetRegistration kReset{"Process", [] { Process::Reset(); }};
+}  // namespace
 
 }  // namespace Framework

@@ -41,6 +41,9 @@ public:
     static std::optional<std::string> GetProcessStackTraces();
     static std::optional<std::string> GetDoneStackTraces();
 
+    // Back to the start: no steps, event 0, panel hidden (the reset registry calls it).
+    static void Reset();
+
     // Scene references.
     bool debug = false;
     Engine::Handle<Engine::GameObject> visualPanel;

@@ -1,6 +1,7 @@
 #include "framework/core/run_on_main_thread.hpp"
 
 #include "engine/player.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace Framework {
 
@@ -31,17 +32,17 @@ void RunOnMainThread::RunnableWithNoArgs::Recycle(std::unique_ptr<Runnable> self
 }
 
 void RunOnMainThread::Enqueue(std::unique_ptr<Runnable> record) {
-    bool wasEmpty = false;
+    std::shared_ptr<Engine::WakeHandle> wake;
     {
         Queue& queue = running();
         std::lock_guard guard(queue.lock);
-        wasEmpty = queue.running.empty();
+        // Wake an idle frame loop when work appears; while the queue holds work a drain is coming
+        // anyway.
+        if (queue.running.empty()) wake = queue.wake;
         queue.running.push_back(std::move(record));
         _pending.fetch_add(1, std::memory_order_release);
     }
-    // Wake an idle frame loop when work appears; while the queue holds work a drain is coming anyway.
-    if (wasEmpty)
-        if (Engine::Player* player = Engine::Player::Current()) player->RequestFrame();
+    if (wake) wake->RequestFrame();
 }
 
 void RunOnMainThread::Schedule(const Engine::Action& action) {
@@ -86,22 +87,45 @@ void RunOnMainThread::Drain() {
 }
 
 void RunOnMainThread::Awake() {
-    running();
+    Queue& queue = running();
     poolWithNoArgs();
     poolWithInt();
     poolWithOjbs();
+    Engine::Player* player = Engine::Player::Current();
+    if (!player) return;
+    _wake = player->wakeHandle();
+    {
+        std::lock_guard guard(queue.lock);
+        queue.wake = _wake;
+    }
     // Keeps frames coming while work is queued (also after an action failed mid-drain).
-    if (Engine::Player* player = Engine::Player::Current())
-        _timerSource = player->AddTimerSource([]() -> std::optional<Engine::Player::DueTime> {
-            if (_pending.load(std::memory_order_acquire) == 0) return std::nullopt;
-            return Engine::Player::DueTime{0.0, false};
-        });
+    _timerSource = player->AddTimerSource([]() -> std::optional<Engine::Player::DueTime> {
+        if (_pending.load(std::memory_order_acquire) == 0) return std::nullopt;
+        return Engine::Player::DueTime{0.0, false};
+    });
 }
 
 void RunOnMainThread::Update() { Drain(); }
 
 void RunOnMainThread::OnDestroy() {
     _timerSource.Disconnect();
+    Queue& queue = running();
+    std::lock_guard guard(queue.lock);
+    if (queue.wake == _wake) queue.wake = nullptr;
 }
+
+void RunOnMainThread::Reset() {
+    std::deque<std::unique_ptr<Runnable>> dropped;
+    {
+        Queue& queue = running();
+        std::lock_guard guard(queue.lock);
+        dropped.swap(queue.running);
+        _pending.store(0, std::memory_order_relaxed);
+    }
+}
+
+namespace {
+const Engine::ResetRegistration kReset{"RunOnMainThread", [] { RunOnMainThread::Reset(); }};
+}  // namespace
 
 }  // namespace Framework

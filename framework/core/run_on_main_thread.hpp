@@ -11,6 +11,7 @@
 #include "engine/component.hpp"
 #include "engine/connection.hpp"
 #include "engine/delegate.hpp"
+#include "engine/wake_handle.hpp"
 #include "framework/core/new_pool.hpp"
 
 namespace Framework {
@@ -91,6 +92,8 @@ public:
     // Main thread: runs queued actions until the queue is empty, including those queued meanwhile.
     // An action that fails ends the drain there (its record is dropped); the rest wait for the next.
     static void Drain();
+    // Drops every queued action without running it (the reset registry calls it).
+    static void Reset();
 
     static std::size_t pendingCount() { return _pending.load(std::memory_order_relaxed); }
     static LockedPool<RunnableWithNoArgs>& poolWithNoArgs();
@@ -106,6 +109,9 @@ private:
     struct Queue {
         std::mutex lock;
         std::deque<std::unique_ptr<Runnable>> running;
+        // The wake handle of the player whose component drains the queue; producers copy it under
+        // the lock and wake it after, so a player that goes meanwhile is never touched.
+        std::shared_ptr<Engine::WakeHandle> wake;
     };
     static Queue& running();
     static void Enqueue(std::unique_ptr<Runnable> record);
@@ -130,6 +136,7 @@ private:
 
     static inline std::atomic<std::size_t> _pending{0};
     Engine::Connection _timerSource;
+    std::shared_ptr<Engine::WakeHandle> _wake;
 };
 
 }  // namespace Framework

@@ -3,7 +3,10 @@
 #include <concepts>
 #include <memory>
 
+#include <typeinfo>
+
 #include "engine/delegate.hpp"
+#include "engine/reset_registry.hpp"
 #include "framework/core/resetable.hpp"
 
 namespace Framework {
@@ -14,9 +17,11 @@ class SingletonEvent {
 public:
     static inline Engine::Delegate<void(IResetable&)> newEvent;
 };
+inline const Engine::ResetRegistration kSingletonEventReset{"SingletonEvent",
+                                                           [] { SingletonEvent::newEvent = {}; }};
 
-// A lazily created process-wide instance of T. Main thread only: first use is not guarded against
-// concurrent callers.
+// A lazily created process-wide instance of T; its creation registers its Reset with the process's
+// reset registry. Main thread only: first use is not guarded against concurrent callers.
 template <class T>
 class Singleton {
 public:
@@ -24,6 +29,9 @@ public:
         static_assert(std::derived_from<T, IResetable> && std::default_initializable<T>);
         if (!_instance) {
             _instance = std::make_unique<T>();
+            Engine::ResetRegistry::Add(std::string("Singleton ") + typeid(T).name(), [] {
+                if (_instance) _instance->Reset();
+            });
             // The hook runs after the instance is stored, so it may call Instance() again.
             const auto& hook = SingletonEvent::newEvent;
             if (hook && !hook.IsDead()) hook.InvokeUnchecked(*_instance);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/reset_registry.hpp"
 #include "framework/event/event_dispatcher.hpp"
 
 namespace Framework::Event {
@@ -77,5 +78,8 @@ public:
         IgnoreUints();
     }
 };
+
+// The hub has no source file of its own: every file that uses it makes sure of its registration.
+inline const Engine::ResetRegistration kEventCenterReset{"EventCenter", [] { EventCenter::Reset(); }};
 
 }  // namespace Framework::Event

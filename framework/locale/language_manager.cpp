@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/reset_registry.hpp"
+
 namespace Framework::Locale {
 
 void LanguageManager::SetCurrentLanguage(Language language) {
@@ -38,5 +40,17 @@ std::optional<std::string> LanguageManager::GetAutoValue(std::uint32_t key) {
 std::optional<std::string> LanguageManager::GetManualValue(std::uint32_t key) {
     return ValueOf(_manual, key, "GetManualValue");
 }
+
+void LanguageManager::Reset() {
+    _auto.reset();
+    _manual.reset();
+    currentLanguage = Language::NONE;
+    defaultLanguage = Language::NONE;
+    OnLanguageChanged = {};
+}
+
+namespace {
+const Engine::ResetRegistration kReset{"LanguageManager", [] { LanguageManager::Reset(); }};
+}  // namespace
 
 }  // namespace Framework::Locale

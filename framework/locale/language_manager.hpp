@@ -45,6 +45,9 @@ public:
     static const LanguageModel* autoModel() { return _auto ? &*_auto : nullptr; }
     static const LanguageModel* manualModel() { return _manual ? &*_manual : nullptr; }
 
+    // Back to the start: no language, no tables, no listener (the reset registry calls it).
+    static void Reset();
+
 private:
     static inline std::optional<LanguageModel> _auto;
     static inline std::optional<LanguageModel> _manual;

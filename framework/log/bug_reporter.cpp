@@ -11,6 +11,7 @@
 
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/screen_capture.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/core/exec.hpp"
@@ -176,6 +177,10 @@ std::string BugReporter::GenTitle(const std::string& log) {
     ReplaceAll(found, "(", "");
     return Trim(found);
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"BugReporter", [] { BugReporter::Reset(); }};
+}  // namespace
 
 }  // namespace Framework::BugReport
 

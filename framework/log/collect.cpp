@@ -1,6 +1,7 @@
 #include "framework/log/collect.hpp"
 
 #include "engine/platform/system_info.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/log/rd.hpp"
 #include "framework/log/report_common.hpp"
@@ -59,5 +60,9 @@ std::shared_ptr<Engine::WebRequest> Collect::Do(const std::string& userId, Event
     request->SendWebRequest();
     return request;
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"Collect", [] { Collect::Reset(); }};
+}  // namespace
 
 }  // namespace Framework::Analytics

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/game_object.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace Framework::Log {
 
@@ -32,5 +33,12 @@ std::optional<std::string> D::FullPath(const Engine::GameObject* t) {
 std::optional<std::string> D::FullPath(const Engine::Component* t) {
     return t ? FullPath(t->gameObject()) : std::nullopt;
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"D", [] {
+    D::enable = false;
+    D::logHandler = {};
+}};
+}  // namespace
 
 }  // namespace Framework::Log

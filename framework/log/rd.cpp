@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/reset_registry.hpp"
+
 namespace Framework::Log {
 
 std::optional<std::string>& RD::logs() {
@@ -52,5 +54,16 @@ std::string RD::Descramble(std::string_view log, std::uint8_t key) {
         if (c != '\n') c = static_cast<char>(static_cast<std::uint8_t>(c) ^ key);
     return out;
 }
+
+void RD::Reset() {
+    logs().reset();
+    logTime = true;
+    safeMode = false;
+    scrambleByte = 0xF5;
+}
+
+namespace {
+const Engine::ResetRegistration kReset{"RD", [] { RD::Reset(); }};
+}  // namespace
 
 }  // namespace Framework::Log

@@ -53,6 +53,9 @@ public:
     // The whole log, or nullopt when nothing was ever written.
     static std::optional<std::string> GetLog();
     static void Clear();
+    // Back to the start: nothing ever written, time stamps on, safe mode off (the reset registry
+    // calls it).
+    static void Reset();
     // Sends the whole run log as a bug report (BugReporter::Report) when it holds any text; the log
     // is kept.
     static void Commit(const std::string& title, const std::string& desc);

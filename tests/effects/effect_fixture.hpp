@@ -9,8 +9,8 @@
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "engine/time.hpp"
-#include "framework/core/invocation.hpp"
 #include "framework/log/d.hpp"
+#include "framework/runtime/runtime.hpp"
 
 namespace EffectFixture {
 
@@ -20,8 +20,7 @@ protected:
     static constexpr double kFrame = 1.0 / 64.0;
 
     void SetUp() override {
-        schedulerHost = Engine::GameObject::Create("scheduler");
-        schedulerHost->AddComponent<Framework::Invocation>();
+        Framework::InstallRuntime(player);
         Framework::Log::D::enable = true;
         Framework::Log::D::logHandler = [this](Framework::Log::LogType, const std::optional<std::string>& text) {
             errors.push_back(text.value_or(""));
@@ -32,7 +31,6 @@ protected:
         Framework::Log::D::enable = false;
         Engine::Time::SetTimeScale(1.0);
         for (Engine::GameObject* root : roots) Engine::Object::DestroyImmediate(root);
-        Engine::Object::DestroyImmediate(schedulerHost);
     }
     Engine::GameObject* Root(const std::string& name) {
         roots.push_back(Engine::GameObject::Create(name));
@@ -42,7 +40,6 @@ protected:
     void Run(double seconds) { player.Advance(seconds); }
 
     Engine::Player player{Engine::PlayerOptions{.clock = Engine::ClockKind::Manual, .manualFrameSeconds = kFrame}};
-    Engine::GameObject* schedulerHost = nullptr;
     std::vector<Engine::GameObject*> roots;
     std::vector<std::string> errors;
 };

@@ -64,6 +64,7 @@ TEST_F(CodeRuntimeTest, UnsignedTamperedOrForeignModulesAreRefused) {
     }
 }
 
+// Modules stay loaded for the process, so its name is one no other test loads.
 TEST_F(CodeRuntimeTest, ASignedModuleLoadsFromMemoryAndAnswersItsSymbols) {
     ASSERT_TRUE(CodeRuntime::SetTrustedKey(publisher.publicPem));
     auto signedImage = CodeRuntime::Sign(image, publisher.privatePem);

@@ -7,8 +7,8 @@
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/player.hpp"
-#include "framework/core/invocation.hpp"
 #include "framework/event/event_center.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "launcher/dialog_question.hpp"
 #include "launcher/download_event_definition.hpp"
 #include "launcher/game.hpp"
@@ -33,7 +33,7 @@ protected:
         runtime->updateMethod = Framework::RuntimeConfiguration::UpdateMethod::Http;
         runtime->dbFile = "db.bytes";
         auto* keeper = Engine::GameObject::Create("DontDestroy");
-        keeper->AddComponent<Framework::Invocation>();
+        Framework::InstallRuntime(player);
         game = keeper->AddComponent<Game>(ReleasePlatform::Pelcar, runtime);
         Game::SetRemoteConfiguration(std::make_shared<RemoteConfiguration>(
             nlohmann::json{{"cdn", nlohmann::json::array({server.baseUrl() + "/res"})}}));

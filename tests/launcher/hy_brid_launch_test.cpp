@@ -18,8 +18,8 @@
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
 #include "framework/asset/asset_loader.hpp"
-#include "framework/core/invocation.hpp"
 #include "framework/core/util.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "launcher/dont_destroy.hpp"
 #include "launcher/dont_destroy_object_instance.hpp"
 #include "launcher/game.hpp"
@@ -51,7 +51,7 @@ protected:
         keeper->AddComponent<Game>(ReleasePlatform::None, config);
         keeper->AddComponent<DontDestroy>();
         keeper->AddComponent<DontDestroyObjectInstance>();
-        keeper->AddComponent<Framework::Invocation>();
+        Framework::InstallRuntime(player);
         ASSERT_EQ(Game::assetConfiguration()->searchPath, search.string());
 
         Engine::BundleSpec ready;

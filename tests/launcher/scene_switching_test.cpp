@@ -9,10 +9,10 @@
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
 #include "framework/asset/asset_loader.hpp"
-#include "framework/core/invocation.hpp"
 #include "framework/core/singleton.hpp"
 #include "framework/core/util.hpp"
 #include "framework/log/rd.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "launcher/dont_destroy.hpp"
 #include "launcher/dont_destroy_object_instance.hpp"
 #include "launcher/scene_manager.hpp"
@@ -58,7 +58,7 @@ protected:
         auto* keeper = Engine::GameObject::Create("DontDestroy");
         keeper->AddComponent<DontDestroy>();
         keeper->AddComponent<DontDestroyObjectInstance>();
-        keeper->AddComponent<Framework::Invocation>();
+        Framework::InstallRuntime(player);
         player.RunFrame();
         Framework::Log::RD::Clear();
     }

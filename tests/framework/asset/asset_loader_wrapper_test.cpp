@@ -9,6 +9,7 @@
 #include "framework/core/naming.hpp"
 #include "framework/core/util.hpp"
 #include "framework/locale/language_manager.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "tests/framework/asset/asset_loader_fixture.hpp"
 
 using namespace AssetLoaderFixture;
@@ -21,7 +22,7 @@ protected:
     WrapperTest() : LoaderTest({{"ui", {"common"}}, {"common", {}}, {"en_us_ui", {}}, {"ui.hd", {}}, {"en_us_ui.hd", {}}}) {}
     void SetUp() override {
         LoaderTest::SetUp();
-        Engine::GameObject::Create("scheduler")->AddComponent<Framework::Invocation>();
+        Framework::InstallRuntime(player);
         player.RunFrame();
         LanguageManager::SetCurrentLanguage(LanguageManager::Language::EN_US);
     }

@@ -18,6 +18,7 @@
 #include "framework/core/invocation.hpp"
 #include "framework/core/util.hpp"
 #include "framework/locale/language_manager.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "tests/engine/bundle/bundle_fixtures.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -83,8 +84,7 @@ protected:
         config.searchPath = dir.path().string();
         config.assetLength = kOffset;
         Framework::Asset::AssetLoader::Initialize();
-        host = Engine::GameObject::Create("invocation");
-        host->AddComponent<Framework::Invocation>();
+        Framework::InstallRuntime(player);
         Engine::Debug::AddLogListener(logListener);
     }
 
@@ -95,7 +95,6 @@ protected:
         Framework::Asset::AssetLoader::assetConfiguration = {};
         Framework::Locale::LanguageManager::SetCurrentLanguage(
             Framework::Locale::LanguageManager::Language::NONE);
-        if (host) Engine::Object::DestroyImmediate(host);
     }
 
     std::int32_t Refs(const std::string& bundle) const {
@@ -110,7 +109,6 @@ protected:
     Engine::Player player{
         Engine::PlayerOptions{.clock = Engine::ClockKind::Manual, .manualFrameSeconds = 0.05}};
     TestSupport::TempDir dir;
-    Engine::GameObject* host = nullptr;
     std::vector<std::pair<Engine::LogType, std::string>> logs;
     Engine::Debug::LogListener logListener{
         [this](const std::string& message, const std::string&, Engine::LogType type) {

@@ -7,9 +7,9 @@
 #include "engine/player.hpp"
 #include "framework/core/frame_sequence.hpp"
 #include "framework/core/hold_goal.hpp"
-#include "framework/core/invocation.hpp"
 #include "framework/core/tap_goal.hpp"
 #include "framework/event/event_center.hpp"
+#include "framework/runtime/runtime.hpp"
 
 namespace {
 
@@ -23,7 +23,7 @@ protected:
         Input::Reset();
         previousPlatform = Engine::Application::platform();
         host = Engine::GameObject::Create("goals");
-        host->AddComponent<Framework::Invocation>();
+        Framework::InstallRuntime(player);
         Framework::Event::EventCenter::Observe(9u, Framework::Event::Callback([this] { ++events; }));
     }
     void TearDown() override {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "framework/core/run_on_main_thread.hpp"
+#include "framework/runtime/runtime.hpp"
 
 using Framework::RunOnMainThread;
 
@@ -128,3 +130,38 @@ TEST_F(RunOnMainThreadTest, DeadReceiversAreNotCalled) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<long long> teardownRuns{0};
+void CountTeardownRun(int) { ++teardownRuns; }
+}  // namespace
+
+// Producers wake the loop through the handle they took under the queue's lock: players (with the
+// web transport as their wake source) come and go while four threads keep scheduling, and no thread
+// touches a player, or a wake source, that has gone. Run under ThreadSanitizer by `./dev tsan`.
+TEST(RunOnMainThreadTeardown, PlayerGoesWhileFourProducersSchedule) {
+    constexpr int kProducers = 4;
+    constexpr int kPerProducer = 20000;
+    RunOnMainThread::Drain();
+    teardownRuns = 0;
+    std::atomic<int> finished{0};
+    const Engine::Delegate<void(int)> action(&CountTeardownRun);
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&] {
+            for (int i = 0; i < kPerProducer; ++i) RunOnMainThread::Schedule(action, 1);
+            ++finished;
+        });
+    int rounds = 0;
+    while (finished.load() < kProducers || rounds < 3) {
+        auto player =
+            std::make_unique<Engine::Player>(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual});
+        Framework::InstallRuntime(*player);
+        player->RunFrame();
+        player.reset();
+        ++rounds;
+    }
+    for (auto& t : producers) t.join();
+    RunOnMainThread::Drain();
+    EXPECT_EQ(teardownRuns.load(), kProducers * kPerProducer);
+}

@@ -7,6 +7,7 @@
 
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
+#include "engine/reset_registry.hpp"
 #include "framework/core/safe.hpp"
 #include "framework/core/shared_variable.hpp"
 #include "framework/core/singleton.hpp"
@@ -102,6 +103,10 @@ TEST(SingletonTest, CreatedOnFirstUseThenTheHookRuns) {
     Framework::SingletonEvent::newEvent = {};
     EXPECT_EQ(seen, std::vector<Framework::IResetable*>{&one});
     EXPECT_TRUE(sawInstance);
+    // Its creation registered its reset with the process's registry.
+    Engine::ResetRegistry::ResetAll();
+    EXPECT_EQ(one.resets, 1);
+    EXPECT_EQ(&Counted::Instance(), &one);
 }
 
 TEST(SharedVariableTest, DirectionConstants) {

@@ -5,9 +5,9 @@
 
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
-#include "framework/core/invocation.hpp"
 #include "framework/core/text_reader.hpp"
 #include "framework/event/event_center.hpp"
+#include "framework/runtime/runtime.hpp"
 
 namespace {
 
@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         Framework::Event::EventCenter::Reset();
         host = Engine::GameObject::Create("reader");
-        host->AddComponent<Framework::Invocation>();
+        Framework::InstallRuntime(player);
         label = host->AddComponent<Engine::Text>();
         reader.uiText = label;
         reader.interval = 0.25f;

@@ -20,6 +20,7 @@
 #include "framework/log/collect.hpp"
 #include "framework/log/log_manager.hpp"
 #include "framework/log/rd.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "tests/framework/log/form_fields.hpp"
 #include "tests/support/fault_server.hpp"
 
@@ -36,7 +37,7 @@ protected:
         Collect::Reset();
         RD::Clear();
         Engine::Debug::SetConsoleEnabled(false);
-        GameObject()->AddComponent<Framework::Invocation>();
+        Framework::InstallRuntime(player);
     }
     void TearDown() override {
         BugReporter::Reset();
@@ -53,7 +54,6 @@ protected:
         dataDir = std::filesystem::temp_directory_path() / ("bugreporter-own-" + std::to_string(::getpid()));
         Engine::Application::Configure(Engine::ApplicationConfig{.persistentDataPath = dataDir});
     }
-    static Engine::GameObject* GameObject() { return Engine::GameObject::Create("services"); }
     void RunUntilRequests(const std::string& path, int count) {
         player.RunUntil([&] { return server.RequestCount(path) >= count; }, 10.0);
     }

@@ -59,9 +59,8 @@ TEST_F(RDTest, SafeModeScramblesEachLineReversibly) {
     EXPECT_EQ(RD::Descramble(log), "\u4e0b\u8f7d ok\nline\nbreak\n");
 }
 
+// Every test starts with the process reset, so the run log is not written yet.
 TEST(RDFirstUseTest, NothingWrittenYetAnswersNothing) {
-    // Runs first in its own process only when filtered; otherwise the log may already exist.
-    if (RD::GetLog()) GTEST_SKIP() << "run log already written in this process";
     EXPECT_EQ(RD::GetLog(), std::nullopt);
     RD::Clear();
     EXPECT_EQ(RD::GetLog(), std::nullopt);

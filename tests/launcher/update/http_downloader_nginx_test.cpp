@@ -15,6 +15,7 @@
 #include "engine/player.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/util.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "launcher/update/http_downloader.hpp"
 #include "tests/support/nginx_server.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -43,7 +44,7 @@ TEST(HttpDownloaderNginx, DownloadsAndVerifiesTwoHundredFilesAndRetriesAnInterru
     nginx.Start();
 
     Engine::Player player;
-    Engine::GameObject::Create("Invocation")->AddComponent<Framework::Invocation>();
+    Framework::InstallRuntime(player);
     HttpConfig config{{nginx.baseUrl()}, dir / "store"};
     HttpDownloader downloader(config);
     for (const auto& file : files)

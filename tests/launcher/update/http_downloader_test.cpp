@@ -12,6 +12,7 @@
 #include "engine/player.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/util.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "tests/support/fault_server.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -27,7 +28,7 @@ class HttpDownloaderTest : public ::testing::Test {
 protected:
     explicit HttpDownloaderTest(double frameSeconds = 1.0 / 60.0)
         : player(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual, .manualFrameSeconds = frameSeconds}) {
-        Engine::GameObject::Create("Invocation")->AddComponent<Framework::Invocation>();
+        Framework::InstallRuntime(player);
     }
 
     std::unique_ptr<HttpDownloader> Make(std::vector<std::string> bases) {

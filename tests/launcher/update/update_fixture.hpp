@@ -13,9 +13,9 @@
 #include "engine/platform/player_prefs.hpp"
 #include "engine/player.hpp"
 #include "framework/asset/asset_loader.hpp"
-#include "framework/core/invocation.hpp"
 #include "framework/core/util.hpp"
 #include "framework/event/event_center.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "launcher/dialog_question.hpp"
 #include "launcher/download_event_definition.hpp"
 #include "launcher/game.hpp"
@@ -49,7 +49,7 @@ protected:
         runtime->assetEnv = Framework::RuntimeConfiguration::AssetEnv::Bundles;
         runtime->dbFile = "db.bytes";
         auto* keeper = Engine::GameObject::Create("DontDestroy");
-        keeper->AddComponent<Framework::Invocation>();
+        Framework::InstallRuntime(player);
         game = keeper->AddComponent<Game>(ReleasePlatform::Pelcar, runtime);
         Engine::Object::DontDestroyOnLoad(keeper);
         SetBases({server.baseUrl() + "/a"});

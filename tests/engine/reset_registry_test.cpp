@@ -1,0 +1,50 @@
+#include "engine/reset_registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/debug_log.hpp"
+
+using namespace Engine;
+
+namespace {
+// The registrations stay for the process: they act only while this test records.
+bool recording = false;
+std::vector<std::string> calls;
+void Note(const char* name) {
+    if (recording) calls.push_back(name);
+}
+}  // namespace
+
+// Resets run newest first; a name keeps its first reset; one that throws is logged and the others
+// still run.
+TEST(ResetRegistryTest, RunsEveryResetNewestFirstPastOneThatThrows) {
+    ResetRegistry::Add("test.first", [] { Note("first"); });
+    ResetRegistry::Add("test.throws", [] {
+        Note("throws");
+        if (recording) throw std::runtime_error("reset failed");
+    });
+    ResetRegistry::Add("test.second", [] { Note("second"); });
+    ResetRegistry::Add("test.first", [] { Note("replaced"); });
+    std::vector<std::string> exceptions;
+    Debug::LogListener listener = [&](const std::string& message, const std::string&, LogType type) {
+        if (type == LogType::Exception) exceptions.push_back(message);
+    };
+    Debug::AddLogListener(listener);
+    Debug::SetConsoleEnabled(false);
+    recording = true;
+    ResetRegistry::ResetAll();
+    recording = false;
+    Debug::SetConsoleEnabled(true);
+    Debug::RemoveLogListener(listener);
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"second", "throws", "first"}));
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_NE(exceptions[0].find("reset failed"), std::string::npos);
+    const auto names = ResetRegistry::names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "test.first"), 1);
+}
