@@ -41,6 +41,7 @@ void RunProgress::Observe(const AssetsController::Display& shown) {
     if (!kind) return;
     const bool files = phase == Phase::UpdatingFiles;
     if (files && display->totalFiles == 0) return;
+    if (phase == Phase::DownloadingArchive && display->totalBytes == 0) return;  // size not known yet
     const float fraction = std::clamp(display->fraction, 0.0f, 1.0f);
     const int percent = static_cast<int>(std::floor(fraction * 100));
     std::string line = std::string("progress: ") + kind + " " + std::to_string(percent) + "%";
