@@ -32,7 +32,7 @@ protected:
         base = line.substr(at + 4);
         while (!base.empty() && base.back() == '/') base.pop_back();
 
-        for (int i = 0; i < 5; ++i) Content("base", "f" + std::to_string(i) + ".bundle", std::string(20000 + i, 'a' + i));
+        for (int i = 0; i < 5; ++i) Content("base", "f" + std::to_string(i) + ".bundle", Original(i));
         Content("og", "gallery.bundle", std::string(7000, 'g'));
         WriteFile(dir.path() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
         WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
@@ -40,6 +40,18 @@ protected:
         WritePackageBundles();
     }
 
+    // Bytes that do not compress, so the archive is about as long as its files.
+    static std::string Original(int i) {
+        std::string body(20000 + static_cast<std::size_t>(i), '\0');
+        std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(i);
+        for (char& c : body) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            c = static_cast<char>(state);
+        }
+        return body;
+    }
     fs::path cdn() const { return dir.path() / "cdn"; }
     fs::path res() const { return dir.path() / "data" / "res"; }
     fs::path platformFolder() const { return dir.path() / "package" / Framework::Util::GetPlatformName(); }
@@ -79,12 +91,12 @@ protected:
         EXPECT_EQ(result.exitCode, 0) << result.err;
         return result;
     }
-    TestSupport::ProcessResult Run(const std::string& answers) {
+    TestSupport::ProcessResult Run(const std::string& answers, const TestSupport::ProcessOptions& options = {}) {
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
                                          "--package", (dir.path() / "package").string(), "--data",
                                          (dir.path() / "data").string(), "--until-entry", "--max-seconds", "120"};
         if (!answers.empty()) argv.insert(argv.end(), {"--answer", answers});
-        return RunProcess(argv);
+        return RunProcess(argv, options);
     }
     std::string Setting(const std::string& key) {
         auto result = RunProcess({TestSupport::HotbootBinary(), "settings", "get", key, "--data", (dir.path() / "data").string()});
@@ -121,7 +133,7 @@ TEST_F(UpdateRunTest, AFirstStartInstallsTheArchiveAndTheSecondStartDownloadsNot
     EXPECT_TRUE(Has(first.err, "Range bytes=0-" + std::to_string(fs::file_size(cdn() / "zip/1/zipFile.zip"))));
     EXPECT_FALSE(Lines(first.out, "progress: archive 100%").empty()) << first.out;
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), std::string(20000 + i, 'a' + i));
+        EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), Original(i));
     EXPECT_FALSE(fs::exists(res() / "zipFile.zip")) << "deleted once unpacked";
     EXPECT_TRUE(fs::exists(res() / "zipfile"));
     const auto local = LocalManifest();
@@ -154,7 +166,7 @@ TEST_F(UpdateRunTest, AnInterruptedArchiveResumesFromTheBytesOnDisk) {
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(Lines(run.out, "question: ").empty()) << "a partly downloaded archive resumes without asking";
     EXPECT_TRUE(Has(run.err, "Range bytes=" + std::to_string(kept) + "-" + std::to_string(archive.size()))) << run.err;
-    EXPECT_EQ(ReadFile(res() / "f4.bundle"), std::string(20004, 'e'));
+    EXPECT_EQ(ReadFile(res() / "f4.bundle"), Original(4));
     EXPECT_FALSE(fs::exists(res() / "zipFile.zip"));
 }
 
@@ -182,7 +194,7 @@ TEST_F(UpdateRunTest, AFailingBaseFallsBackAndWhenAllFailTheRetryQuestionComes) 
     ASSERT_EQ(fallback.exitCode, 0) << fallback.out << fallback.err;
     EXPECT_TRUE(Has(fallback.err, "Download zip file from http://127.0.0.1:1/zip/1/zipFile.zip"));
     EXPECT_TRUE(Has(fallback.err, "Download zip file from " + base + "/zip/1/zipFile.zip"));
-    EXPECT_EQ(ReadFile(res() / "f0.bundle"), std::string(20000, 'a'));
+    EXPECT_EQ(ReadFile(res() / "f0.bundle"), Original(0));
 
     fs::remove_all(dir.path() / "data");
     Publish(3, {"--zip", "2", "--base", "http://127.0.0.1:1"});
@@ -193,6 +205,37 @@ TEST_F(UpdateRunTest, AFailingBaseFallsBackAndWhenAllFailTheRetryQuestionComes) 
                                         "question: 下载失败，请稍后再试 [重试]"}));
     EXPECT_TRUE(Has(failing.err, "Download failed, no more remote urls."));
     EXPECT_FALSE(fs::exists(res() / "zipFile.zip"));
+}
+
+TEST_F(UpdateRunTest, FilesAbsentThoughTheManifestsAgreeAreFetchedAgain) {
+    Publish(2, {"--zip", "1", "--base", base});
+    ASSERT_EQ(Run("confirm").exitCode, 0);
+    fs::remove(res() / "f2.bundle");
+    const auto run = Run("confirm");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Lines(run.out, "question: "),
+              (std::vector<std::string>{"question: 检测到更新（0MB），是否下载？\\n（建议在wifi环境下下载） [确定]"}));
+    EXPECT_EQ(Lines(run.out, "progress: files 100%"),
+              (std::vector<std::string>{"progress: files 100% 20002/20002 bytes 0 B/s 1/1 files"}));
+    EXPECT_EQ(ReadFile(res() / "f2.bundle"), Original(2));
+}
+
+TEST_F(UpdateRunTest, AFullDiskCutsTheArchiveAndTheNextStartResumesAfterWhatWasWritten) {
+    Publish(2, {"--zip", "1", "--base", base});
+    const auto size = fs::file_size(cdn() / "zip/1/zipFile.zip");
+    ASSERT_GT(size, 90000u);
+    TestSupport::ProcessOptions limited;
+    limited.fileSizeLimit = 40000;
+    const auto cut = Run("confirm,close", limited);
+    EXPECT_EQ(cut.exitCode, 2) << cut.out << cut.err;
+    EXPECT_EQ(Lines(cut.out, "question: ").back(), "question: 下载失败，请稍后再试 [重试]");
+    ASSERT_EQ(fs::file_size(res() / "zipFile.zip"), 40000u) << "what fitted is kept";
+
+    const auto resumed = Run("");
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out << resumed.err;
+    EXPECT_TRUE(Lines(resumed.out, "question: ").empty()) << resumed.out;
+    EXPECT_TRUE(Has(resumed.err, "Range bytes=40000-" + std::to_string(size))) << resumed.err;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), Original(i));
 }
 
 }  // namespace
