@@ -42,8 +42,10 @@ bool AllDigits(std::string_view text) {
 int SyncDirectory(const std::filesystem::path& directory) {
     const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    const int code = ::fsync(fd) == 0 ? 0 : errno;
+    int code = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
+    // A file system that cannot sync a directory keeps its entries by its own rules.
+    if (code == EINVAL || code == ENOTSUP) code = 0;
     return code;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/core/frame_sequence.hpp"
 
+#include "engine/game_object.hpp"
 #include "framework/core/invocation.hpp"
 
 namespace Framework {

@@ -139,7 +139,9 @@ void Updator::OnSelectAssets(bool showDialog) {
 
 void Updator::Queue(const std::string& name, const Framework::Vcs::Asset& asset) {
     ++totalCount;
-    downloader->AddToDownloadQueue(name, std::to_string(asset.versionCode), asset.md5);
+    // The manifest's size bounds the body; 0 is what a manifest without sizes holds.
+    downloader->AddToDownloadQueue(name, std::to_string(asset.versionCode), asset.md5,
+                                   asset.size > 0 ? std::optional<std::uint64_t>(asset.size) : std::nullopt);
     totalBytes += asset.size;
 }
 

@@ -51,6 +51,7 @@ protected:
         auto* keeper = Engine::GameObject::Create("DontDestroy");
         Framework::InstallRuntime(player);
         game = keeper->AddComponent<Game>(ReleasePlatform::Pelcar, runtime);
+        Engine::Object::DontDestroyOnLoad(keeper);
         SetBases({server.baseUrl() + "/a"});
         Game::assetVersion = "7";
         Game::zipVersion = "5";

@@ -135,6 +135,24 @@ TEST_F(UpdatorTest, AFailedTransferAsksAndTheRetryGoesOnWhileClosingQuits) {
     EXPECT_TRUE(player.quitRequested());
 }
 
+// The manifest's size bounds what the server may send for a file: an endless body fails the
+// transfer instead of filling the disk, and nothing is stored or recorded.
+TEST_F(UpdatorTest, ABodyLongerThanTheManifestSaysFailsTheTransferAndStoresNothing) {
+    Packages remote;
+    Publish(remote, "base", "one.bundle", "one body");
+    ServeManifest(remote);
+    server.SetFault("/a/3/one.bundle", FaultRule::Of(TestSupport::Fault::Endless));
+    AssetsController::StartZipFile = true;
+
+    Check();
+    ASSERT_TRUE(RunUntilAsked());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].description, "下载失败，请稍后再试");
+    EXPECT_TRUE(progress.empty());
+    EXPECT_FALSE(std::filesystem::exists(res() / "one.bundle"));
+    EXPECT_EQ(ReadLocal().pkgs.Find("base"), nullptr);
+}
+
 TEST_F(UpdatorTest, AnUnreadableServerManifestIsDeletedAndTheRetryFetchesItAgain) {
     server.AddFile("/a/7/db.bytes", "\xff\xff\xff not a manifest");
     TestSupport::WriteFile(res() / "tmp", "\x0a\xff garbage");  // an unreadable local one counts as absent

@@ -1,0 +1,449 @@
+#include "launcher/update/assets_controller.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/debug_log.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/files.hpp"
+#include "engine/platform/player_prefs.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_manager.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "framework/asset/asset_loader.hpp"
+#include "framework/core/invocation.hpp"
+#include "framework/core/strings.hpp"
+#include "framework/event/event_center.hpp"
+#include "framework/locale/language_manager.hpp"
+#include "framework/log/d.hpp"
+#include "framework/log/rd.hpp"
+#include "launcher/dialog_question.hpp"
+#include "launcher/dont_destroy.hpp"
+#include "launcher/download_event_definition.hpp"
+#include "launcher/download_language.hpp"
+#include "launcher/game.hpp"
+#include "launcher/global_info.hpp"
+#include "launcher/remote_configuration.hpp"
+#include "launcher/scene_manager.hpp"
+#include "launcher/update/disk_space.hpp"
+#include "launcher/update/download_utility.hpp"
+#include "launcher/update/extractor.hpp"
+#include "launcher/update/updator.hpp"
+
+namespace {
+
+using Engine::Debug;
+using Engine::PlayerPrefs;
+using Framework::Event::EventCenter;
+using Framework::Log::D;
+using Framework::Log::RD;
+using Framework::RuntimeConfiguration;
+
+std::string SearchPath() { return Framework::Asset::AssetLoader::assetConfiguration.searchPath; }
+
+void LogBoth(const std::string& text) {
+    RD::Log(text);
+    D::Log(text);
+}
+
+}  // namespace
+
+std::string AssetsController::SpeedLine(double speed) {
+    if (speed < DownloadUtility::Mb)
+        return Framework::Strings::Format(DownloadLanguage::UpdatingKb,
+                                          static_cast<std::int64_t>(std::max(1.0, speed / DownloadUtility::Kb)));
+    return Framework::Strings::Format(DownloadLanguage::UpdatingMb, std::max(1.0, speed / DownloadUtility::Mb));
+}
+
+std::string AssetsController::SizeLine(double done, double total) {
+    return Framework::Strings::Format(DownloadLanguage::DownloadSizeInfo, done / DownloadUtility::Mb,
+                                      total / DownloadUtility::Mb);
+}
+
+AssetsController::AssetsController() = default;
+AssetsController::~AssetsController() = default;
+
+void AssetsController::Initialize() {
+    AssetsBase::Initialize();
+    StartZipFile = false;
+    if (auto* image = progressImage.Get())
+        if (auto* rect = image->gameObject()->GetComponent<Engine::RectTransform>()) sizeDelta = rect->sizeDelta;
+    if (!extractor) {
+        extractor = gameObject()->GetComponent<Extractor>();
+        if (!extractor) extractor = gameObject()->AddComponent<Extractor>();
+    }
+    EventCenter::Observe(DownloadEventDefinition::ReadyToUpdate,
+                         Framework::Event::Callback::Bind<&AssetsController::CheckAssets>(this));
+    EventCenter::Observe(DownloadEventDefinition::OnGetRemoteConfiguration,
+                         Framework::Event::Callback::Bind<&AssetsController::CheckApp>(this));
+    if (GlobalInfo::IsReadyToUpdate)
+        Framework::Invocation::InvokeNextFrame(Engine::Action::Bind<&AssetsController::CheckAssets>(this));
+    ChangeBackground();
+    ScheduleChangeBackground();
+}
+
+void AssetsController::CleanUp() {
+    EventCenter::Ignore(DownloadEventDefinition::ReadyToUpdate,
+                        Framework::Event::Callback::Bind<&AssetsController::CheckAssets>(this));
+    EventCenter::Ignore(DownloadEventDefinition::UpdatorProgress,
+                        Framework::Event::CallbackWithIntParams::Bind<&AssetsController::OnUpdatorProgressChanged>(this));
+    EventCenter::Ignore(DownloadEventDefinition::OnGetRemoteConfiguration,
+                        Framework::Event::Callback::Bind<&AssetsController::CheckApp>(this));
+    if (auto* e = extractor.Get()) e->onProgressChanged = {};
+    Framework::Invocation::Cancel(speedInvokeID);
+    Framework::Invocation::Cancel(changeBackgroundInvokeID);
+    AssetsBase::CleanUp();
+}
+
+void AssetsController::OnClickFullScreen() {
+    ChangeBackground();
+    ScheduleChangeBackground();
+}
+
+void AssetsController::ChangeBackground() {
+    if (texIndex < 0 || texIndex >= static_cast<std::int32_t>(textures.size())) return;
+    if (auto* image = bgRawImage.Get()) image->texture = textures[static_cast<std::size_t>(texIndex)];
+    texIndex = (texIndex + 1) % static_cast<std::int32_t>(textures.size());
+}
+
+void AssetsController::ScheduleChangeBackground() {
+    Framework::Invocation::Cancel(changeBackgroundInvokeID);
+    changeBackgroundInvokeID = Framework::Invocation::InvokeRepeating(
+        Engine::Action::Bind<&AssetsController::ChangeBackground>(this), interval, interval);
+}
+
+void AssetsController::LoadInfoAndLanguage() {
+    using Framework::Asset::AssetLoader;
+    using Framework::Locale::LanguageManager;
+    if (!AssetLoader::isWorking()) AssetLoader::Initialize();
+    AssetLoader::LoadInfo();
+    LanguageManager::SetCurrentLanguage(LanguageManager::Language::ZH_CN);
+    try {
+        LanguageManager::Apply();
+    } catch (const std::exception& e) {
+        Debug::LogError(std::string("language tables not loaded: ") + e.what());
+    }
+}
+
+void AssetsController::CheckAssets() {
+    if (Game::useStreamingAssets()) {
+        LoadInfoAndLanguage();
+        GotoLogin();
+        return;
+    }
+    if (!_observing) {
+        _observing = true;
+        EventCenter::Observe(DownloadEventDefinition::UpdatorProgress,
+                             Framework::Event::CallbackWithIntParams::Bind<&AssetsController::OnUpdatorProgressChanged>(this));
+    }
+    const auto* config = Game::runtimeConfiguration();
+    if (config && config->skipExtract) {
+        LoadInfoAndLanguage();
+        Game::GetRemoteConfiguration();
+        return;
+    }
+    ExtractProcess();
+}
+
+void AssetsController::ExtractProcess() {
+    const auto* config = Game::runtimeConfiguration();
+    if (!config || config->assetEnv != RuntimeConfiguration::AssetEnv::Bundles) {
+        GotoLogin();
+        return;
+    }
+    _display.phase = Phase::Extracting;
+    auto* e = extractor.Get();
+    e->content = Extractor::Content::OnlyDb;
+    e->platform = config->platform;
+    e->destination = SearchPath();
+    e->versionFile = config->dbFile.value_or("");
+    e->onProgressChanged = Engine::Delegate<void(std::int32_t, std::int32_t)>::Bind<&AssetsController::OnExtractProgressChanged>(this);
+    e->complete = Engine::Action::Bind<&AssetsController::OnExtractComplete>(this);
+    e->Extract();
+}
+
+void AssetsController::OnExtractProgressChanged(std::int32_t, std::int32_t total) {
+    if (total != 0 && !PanelShown()) ShowPanel(true);
+}
+
+void AssetsController::OnExtractComplete() {
+    LoadInfoAndLanguage();
+    ShowPanel(false);
+    _display.phase = Phase::Idle;
+    Game::GetRemoteConfiguration();
+}
+
+void AssetsController::CheckApp() {
+    const auto latest = Game::latestAppVersion();
+    if (!latest || latest->empty()) {
+        D::LogError("获取版本号失败");
+        Debug::LogError("获取版本号失败");
+        AskUser({std::string(DownloadLanguage::NetworkError), std::string(DownloadLanguage::Retry),
+                 Engine::Action([] { Game::GetRemoteConfiguration(); }), Engine::Action(&AssetsController::QuitGame)});
+        return;
+    }
+    InitZipUtility();
+    if (Game::version() == latest) {
+        UpdateProcess();
+        return;
+    }
+    AskNewVersion();
+}
+
+void AssetsController::AskNewVersion() {
+    AskUser({std::string(DownloadLanguage::UpdateAppDesc), std::string(DownloadLanguage::Download),
+             Engine::Action::Bind<&AssetsController::GotoDownloadPage>(this), Engine::Action(&AssetsController::QuitGame)});
+}
+
+void AssetsController::GotoDownloadPage() {
+    Engine::Application::OpenURL(Game::latestAppUri().value_or(""));
+    // The old version cannot go on: the question stays until the new one is installed.
+    AskNewVersion();
+}
+
+void AssetsController::InitZipUtility() {
+    if (!zipHelper) {
+        zipHelper = std::make_unique<ZipHelper>();
+        zipHelper->ProgressChanged.Add(
+            Engine::Delegate<void(const ZipHelper::ProgressEventArgs&)>::Bind<&AssetsController::UpdateProgress>(this));
+        zipHelper->progressCompleted.Add(Engine::Action::Bind<&AssetsController::OnUnpacked>(this));
+        zipHelper->progressFailed.Add(
+            Engine::Delegate<void(const std::string&)>::Bind<&AssetsController::OnUnpackFailed>(this));
+    }
+    if (!zipAssets) {
+        std::vector<std::string> cdns;
+        if (const auto& remote = Game::remoteConfiguration(); remote && remote->cdns()) cdns = *remote->cdns();
+        zipAssets = std::make_unique<CheckZipAssets>(SearchPath(), std::move(cdns), Game::zipVersion.value_or(""));
+        zipAssets->DownloadProgressChanged.Add(
+            Engine::Delegate<void(const CheckZipAssets::DownloadProgressEventArgs&)>::Bind<
+                &AssetsController::RefreshDownLoadSpeed>(this));
+        zipAssets->DownloadProgressCompleted.Add(Engine::Action::Bind<&AssetsController::OnZipDownloaded>(this));
+        zipAssets->DownloadFailed.Add(
+            Engine::Delegate<void(const std::string&)>::Bind<&AssetsController::OnZipDownloadFailed>(this));
+        zipAssets->NotEnoughSpace.Add(
+            Engine::Delegate<void(std::uint64_t)>::Bind<&AssetsController::OnZipNotEnoughSpace>(this));
+    }
+}
+
+void AssetsController::UpdateProcess() {
+    const auto* config = Game::runtimeConfiguration();
+    if (!config || config->updateMethod == RuntimeConfiguration::UpdateMethod::None || !Game::updateEnabled()) {
+        GotoLogin();
+        return;
+    }
+    updator = std::make_shared<Updator>();
+    const std::string zipVersion = PlayerPrefs::GetString(DownloadZipVersionKey);
+    const std::string appVersion = PlayerPrefs::GetString(AppVersionKey);
+    const std::string zipVersionFile = (std::filesystem::path(SearchPath()) / CheckZipAssets::ArchiveManifestName).string();
+    Debug::Log("DownlodaZipVersion:" + zipVersion);
+    Debug::Log("zipVersionFile:" + zipVersionFile);
+    Debug::Log("Game.zipVersion:" + Game::zipVersion.value_or(""));
+    Debug::Log("解压完成的App版本:" + appVersion);
+
+    const std::string prefix =
+        config->GetString(std::string(ZipAppVersionPrefixKey), std::string(DefaultZipAppVersionPrefix))
+            .value_or(std::string(DefaultZipAppVersionPrefix));
+    if (Engine::Files::Exists(zipVersionFile) && !appVersion.empty() && appVersion.starts_with(prefix)) {
+        Game::CompressZipFileFinish = true;
+        _display.phase = Phase::UpdatingFiles;
+        updator->CheckUpdate();
+        return;
+    }
+    Game::CompressZipFileFinish = false;
+    if (Engine::Files::Exists(zipAssets->savePath) && PlayerPrefs::GetInt(DownloadZipFinishKey, 0) != 1) {
+        ReStartDownloadZipFile();
+        Game::FirstDownload(DownloadStage::RestartDownload);
+        return;
+    }
+    const auto text = DownloadUtility::FormatUnescape(DownloadLanguage::ZipSizeDesc, Game::zipSize.value_or(""));
+    AskUser({text.value_or(""), std::string(DownloadLanguage::Confirm),
+             Engine::Action::Bind<&AssetsController::StartDownloadZipFile>(this),
+             Engine::Action(&AssetsController::QuitGame)});
+}
+
+void AssetsController::StartDownloadZipFile() {
+    Game::FirstDownload(DownloadStage::StartDownload);
+    ReStartDownloadZipFile();
+}
+
+void AssetsController::ReStartDownloadZipFile() {
+    StartZipFile = true;
+    _display.phase = Phase::DownloadingArchive;
+    ShowPanel(true);
+    StartCoroutine(zipAssets->DownloadFile());
+}
+
+void AssetsController::OnZipDownloadFailed(const std::string& error) {
+    Debug::LogError("archive download failed: " + error);
+    AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry),
+             Engine::Action::Bind<&AssetsController::ReStartDownloadZipFile>(this),
+             Engine::Action(&AssetsController::QuitGame)});
+}
+
+void AssetsController::OnZipNotEnoughSpace(std::uint64_t) {
+    AskUser({std::string(DiskSpace::StorageFull), std::string(DownloadLanguage::Retry),
+             Engine::Action::Bind<&AssetsController::ReStartDownloadZipFile>(this),
+             Engine::Action(&AssetsController::QuitGame)});
+}
+
+void AssetsController::OnZipDownloaded() {
+    LogBoth("下载完成");
+    PlayerPrefs::SetString(DownloadZipVersionKey, Game::zipVersion.value_or(""));
+    PlayerPrefs::SetString(AppVersionKey, Game::version().value_or(""));
+    PlayerPrefs::SetInt(DownloadZipFinishKey, 1);
+    ShowPanel(true);
+    SetSize("");
+    _display.phase = Phase::Unpacking;
+    _display.fraction = 0;
+    StartCoroutine(zipHelper->DecompressFileAsync(zipAssets->savePath, SearchPath()));
+    Game::FirstDownload(DownloadStage::CompressZipFile);
+}
+
+void AssetsController::OnUnpacked() {
+    LogBoth("解压完成");
+    ShowPanel(false);
+    SelectAssets();
+    if (Engine::Files::Exists(zipAssets->savePath)) {
+        Engine::Files::Delete(zipAssets->savePath);
+        LogBoth("压缩包已经删除");
+    } else {
+        LogBoth("压缩包不存在");
+    }
+    Debug::Log("解压完成的ZIP版本:" + PlayerPrefs::GetString(DownloadZipVersionKey));
+    Debug::Log("解压完成的App版本:" + PlayerPrefs::GetString(AppVersionKey));
+    zipAssets->SaveAssetFile();
+    if (auto current = updator)
+        Framework::Invocation::InvokeNextFrame(Engine::Action(std::weak_ptr<Updator>(current), [raw = current.get()] {
+            raw->CheckUpdate();
+        }));
+}
+
+void AssetsController::OnUnpackFailed(const std::string& error) {
+    Debug::LogError("archive not unpacked, deleted: " + error);
+    Engine::Files::Delete(zipAssets->savePath);
+    PlayerPrefs::SetInt(DownloadZipFinishKey, 0);
+    ShowPanel(false);
+    AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry),
+             Engine::Action::Bind<&AssetsController::ReStartDownloadZipFile>(this),
+             Engine::Action(&AssetsController::QuitGame)});
+}
+
+void AssetsController::RefreshDownLoadSpeed(const CheckZipAssets::DownloadProgressEventArgs& e) {
+    SetLabel(SpeedLine(e.downloadSpeed));
+    SetSize(SizeLine(static_cast<double>(e.downloadedBytes), static_cast<double>(e.totalBytes)));
+    const float fraction = e.totalBytes ? static_cast<float>(static_cast<double>(e.downloadedBytes) / e.totalBytes) : 0;
+    SetBar(fraction);
+    _display.doneBytes = e.downloadedBytes;
+    _display.totalBytes = e.totalBytes;
+    _display.speed = static_cast<std::uint64_t>(e.downloadSpeed);
+    _display.fraction = fraction;
+}
+
+void AssetsController::UpdateProgress(const ZipHelper::ProgressEventArgs& e) {
+    SetLabel("正在解压中");
+    const float p = std::min(e.Percentage, 1.0f);
+    SetBar(p);
+    SetSize(Framework::Strings::Format("{0:f2}%", p * 100));
+    _display.fraction = p;
+}
+
+void AssetsController::OnUpdatorProgressChanged(const Framework::Event::IntArray& args) {
+    const std::int32_t done = args.size() > 0 ? args[0] : 0;
+    const std::int32_t total = args.size() > 1 ? args[1] : 0;
+    _display.phase = Phase::UpdatingFiles;
+    _display.doneFiles = done;
+    _display.totalFiles = total;
+    if (total != 0) SetProgress(static_cast<float>(done) / static_cast<float>(total));
+    if (!PanelShown()) {
+        Framework::Invocation::Cancel(speedInvokeID);
+        speedInvokeID = Framework::Invocation::InvokeRepeating(Engine::Action::Bind<&AssetsController::RefreshSpeed>(this),
+                                                               0.0f, 1.0f);
+        ShowPanel(true);
+    }
+    if (done == total) {
+        if (!Game::CompressZipFileFinish) Game::FirstDownload(DownloadStage::AllFinish);
+        GotoLogin();
+    }
+}
+
+void AssetsController::SetProgress(float p) {
+    SetBar(p);
+    if (auto* text = percentText.Get())
+        text->text = Framework::Strings::Format("{0}%", static_cast<std::int32_t>(std::trunc(p * 100)));
+    _display.fraction = p;
+}
+
+void AssetsController::RefreshSpeed() {
+    if (!updator || !updator->downloader) return;
+    const auto& downloader = *updator->downloader;
+    SetLabel(SpeedLine(static_cast<double>(downloader.speed())));
+    const std::uint64_t done = downloader.currentDownloadedBytes() + downloader.downloadedBytes();
+    SetSize(SizeLine(static_cast<double>(done), static_cast<double>(updator->totalBytes)));
+    _display.speed = downloader.speed();
+    _display.doneBytes = done;
+    _display.totalBytes = updator->totalBytes;
+}
+
+void AssetsController::GotoLogin() {
+    if (Game::HotfixDllInit && updator && updator->havaDll) {
+        RestartApp();
+        return;
+    }
+    _display.phase = Phase::Leaving;
+    DestoryReadyObj();
+    PlayerPrefs::SetInt(DownloadZipFinishKey, 0);
+    Framework::Invocation::Cancel(speedInvokeID);
+    ShowPanel(false);
+    if (Game::HotfixDllInit)
+        ::SceneManager::OpenFromLauncher(static_cast<std::int32_t>(::SceneManager::Scene::Ready), {});
+    else
+        ::SceneManager::OpenHyBridLaunch();
+    Engine::Handle<Engine::GameObject> self = gameObject();
+    Framework::Invocation::Invoke(Engine::Action([self] {
+                                      if (auto* object = self.Get()) Engine::Object::Destroy(object);
+                                  }),
+                                  0.2f);
+}
+
+void AssetsController::RestartApp() {
+    AskUser({std::string(DownloadLanguage::VersionCheck), std::string(DownloadLanguage::Confirm),
+             Engine::Action(&AssetsController::QuitGame), Engine::Action(&AssetsController::QuitGame)});
+}
+
+void AssetsController::DestoryReadyObj() {
+    auto* persistent = Engine::SceneManager::GetPersistentScene();
+    if (!persistent) return;
+    for (auto* object : persistent->GetAllGameObjects()) {
+        if (!object->activeInHierarchy() || object->name == "DontDestroy") continue;
+        if (!object->GetComponent<DontDestroy>()) continue;
+        Debug::Log("DestoryReadyObj " + object->name);
+        Engine::Object::Destroy(object);
+    }
+}
+
+void AssetsController::QuitGame() { Engine::Application::Quit(); }
+
+void AssetsController::ShowPanel(bool shown) {
+    if (auto* panel = progressPanelObj.Get()) panel->SetActive(shown);
+    _panelShown = shown;
+}
+
+bool AssetsController::PanelShown() const {
+    if (auto* panel = progressPanelObj.Get()) return panel->activeSelf();
+    return _panelShown;
+}
+
+void AssetsController::SetBar(float fraction) {
+    if (auto* image = progressImage.Get())
+        if (auto* rect = image->gameObject()->GetComponent<Engine::RectTransform>())
+            rect->sizeDelta = Engine::Vector2{sizeDelta.x * fraction, sizeDelta.y};
+}
+
+void AssetsController::SetLabel(const std::string& text) {
+    if (auto* label = progressLabelText.Get()) label->text = text;
+}
+
+void AssetsController::SetSize(const std::string& text) {
+    if (auto* size = sizeText.Get()) size->text = text;
+}
