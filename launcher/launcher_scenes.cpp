@@ -7,8 +7,8 @@
 #include "launcher/dont_destroy_object_instance.hpp"
 #include "launcher/game.hpp"
 #include "launcher/launch_splash.hpp"
-#include "launcher/launch_update.hpp"
 #include "launcher/scene_manager.hpp"
+#include "launcher/update/update_scene.hpp"
 
 namespace {
 
@@ -31,9 +31,7 @@ void RegisterLauncherScenes(const LaunchSetup& setup) {
         persistent->AddComponent<DontDestroyObjectInstance>();
         Engine::GameObject::CreateIn(scene, "Splash")->AddComponent<LaunchSplash>();
     });
-    Engine::SceneManager::RegisterBuiltInScene(1, "Assets/Scenes/Launcher.unity", [](Engine::Scene& scene) {
-        Engine::GameObject::CreateIn(scene, "Launcher")->AddComponent<LaunchUpdate>();
-    });
+    Engine::SceneManager::RegisterBuiltInScene(1, "Assets/Scenes/Launcher.unity", &BuildUpdateScene);
     Engine::SceneManager::RegisterBuiltInScene(2, "Assets/Scenes/HyBridLaunch.unity", [](Engine::Scene& scene) {
         Engine::GameObject::CreateIn(scene, "HyBridLaunch")->AddComponent<OpenEntryScene>();
     });

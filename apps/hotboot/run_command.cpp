@@ -9,6 +9,8 @@
 #include <iostream>
 
 #include "apps/hotboot/commands.hpp"
+#include "apps/hotboot/run_progress.hpp"
+#include "engine/game_object.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/device_profile.hpp"
 #include "engine/player.hpp"
@@ -208,6 +210,19 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
                 player.Quit(kRunFailed);
             });
         }
+
+        // Follows each update controller that appears (one per update scene).
+        auto progress = std::make_shared<RunProgress>(out, &out == &std::cout && ::isatty(STDOUT_FILENO) == 1);
+        Engine::Handle<AssetsController> followed;
+        const Engine::Connection progressWatch = player.AddFrameHook([&] {
+            auto* launcher = Engine::GameObject::FindByName("Launcher");
+            auto* controller = launcher ? launcher->GetComponent<AssetsController>() : nullptr;
+            if (!controller || controller == followed.Get()) return;
+            followed = controller;
+            controller->DisplayChanged.Add(Engine::Delegate<void(const AssetsController::Display&)>(
+                std::weak_ptr<RunProgress>(progress),
+                [raw = progress.get()](const AssetsController::Display& display) { raw->Observe(display); }));
+        });
 
         RegisterLauncherScenes({build.platform, build.runtimeConfiguration});
         try {

@@ -17,7 +17,8 @@ namespace {
 using TestSupport::RunProcess;
 using TestSupport::WriteFile;
 
-const char* kEntry = R"({"api": ["http://127.0.0.1:1/api"], "cdn": ["http://127.0.0.1:1/res"], "resv": 3})";
+const char* kEntry =
+    R"({"api": ["http://127.0.0.1:1/api"], "cdn": ["http://127.0.0.1:1/res"], "resv": 3, "appver": "1.0.0"})";
 
 // A served CDN root, an application package and a data directory; lines 1 to 3 are /l1, /l2 and
 // /l3 of the server.
@@ -42,7 +43,8 @@ protected:
     void WriteBuild(const std::string& extra = "") {
         WriteFile(dir.path() / "build.json",
                   R"({"applicationVersion": "1.0.0", "platform": "Pelcar", "production": true,
-                      "runtimeConfiguration": {"platform": "Windows", "assetEnv": "Bundles", "dbFile": "db.bytes"},
+                      "runtimeConfiguration": {"platform": "Windows", "assetEnv": "Bundles", "dbFile": "db.bytes",
+                                               "updateMethod": "None"},
                       "lines": {"production": [")" +
                       base + "/l1/versions.json\", \"" + base + "/l2/versions.json\", \"" + base +
                       R"(/l3/versions.json"], "test": ["http://127.0.0.1:1/t1", "http://127.0.0.1:1/t2",
