@@ -6,22 +6,10 @@
 #include "launcher/dont_destroy.hpp"
 #include "launcher/dont_destroy_object_instance.hpp"
 #include "launcher/game.hpp"
+#include "launcher/hy_brid_launch.hpp"
 #include "launcher/launch_splash.hpp"
-#include "launcher/launch_update.hpp"
 #include "launcher/scene_manager.hpp"
-
-namespace {
-
-// Scene 2 until the code loader is built: the entry scene opens directly.
-class OpenEntryScene : public Engine::Component {
-protected:
-    void Start() override {
-        SceneManager::OpenFromLauncher(static_cast<std::int32_t>(SceneManager::Scene::Ready), {});
-        Game::HotfixDllInit = true;
-    }
-};
-
-}  // namespace
+#include "launcher/update/update_scene.hpp"
 
 void RegisterLauncherScenes(const LaunchSetup& setup) {
     Engine::SceneManager::RegisterBuiltInScene(0, "Assets/Scenes/Splash.unity", [setup](Engine::Scene& scene) {
@@ -31,10 +19,8 @@ void RegisterLauncherScenes(const LaunchSetup& setup) {
         persistent->AddComponent<DontDestroyObjectInstance>();
         Engine::GameObject::CreateIn(scene, "Splash")->AddComponent<LaunchSplash>();
     });
-    Engine::SceneManager::RegisterBuiltInScene(1, "Assets/Scenes/Launcher.unity", [](Engine::Scene& scene) {
-        Engine::GameObject::CreateIn(scene, "Launcher")->AddComponent<LaunchUpdate>();
-    });
+    Engine::SceneManager::RegisterBuiltInScene(1, "Assets/Scenes/Launcher.unity", &BuildUpdateScene);
     Engine::SceneManager::RegisterBuiltInScene(2, "Assets/Scenes/HyBridLaunch.unity", [](Engine::Scene& scene) {
-        Engine::GameObject::CreateIn(scene, "HyBridLaunch")->AddComponent<OpenEntryScene>();
+        Engine::GameObject::CreateIn(scene, "HyBridLaunch")->AddComponent<HyBridLaunch>();
     });
 }

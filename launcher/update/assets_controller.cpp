@@ -153,6 +153,7 @@ void AssetsController::ExtractProcess() {
         return;
     }
     _display.phase = Phase::Extracting;
+    Changed();
     auto* e = extractor.Get();
     e->content = Extractor::Content::OnlyDb;
     e->platform = config->platform;
@@ -171,6 +172,7 @@ void AssetsController::OnExtractComplete() {
     LoadInfoAndLanguage();
     ShowPanel(false);
     _display.phase = Phase::Idle;
+    Changed();
     Game::GetRemoteConfiguration();
 }
 
@@ -247,6 +249,7 @@ void AssetsController::UpdateProcess() {
     if (Engine::Files::Exists(zipVersionFile) && !appVersion.empty() && appVersion.starts_with(prefix)) {
         Game::CompressZipFileFinish = true;
         _display.phase = Phase::UpdatingFiles;
+        Changed();
         updator->CheckUpdate();
         return;
     }
@@ -269,7 +272,8 @@ void AssetsController::StartDownloadZipFile() {
 
 void AssetsController::ReStartDownloadZipFile() {
     StartZipFile = true;
-    _display.phase = Phase::DownloadingArchive;
+    _display = Display{.phase = Phase::DownloadingArchive};
+    Changed();
     ShowPanel(true);
     StartCoroutine(zipAssets->DownloadFile());
 }
@@ -296,6 +300,7 @@ void AssetsController::OnZipDownloaded() {
     SetSize("");
     _display.phase = Phase::Unpacking;
     _display.fraction = 0;
+    Changed();
     StartCoroutine(zipHelper->DecompressFileAsync(zipAssets->savePath, SearchPath()));
     Game::FirstDownload(DownloadStage::CompressZipFile);
 }
@@ -338,6 +343,7 @@ void AssetsController::RefreshDownLoadSpeed(const CheckZipAssets::DownloadProgre
     _display.totalBytes = e.totalBytes;
     _display.speed = static_cast<std::uint64_t>(e.downloadSpeed);
     _display.fraction = fraction;
+    Changed();
 }
 
 void AssetsController::UpdateProgress(const ZipHelper::ProgressEventArgs& e) {
@@ -346,6 +352,7 @@ void AssetsController::UpdateProgress(const ZipHelper::ProgressEventArgs& e) {
     SetBar(p);
     SetSize(Framework::Strings::Format("{0:f2}%", p * 100));
     _display.fraction = p;
+    Changed();
 }
 
 void AssetsController::OnUpdatorProgressChanged(const Framework::Event::IntArray& args) {
@@ -355,6 +362,12 @@ void AssetsController::OnUpdatorProgressChanged(const Framework::Event::IntArray
     _display.doneFiles = done;
     _display.totalFiles = total;
     if (total != 0) SetProgress(static_cast<float>(done) / static_cast<float>(total));
+    if (updator && updator->downloader) {
+        _display.doneBytes = updator->downloader->downloadedBytes() + updator->downloader->currentDownloadedBytes();
+        _display.totalBytes = updator->totalBytes;
+        if (done == total) _display.doneBytes = _display.totalBytes;
+    }
+    Changed();
     if (!PanelShown()) {
         Framework::Invocation::Cancel(speedInvokeID);
         speedInvokeID = Framework::Invocation::InvokeRepeating(Engine::Action::Bind<&AssetsController::RefreshSpeed>(this),
@@ -383,6 +396,7 @@ void AssetsController::RefreshSpeed() {
     _display.speed = downloader.speed();
     _display.doneBytes = done;
     _display.totalBytes = updator->totalBytes;
+    Changed();
 }
 
 void AssetsController::GotoLogin() {
@@ -391,6 +405,7 @@ void AssetsController::GotoLogin() {
         return;
     }
     _display.phase = Phase::Leaving;
+    Changed();
     DestoryReadyObj();
     PlayerPrefs::SetInt(DownloadZipFinishKey, 0);
     Framework::Invocation::Cancel(speedInvokeID);

@@ -63,6 +63,8 @@ public:
     ~AssetsController() override;
 
     const Display& display() const { return _display; }
+    // Raised with the display after each change.
+    MulticastEvent<const Display&> DisplayChanged;
 
     // The status line of a transfer at `speed` bytes per second.
     static std::string SpeedLine(double speed);
@@ -109,6 +111,7 @@ private:
     void SetBar(float fraction);
     void SetLabel(const std::string& text);
     void SetSize(const std::string& text);
+    void Changed() { DisplayChanged.Raise(_display); }
 
     Display _display;
     bool _observing = false;

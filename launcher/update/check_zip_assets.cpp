@@ -172,7 +172,9 @@ Engine::Routine CheckZipAssets::DownloadFile() {
 
             auto writer = std::make_shared<ArchiveWriter>(savePath, downloadedBytes);
             auto request = Engine::WebRequest::Get(address);
-            request->SetRequestHeader("Range", "bytes=" + std::to_string(downloadedBytes) + "-" + std::to_string(fileSize));
+            const std::string range = "bytes=" + std::to_string(downloadedBytes) + "-" + std::to_string(fileSize);
+            Debug::Log("Range " + range);
+            request->SetRequestHeader("Range", range);
             std::weak_ptr<Engine::WebRequest> weak = request;
             request->SetBodyReceiver([writer, weak](std::string_view piece, std::string& error) {
                 auto self = weak.lock();

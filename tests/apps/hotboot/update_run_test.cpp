@@ -1,0 +1,241 @@
+// The resource update end to end: `hotboot run` against a CDN written by `hotboot publish` and
+// served by `hotboot serve` on loopback.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/bundle/bundle_writer.hpp"
+#include "framework/core/util.hpp"
+#include "launcher/update/asset_package.hpp"
+#include "launcher/update/download_utility.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+using TestSupport::ReadFile;
+using TestSupport::RunProcess;
+using TestSupport::WriteFile;
+namespace fs = std::filesystem;
+
+class UpdateRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(cdn());
+        server = std::make_unique<TestSupport::BackgroundProcess>(
+            std::vector<std::string>{TestSupport::HotbootBinary(), "serve", cdn().string(), "--port", "0"});
+        const std::string line = server->ReadLine();
+        const auto at = line.rfind(" at ");
+        ASSERT_NE(at, std::string::npos) << line;
+        base = line.substr(at + 4);
+        while (!base.empty() && base.back() == '/') base.pop_back();
+
+        for (int i = 0; i < 5; ++i) Content("base", "f" + std::to_string(i) + ".bundle", Original(i));
+        Content("og", "gallery.bundle", std::string(7000, 'g'));
+        WriteFile(dir.path() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
+        WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
+        WriteBuild();
+        WritePackageBundles();
+    }
+
+    // Bytes that do not compress, so the archive is about as long as its files.
+    static std::string Original(int i) {
+        std::string body(20000 + static_cast<std::size_t>(i), '\0');
+        std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(i);
+        for (char& c : body) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            c = static_cast<char>(state);
+        }
+        return body;
+    }
+    fs::path cdn() const { return dir.path() / "cdn"; }
+    fs::path res() const { return dir.path() / "data" / "res"; }
+    fs::path platformFolder() const { return dir.path() / "package" / Framework::Util::GetPlatformName(); }
+
+    void Content(const std::string& pkg, const std::string& name, const std::string& body) {
+        WriteFile(dir.path() / "content" / pkg / name, body);
+    }
+    void WriteBuild() {
+        const std::string line = "\"" + base + "/versions.json\"";
+        WriteFile(dir.path() / "build.json",
+                  R"({"applicationVersion": "1.0.0", "platform": "Pelcar", "production": true,
+                      "runtimeConfiguration": {"platform": "Windows", "assetEnv": "Bundles", "updateMethod": "Http",
+                        "dbFile": "db.bytes", "strings": [{"key": "zipAppVersionPrefix", "val": "1.0"}]},
+                      "lines": {"production": [)" +
+                      line + "," + line + "," + line + R"(], "test": [)" + line + "," + line + "," + line + "]}}");
+    }
+    // The bundle manifest and the entry scene's bundle, built into the package.
+    void WritePackageBundles() {
+        fs::create_directories(platformFolder());
+        Engine::BundleSpec spec;
+        spec.name = *Framework::Util::GetMd5Hash("loadsencesready");
+        const std::string scene = R"({"objects": [{"name": "Ready"}]})";
+        spec.scenes.push_back({"Assets/Scenes/Ready.scene", {}, std::vector<std::uint8_t>(scene.begin(), scene.end())});
+        std::string error;
+        ASSERT_TRUE(Engine::BundleWriter::Write(spec, platformFolder() / spec.name, 0, &error)) << error;
+        ASSERT_TRUE(Engine::BundleWriter::WriteManifest({spec}, Framework::Util::GetManifestFileName(),
+                                                        platformFolder() / Framework::Util::GetManifestFileName(), 0,
+                                                        &error))
+            << error;
+    }
+    TestSupport::ProcessResult Publish(int resv, std::vector<std::string> extra) {
+        std::vector<std::string> argv = {TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(),
+                                         "--out", cdn().string(), "--version", "1.0.0", "--resv", std::to_string(resv),
+                                         "--package", (dir.path() / "package").string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        auto result = RunProcess(argv);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result;
+    }
+    TestSupport::ProcessResult Run(const std::string& answers, const TestSupport::ProcessOptions& options = {}) {
+        std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
+                                         "--package", (dir.path() / "package").string(), "--data",
+                                         (dir.path() / "data").string(), "--until-entry", "--max-seconds", "120"};
+        if (!answers.empty()) argv.insert(argv.end(), {"--answer", answers});
+        return RunProcess(argv, options);
+    }
+    std::string Setting(const std::string& key) {
+        auto result = RunProcess({TestSupport::HotbootBinary(), "settings", "get", key, "--data", (dir.path() / "data").string()});
+        while (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
+        return result.out;
+    }
+    Framework::Vcs::Packages LocalManifest() const { return DownloadUtility::LoadPackages(res() / "tmp"); }
+    std::vector<std::string> Lines(const std::string& text, const std::string& prefix) const {
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            auto end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(at, end - at);
+            if (line.starts_with(prefix)) lines.push_back(line);
+            at = end + 1;
+        }
+        return lines;
+    }
+    static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+    TestSupport::TempDir dir;
+    std::unique_ptr<TestSupport::BackgroundProcess> server;
+    std::string base;
+};
+
+TEST_F(UpdateRunTest, AFirstStartInstallsTheArchiveAndTheSecondStartDownloadsNothing) {
+    Publish(2, {"--zip", "1", "--base", base});
+    const auto first = Run("confirm");
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_EQ(Lines(first.out, "question: "),
+              (std::vector<std::string>{"question: 确认下载首包资源，约 0.01G，请注意下载环境 [确定]"}));
+    EXPECT_TRUE(Has(first.err, "Download zip file from " + base + "/zip/1/zipFile.zip")) << first.err;
+    EXPECT_TRUE(Has(first.err, "Range bytes=0-" + std::to_string(fs::file_size(cdn() / "zip/1/zipFile.zip"))));
+    EXPECT_FALSE(Lines(first.out, "progress: archive 100%").empty()) << first.out;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), Original(i));
+    EXPECT_FALSE(fs::exists(res() / "zipFile.zip")) << "deleted once unpacked";
+    EXPECT_TRUE(fs::exists(res() / "zipfile"));
+    const auto local = LocalManifest();
+    ASSERT_NE(local.pkgs.Find("base"), nullptr);
+    EXPECT_EQ(local.pkgs.Find("base")->assets.size(), 5u);
+    EXPECT_EQ(local.pkgs.Find("og")->assets.size(), 1u);
+    EXPECT_EQ(Setting("AppVersion"), "1.0.0");
+    EXPECT_EQ(Setting("DownlodaZipVersion"), "1");
+    EXPECT_EQ(Setting("downloadZipFinish"), "0");
+
+    const auto second = Run("");
+    ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_TRUE(Lines(second.out, "question: ").empty()) << second.out;
+    EXPECT_FALSE(Has(second.err, "Download zip file")) << second.err;
+    EXPECT_TRUE(Lines(second.out, "progress: files").empty()) << second.out << second.err;
+}
+
+TEST_F(UpdateRunTest, AnInterruptedArchiveResumesFromTheBytesOnDisk) {
+    Publish(2, {"--zip", "1", "--base", base});
+    const std::string archive = ReadFile(cdn() / "zip/1/zipFile.zip");
+    const std::size_t kept = archive.size() / 3;
+    WriteFile(res() / "zipFile.zip", archive.substr(0, kept));
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"zipPartVersion", "1"}, {"zipPartSize", std::to_string(archive.size())}})
+        ASSERT_EQ(RunProcess({TestSupport::HotbootBinary(), "settings", "set", key, value, "--type", "string", "--data",
+                              (dir.path() / "data").string()})
+                      .exitCode,
+                  0);
+    const auto run = Run("");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(Lines(run.out, "question: ").empty()) << "a partly downloaded archive resumes without asking";
+    EXPECT_TRUE(Has(run.err, "Range bytes=" + std::to_string(kept) + "-" + std::to_string(archive.size()))) << run.err;
+    EXPECT_EQ(ReadFile(res() / "f4.bundle"), Original(4));
+    EXPECT_FALSE(fs::exists(res() / "zipFile.zip"));
+}
+
+TEST_F(UpdateRunTest, ThreeChangedFilesAreOfferedWithTheirSizeAndFetched) {
+    Publish(2, {"--zip", "1", "--base", base});
+    ASSERT_EQ(Run("confirm").exitCode, 0);
+    for (int i = 0; i < 3; ++i) Content("base", "f" + std::to_string(i) + ".bundle", std::string(100000, 'z' - i));
+    Publish(3, {"--previous", cdn().string(), "--base", base});
+
+    const auto run = Run("confirm");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Lines(run.out, "question: "),
+              (std::vector<std::string>{"question: 检测到更新（0.3MB），是否下载？\\n（建议在wifi环境下下载） [确定]"}));
+    EXPECT_FALSE(Has(run.err, "Download zip file")) << run.out << run.err;
+    EXPECT_FALSE(Lines(run.out, "progress: files 100%").empty()) << run.out;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), std::string(100000, 'z' - i));
+    const auto local = LocalManifest();
+    EXPECT_EQ(local.pkgs.Find("base")->assets.Find("f0.bundle")->versionCode, 3u);
+    EXPECT_EQ(local.pkgs.Find("base")->assets.Find("f4.bundle")->versionCode, 2u);
+}
+
+TEST_F(UpdateRunTest, AFailingBaseFallsBackAndWhenAllFailTheRetryQuestionComes) {
+    Publish(2, {"--zip", "1", "--base", "http://127.0.0.1:1", "--base", base});
+    const auto fallback = Run("confirm");
+    ASSERT_EQ(fallback.exitCode, 0) << fallback.out << fallback.err;
+    EXPECT_TRUE(Has(fallback.err, "Download zip file from http://127.0.0.1:1/zip/1/zipFile.zip"));
+    EXPECT_TRUE(Has(fallback.err, "Download zip file from " + base + "/zip/1/zipFile.zip"));
+    EXPECT_EQ(ReadFile(res() / "f0.bundle"), Original(0));
+
+    fs::remove_all(dir.path() / "data");
+    Publish(3, {"--zip", "2", "--base", "http://127.0.0.1:1"});
+    const auto failing = Run("confirm,close");
+    EXPECT_EQ(failing.exitCode, 2) << failing.out << failing.err;
+    EXPECT_EQ(Lines(failing.out, "question: "),
+              (std::vector<std::string>{"question: 确认下载首包资源，约 0.01G，请注意下载环境 [确定]",
+                                        "question: 下载失败，请稍后再试 [重试]"}));
+    EXPECT_TRUE(Has(failing.err, "Download failed, no more remote urls."));
+    EXPECT_FALSE(fs::exists(res() / "zipFile.zip"));
+}
+
+TEST_F(UpdateRunTest, FilesAbsentThoughTheManifestsAgreeAreFetchedAgain) {
+    Publish(2, {"--zip", "1", "--base", base});
+    ASSERT_EQ(Run("confirm").exitCode, 0);
+    fs::remove(res() / "f2.bundle");
+    const auto run = Run("confirm");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Lines(run.out, "question: "),
+              (std::vector<std::string>{"question: 检测到更新（0MB），是否下载？\\n（建议在wifi环境下下载） [确定]"}));
+    EXPECT_EQ(Lines(run.out, "progress: files 100%"),
+              (std::vector<std::string>{"progress: files 100% 20002/20002 bytes 0 B/s 1/1 files"}));
+    EXPECT_EQ(ReadFile(res() / "f2.bundle"), Original(2));
+}
+
+TEST_F(UpdateRunTest, AFullDiskCutsTheArchiveAndTheNextStartResumesAfterWhatWasWritten) {
+    Publish(2, {"--zip", "1", "--base", base});
+    const auto size = fs::file_size(cdn() / "zip/1/zipFile.zip");
+    ASSERT_GT(size, 90000u);
+    TestSupport::ProcessOptions limited;
+    limited.fileSizeLimit = 40000;
+    const auto cut = Run("confirm,close", limited);
+    EXPECT_EQ(cut.exitCode, 2) << cut.out << cut.err;
+    EXPECT_EQ(Lines(cut.out, "question: ").back(), "question: 下载失败，请稍后再试 [重试]");
+    ASSERT_EQ(fs::file_size(res() / "zipFile.zip"), 40000u) << "what fitted is kept";
+
+    const auto resumed = Run("");
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out << resumed.err;
+    EXPECT_TRUE(Lines(resumed.out, "question: ").empty()) << resumed.out;
+    EXPECT_TRUE(Has(resumed.err, "Range bytes=40000-" + std::to_string(size))) << resumed.err;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), Original(i));
+}
+
+}  // namespace
