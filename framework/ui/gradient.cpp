@@ -1,6 +1,7 @@
 #include "framework/ui/gradient.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/ui/element_rect.hpp"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/object.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/mesh_effect.hpp"
