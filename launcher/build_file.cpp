@@ -107,11 +107,16 @@ BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
     build.localTestServer = reader.String("localTestServer", false);
     build.intranetCheck = reader.String("intranetCheck", false);
     build.codeSigningKey = reader.String("codeSigningKey", false);
+    if (const Json* unsignedCode = reader.Find("loadUnsignedCode", false)) {
+        if (!unsignedCode->is_boolean()) reader.Fail("loadUnsignedCode", "expected true or false");
+        build.loadUnsignedCode = unsignedCode->get<bool>();
+    }
     build.accountService = reader.String("accountService", false);
 
     static const std::set<std::string, std::less<>> known = {
         "applicationVersion", "platform", "runtimeConfiguration", "lines",          "production",
-        "sdkConfig",          "localTestServer", "intranetCheck",  "codeSigningKey", "accountService"};
+        "sdkConfig",          "localTestServer", "intranetCheck",  "codeSigningKey", "accountService",
+        "loadUnsignedCode"};
     for (const auto& [name, value] : document.items()) {
         if (laterSections.contains(name)) {
             if (!value.is_object()) reader.Fail(name, "expected an object");
@@ -136,5 +141,10 @@ BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
             "build file " + build.source + ": \"production\" is " + (build.production ? "true" : "false") +
             " but the runtime configuration's \"AppVersion\" makes this a " +
             (testSaysProduction ? "production" : "test") + " build, which is what runs");
+    if (build.loadUnsignedCode && testSaysProduction) {
+        build.loadUnsignedCode = false;
+        build.warnings.push_back("build file " + build.source +
+                                 ": \"loadUnsignedCode\" is ignored: a production build loads only signed game code");
+    }
     return build;
 }

@@ -33,6 +33,9 @@ struct BuildFile {
     std::optional<std::string> localTestServer;
     std::optional<std::string> intranetCheck;
     std::optional<std::string> codeSigningKey;  // PEM text of the publisher's Ed25519 public key
+    // A test build may load game code whose signature is missing or wrong (each with a warning);
+    // a production build never does.
+    bool loadUnsignedCode = false;
     std::optional<std::string> accountService;
     // Sections that later stages read (analytics, crashReport, distributor, splash, update), as
     // JSON text by name.

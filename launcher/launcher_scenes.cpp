@@ -6,22 +6,10 @@
 #include "launcher/dont_destroy.hpp"
 #include "launcher/dont_destroy_object_instance.hpp"
 #include "launcher/game.hpp"
+#include "launcher/hy_brid_launch.hpp"
 #include "launcher/launch_splash.hpp"
 #include "launcher/scene_manager.hpp"
 #include "launcher/update/update_scene.hpp"
-
-namespace {
-
-// Scene 2 until the code loader is built: the entry scene opens directly.
-class OpenEntryScene : public Engine::Component {
-protected:
-    void Start() override {
-        SceneManager::OpenFromLauncher(static_cast<std::int32_t>(SceneManager::Scene::Ready), {});
-        Game::HotfixDllInit = true;
-    }
-};
-
-}  // namespace
 
 void RegisterLauncherScenes(const LaunchSetup& setup) {
     Engine::SceneManager::RegisterBuiltInScene(0, "Assets/Scenes/Splash.unity", [setup](Engine::Scene& scene) {
@@ -33,6 +21,6 @@ void RegisterLauncherScenes(const LaunchSetup& setup) {
     });
     Engine::SceneManager::RegisterBuiltInScene(1, "Assets/Scenes/Launcher.unity", &BuildUpdateScene);
     Engine::SceneManager::RegisterBuiltInScene(2, "Assets/Scenes/HyBridLaunch.unity", [](Engine::Scene& scene) {
-        Engine::GameObject::CreateIn(scene, "HyBridLaunch")->AddComponent<OpenEntryScene>();
+        Engine::GameObject::CreateIn(scene, "HyBridLaunch")->AddComponent<HyBridLaunch>();
     });
 }

@@ -11,6 +11,7 @@
 #include "apps/hotboot/commands.hpp"
 #include "apps/hotboot/run_progress.hpp"
 #include "engine/game_object.hpp"
+#include "engine/code_runtime.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/device_profile.hpp"
 #include "engine/player.hpp"
@@ -25,6 +26,7 @@
 #include "launcher/dialog_question.hpp"
 #include "launcher/download_event_definition.hpp"
 #include "launcher/game.hpp"
+#include "launcher/hy_brid_launch.hpp"
 #include "launcher/launcher_scenes.hpp"
 #include "launcher/network_lines.hpp"
 
@@ -88,8 +90,26 @@ private:
 };
 
 // The status of a run that reached the entry scene with --until-entry: 0, or 1 when a game-code
-// image did not load (the code loader reports that; without one nothing can have failed).
-int EntryStatus() { return 0; }
+// image did not load.
+int EntryStatus() { return HyBridLaunch::lastRun().gameCodeLoaded ? 0 : kRunFailed; }
+
+// The key that game code must be signed with; false (with the line written) when it is no key.
+bool ApplyCodeSigning(const BuildFile& build, std::ostream& err) {
+    Engine::CodeRuntime::ClearTrustedKey();
+    Engine::CodeRuntime::SetUnsignedAllowed(build.loadUnsignedCode);
+    if (!build.codeSigningKey) {
+        err << "hotboot run: warning: build file " << build.source
+            << ": no \"codeSigningKey\", so no game code will load" << std::endl;
+        return true;
+    }
+    std::string problem;
+    if (!Engine::CodeRuntime::SetTrustedKey(*build.codeSigningKey, &problem)) {
+        err << "hotboot run: build file " << build.source << ": member \"codeSigningKey\": " << problem
+            << " in PEM text" << std::endl;
+        return false;
+    }
+    return true;
+}
 
 void WriteRunLog(const std::string& path, std::ostream& err) {
     if (path.empty()) return;
@@ -123,6 +143,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         return kRunFailed;
     }
     for (const auto& warning : build.warnings) err << "hotboot run: warning: " << warning << std::endl;
+    if (!ApplyCodeSigning(build, err)) return kRunFailed;
     std::error_code error;
     if (!fs::exists(options.package, error)) {
         err << "hotboot run: package " << options.package << " does not exist" << std::endl;

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/reset_registry.hpp"
 #include "hotboot_aot_assemblies.hpp"
 
 namespace Engine {
@@ -64,6 +65,11 @@ AotMetadata::Error AotMetadata::Load(std::span<const std::uint8_t> image, Mode m
 bool AotMetadata::IsLoaded(std::string_view assembly) {
     return Loaded().find(assembly) != Loaded().end();
 }
+
+namespace {
+// What was supplied is forgotten; nothing refers to it.
+const ResetRegistration kReset{"AotMetadata", [] { Loaded().clear(); }};
+}  // namespace
 
 std::string_view AotMetadata::ErrorName(Error error) {
     switch (error) {

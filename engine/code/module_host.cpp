@@ -6,6 +6,7 @@
 #include "engine/code/native_component.hpp"
 #include "engine/debug_log.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace Engine {
 namespace {
@@ -58,5 +59,9 @@ const HotbootHost& ModuleHost::Table() {
 void ModuleHost::SetObserve(ObserveFunction observe) {
     Observe() = std::move(observe);
 }
+
+namespace {
+const ResetRegistration kReset{"ModuleHost", [] { ModuleHost::SetObserve({}); }};
+}  // namespace
 
 }  // namespace Engine

@@ -4,6 +4,7 @@
 
 #include "engine/platform/screen.hpp"
 #include "engine/platform/system_info.hpp"
+#include "engine/reset_registry.hpp"
 #include "framework/core/device_info.hpp"
 #include "framework/core/process.hpp"
 #include "framework/core/strings.hpp"
@@ -74,5 +75,9 @@ std::shared_ptr<Engine::WebRequest> LogManager::Report(std::string title, const 
     return Analytics::Collect::Do(Analytics::Collect::uid, Analytics::Collect::EventType::Common,
                                   RD::GetLog().value_or(""), "");
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"LogManager", [] { LogManager::gameVersion.reset(); }};
+}  // namespace
 
 }  // namespace Framework::Log

@@ -10,6 +10,7 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
+#include "engine/reset_registry.hpp"
 #include "framework/event/event_center.hpp"
 
 namespace Framework::Networking {
@@ -201,5 +202,9 @@ void NetWorkUtil::DownloadFile(const std::string& url, const std::string& downlo
         CallIfAlive(callback, r);
     }(std::move(request), actionResult));
 }
+
+namespace {
+const Engine::ResetRegistration kReset{"NetWorkUtil", [] { NetWorkUtil::requestApi.clear(); }};
+}  // namespace
 
 }  // namespace Framework::Networking

@@ -25,7 +25,7 @@ TEST(AotMetadataTest, TheBuildListsItsLibrariesInOrdinalOrderAndWritesASoundImag
     EXPECT_NE(std::find(assemblies.begin(), assemblies.end(), "Framework.dll"), assemblies.end());
     EXPECT_NE(std::find(assemblies.begin(), assemblies.end(), "HyBridLaunch.dll"), assemblies.end());
     std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(HOTBOOT_BINARY_DIR "/metadata")) {
+    for (const auto& entry : std::filesystem::directory_iterator(HOTBOOT_METADATA_DIR)) {
         ++files;
         const std::string name = entry.path().filename().string();
         EXPECT_NE(std::find(assemblies.begin(), assemblies.end(), name), assemblies.end()) << name;

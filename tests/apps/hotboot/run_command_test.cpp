@@ -1,7 +1,10 @@
 // `hotboot run` as a process against `hotboot serve` on loopback.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,8 +23,9 @@ using TestSupport::WriteFile;
 const char* kEntry =
     R"({"api": ["http://127.0.0.1:1/api"], "cdn": ["http://127.0.0.1:1/res"], "resv": 3, "appver": "1.0.0"})";
 
-// A served CDN root, an application package and a data directory; lines 1 to 3 are /l1, /l2 and
-// /l3 of the server.
+// A served CDN root, an application package with the demo's signed game code and the build's
+// metadata images, a build file with the key of that code, and a data directory; lines 1 to 3 are
+// /l1, /l2 and /l3 of the server.
 class RunCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,11 +40,19 @@ protected:
         while (!base.empty() && base.back() == '/') base.pop_back();
         WriteBuild();
         WriteManifest({});
+        namespace fs = std::filesystem;
+        for (const char* name : {"PelcarRenderer.dll", "Assembly-Main.dll"})
+            fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / name, dir.path() / "package" / name);
+        for (const auto& entry : fs::directory_iterator(HOTBOOT_METADATA_DIR))
+            fs::copy_file(entry.path(), dir.path() / "package" / entry.path().filename());
     }
 
     std::filesystem::path PlatformFolder() const { return dir.path() / "package" / Framework::Util::GetPlatformName(); }
 
-    void WriteBuild(const std::string& extra = "") {
+    // `extra` is appended to the members; without `withKey` the build file names no signing key.
+    void WriteBuild(const std::string& extra = "", bool withKey = true) {
+        const std::string key =
+            nlohmann::json(TestSupport::ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pub.pem")).dump();
         WriteFile(dir.path() / "build.json",
                   R"({"applicationVersion": "1.0.0", "platform": "Pelcar", "production": true,
                       "runtimeConfiguration": {"platform": "Windows", "assetEnv": "Bundles", "dbFile": "db.bytes",
@@ -49,16 +61,17 @@ protected:
                       base + "/l1/versions.json\", \"" + base + "/l2/versions.json\", \"" + base +
                       R"(/l3/versions.json"], "test": ["http://127.0.0.1:1/t1", "http://127.0.0.1:1/t2",
                       "http://127.0.0.1:1/t3"]})" +
-                      extra + "}");
+                      (withKey ? ", \"codeSigningKey\": " + key : std::string()) + extra + "}");
     }
     void Serve(int line, const std::string& document) {
         WriteFile(dir.path() / "cdn" / ("l" + std::to_string(line)) / "versions.json", document);
     }
-    // The entry scene's bundle in the package, under its stored (MD5) name.
-    void WriteEntryScene() {
+    // The entry scene's bundle in the package, under its stored (MD5) name; `components` is the
+    // JSON list of its object's components.
+    void WriteEntryScene(const std::string& components = "[]") {
         Engine::BundleSpec spec;
         spec.name = *Framework::Util::GetMd5Hash("loadsencesready");
-        const std::string scene = R"({"objects": [{"name": "Ready"}]})";
+        const std::string scene = R"({"objects": [{"name": "Ready", "components": )" + components + "}]}";
         spec.scenes.push_back({"Assets/Scenes/Ready.scene", {}, std::vector<std::uint8_t>(scene.begin(), scene.end())});
         std::string error;
         ASSERT_TRUE(Engine::BundleWriter::Write(spec, PlatformFolder() / spec.name, 0, &error)) << error;
@@ -201,6 +214,96 @@ TEST_F(RunCommandTest, AnUnusableBuildFileIsOneLineAndNothingIsFetched) {
     EXPECT_NE(result.err.find("warning: build file " + (dir / "build.json") + ": unknown member \"colour\""),
               std::string::npos)
         << result.err;
+}
+
+TEST_F(RunCommandTest, GameCodeWrittenInCLoadsWithItsSignatureCheckedAndRunsInTheEntryScene) {
+    Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
+    WriteEntryScene(R"([{"type": "DemoEntry"}])");
+    const auto result = Run({"--until-entry", "--max-seconds", "60"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const char* line : {"CodeRuntime: loaded PelcarRenderer.dll", "PelcarRenderer: ready",
+                             "CodeRuntime: loaded Assembly-Main.dll", "[HyBridLaunch::LoadGameDll] load finish",
+                             "[HyBridLaunch::LoadMetadataForAotAssembly] load Framework.dll",
+                             "[HyBridLaunch::LoadMetadataForAotAssembly] finished!"})
+        EXPECT_NE(result.err.find(line), std::string::npos) << line << "\n" << result.err;
+    EXPECT_EQ(result.err.find(" failed"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(" ret:"), std::string::npos) << result.err;
+    // The main module is C; its component prints one line and quits with 0, which ends a run
+    // without --until-entry too.
+    EXPECT_EQ(result.out, "Assembly-Main: the game code is running in the entry scene\n");
+    const auto free = Run({"--max-seconds", "60"});
+    EXPECT_EQ(free.exitCode, 0) << free.err;
+    EXPECT_EQ(free.out, "Assembly-Main: the game code is running in the entry scene\n");
+}
+
+TEST_F(RunCommandTest, AnImageWithoutAValidSignatureIsRefusedAndNamedAndTheEntrySceneStillOpens) {
+    Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
+    WriteEntryScene(R"([{"type": "DemoEntry"}])");
+    // A copy in the resource directory takes precedence over the package's.
+    std::string image = TestSupport::ReadFile(dir.path() / "package" / "Assembly-Main.dll");
+    image[image.size() / 2] ^= 0x01;
+    WriteFile(dir.path() / "data" / "res" / "Assembly-Main.dll", image);
+    const auto tampered = Run({"--until-entry", "--max-seconds", "60"});
+    EXPECT_EQ(tampered.exitCode, 1) << tampered.err;
+    for (const char* line : {"CodeRuntime: loaded PelcarRenderer.dll",
+                             "[HyBridLaunch::LoadGameDll] load Assembly-Main.dll failed",
+                             "[error] CodeRuntime: Assembly-Main.dll: the signature does not verify with the trusted key",
+                             "[HyBridLaunch::LoadGameDll] load finish",
+                             // the entry scene opened, without the game code's component
+                             "unknown component type 'DemoEntry' on object 'Ready'"})
+        EXPECT_NE(tampered.err.find(line), std::string::npos) << line << "\n" << tampered.err;
+    EXPECT_EQ(tampered.out, "");
+
+    // Without a key nothing loads.
+    std::filesystem::remove(dir.path() / "data" / "res" / "Assembly-Main.dll");
+    WriteBuild("", false);
+    const auto keyless = Run({"--until-entry", "--max-seconds", "60"});
+    EXPECT_EQ(keyless.exitCode, 1) << keyless.err;
+    for (const char* line : {"no \"codeSigningKey\", so no game code will load",
+                             "[HyBridLaunch::LoadGameDll] load PelcarRenderer.dll failed",
+                             "[HyBridLaunch::LoadGameDll] load Assembly-Main.dll failed",
+                             "CodeRuntime: Assembly-Main.dll: no trusted key is set",
+                             "unknown component type 'DemoEntry' on object 'Ready'"})
+        EXPECT_NE(keyless.err.find(line), std::string::npos) << line << "\n" << keyless.err;
+
+    // A key that is no key is the build file's error, before anything is fetched.
+    WriteBuild(R"(, "codeSigningKey": "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n")", false);
+    const auto badKey = Run({"--until-entry", "--max-seconds", "60"});
+    EXPECT_EQ(badKey.exitCode, 1);
+    EXPECT_NE(badKey.err.find("member \"codeSigningKey\": not an Ed25519 public key"), std::string::npos)
+        << badKey.err;
+    EXPECT_EQ(badKey.err.find("version url"), std::string::npos) << badKey.err;
+}
+
+TEST_F(RunCommandTest, OnlyATestBuildMayBeToldToLoadUnsignedGameCode) {
+    Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
+    WriteEntryScene(R"([{"type": "DemoEntry"}])");
+    // The shared object without its signature trailer.
+    std::string image = TestSupport::ReadFile(dir.path() / "package" / "Assembly-Main.dll");
+    WriteFile(dir.path() / "data" / "res" / "Assembly-Main.dll", image.substr(0, image.size() - 72));
+
+    WriteBuild(R"(, "loadUnsignedCode": true)");
+    const auto production = Run({"--until-entry", "--max-seconds", "60"});
+    EXPECT_EQ(production.exitCode, 1) << production.err;
+    EXPECT_NE(production.err.find("\"loadUnsignedCode\" is ignored: a production build loads only signed game code"),
+              std::string::npos)
+        << production.err;
+    EXPECT_NE(production.err.find("CodeRuntime: Assembly-Main.dll: not a signed module"), std::string::npos)
+        << production.err;
+
+    // A test build ("AppVersion" differs, and names its entry) that reads the same lines.
+    Serve(1, R"({"and0.9.0": )" + std::string(kEntry) + "}");
+    auto build = nlohmann::json::parse(TestSupport::ReadFile(dir.path() / "build.json"));
+    build["production"] = false;
+    build["runtimeConfiguration"]["strings"] = nlohmann::json::parse(R"([{"key": "AppVersion", "val": "0.9.0"}])");
+    build["lines"]["test"] = build["lines"]["production"];
+    WriteFile(dir.path() / "build.json", build.dump());
+    const auto test = Run({"--until-entry", "--max-seconds", "60"});
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+    EXPECT_NE(test.err.find("[warning] CodeRuntime: Assembly-Main.dll is loaded without a valid signature"),
+              std::string::npos)
+        << test.err;
+    EXPECT_EQ(test.out, "Assembly-Main: the game code is running in the entry scene\n");
 }
 
 }  // namespace

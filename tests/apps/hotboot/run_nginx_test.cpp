@@ -1,0 +1,175 @@
+// `hotboot run` against a CDN written by `hotboot publish` and served by a real nginx on loopback:
+// the first start through the archive and the per-file update of the next release.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/bundle/bundle_writer.hpp"
+#include "framework/core/util.hpp"
+#include "launcher/update/asset_package.hpp"
+#include "launcher/update/download_utility.hpp"
+#include "tests/support/nginx_server.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+using TestSupport::ReadFile;
+using TestSupport::RunProcess;
+using TestSupport::WriteFile;
+namespace fs = std::filesystem;
+
+std::string Body(int size, char fill) { return std::string(static_cast<std::size_t>(size), fill); }
+
+class RunNginxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TestSupport::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
+        fs::create_directories(cdn());
+        nginx = std::make_unique<TestSupport::NginxServer>(cdn());
+        nginx->SetServerDirectives("access_log " + accessLog().string() + ";");
+        nginx->Start();
+        base = nginx->baseUrl();
+
+        for (int i = 0; i < 6; ++i) Content("base", "f" + std::to_string(i) + ".bundle", Body(30000 + i, 'a' + i));
+        Content("rawdata", "table.bytes", Body(9000, 't'));
+        WriteFile(dir.path() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
+        WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
+        const std::string line = "\"" + base + "/versions.json\"";
+        WriteFile(dir.path() / "build.json",
+                  R"({"applicationVersion": "1.0.0", "platform": "Pelcar", "production": true,
+                      "runtimeConfiguration": {"platform": "Windows", "assetEnv": "Bundles", "updateMethod": "Http",
+                        "dbFile": "db.bytes", "strings": [{"key": "zipAppVersionPrefix", "val": "1.0"}]},
+                      "lines": {"production": [)" +
+                      line + "," + line + "," + line + R"(], "test": [)" + line + "," + line + "," + line + "]}}");
+        WriteEntrySceneIntoPackage();
+    }
+
+    fs::path cdn() const { return dir.path() / "cdn"; }
+    fs::path res() const { return dir.path() / "data" / "res"; }
+    fs::path accessLog() const { return dir.path() / "access.log"; }
+
+    void Content(const std::string& pkg, const std::string& name, const std::string& body) {
+        WriteFile(dir.path() / "content" / pkg / name, body);
+    }
+    void WriteEntrySceneIntoPackage() {
+        const fs::path folder = dir.path() / "package" / Framework::Util::GetPlatformName();
+        fs::create_directories(folder);
+        Engine::BundleSpec spec;
+        spec.name = *Framework::Util::GetMd5Hash("loadsencesready");
+        const std::string scene = R"({"objects": [{"name": "Ready"}]})";
+        spec.scenes.push_back({"Assets/Scenes/Ready.scene", {}, std::vector<std::uint8_t>(scene.begin(), scene.end())});
+        std::string error;
+        ASSERT_TRUE(Engine::BundleWriter::Write(spec, folder / spec.name, 0, &error)) << error;
+        ASSERT_TRUE(Engine::BundleWriter::WriteManifest({spec}, Framework::Util::GetManifestFileName(),
+                                                        folder / Framework::Util::GetManifestFileName(), 0, &error))
+            << error;
+    }
+    void Publish(int resv, std::vector<std::string> extra) {
+        std::vector<std::string> argv = {TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(),
+                                         "--out", cdn().string(), "--version", "1.0.0", "--resv", std::to_string(resv),
+                                         "--package", (dir.path() / "package").string(), "--base", base};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        const auto result = RunProcess(argv);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    TestSupport::ProcessResult Run(std::vector<std::string> answers) {
+        std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
+                                         "--package", (dir.path() / "package").string(), "--data",
+                                         (dir.path() / "data").string(), "--until-entry", "--max-seconds", "120"};
+        argv.insert(argv.end(), answers.begin(), answers.end());
+        return RunProcess(argv);
+    }
+    std::string Settings() {
+        const auto result = RunProcess({TestSupport::HotbootBinary(), "settings", "list", "--data", (dir.path() / "data").string()});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result.out;
+    }
+    // The requests nginx answered since the last call, as "METHOD PATH STATUS".
+    std::vector<std::string> TakeRequests() {
+        std::vector<std::string> requests;
+        const std::string log = fs::exists(accessLog()) ? ReadFile(accessLog()) : "";
+        const std::regex pattern(R"delim("(\w+) (\S+) HTTP/1\.[01]" (\d+))delim");
+        for (std::sregex_iterator it(log.begin() + static_cast<long>(_logSeen), log.end(), pattern), end; it != end; ++it)
+            requests.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
+        _logSeen = log.size();
+        return requests;
+    }
+    static std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& part) {
+        std::vector<std::string> found;
+        for (const auto& line : lines)
+            if (line.find(part) != std::string::npos) found.push_back(line);
+        return found;
+    }
+    static std::vector<std::string> QuestionLines(const std::string& out) {
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        while (at < out.size()) {
+            auto end = out.find('\n', at);
+            if (end == std::string::npos) end = out.size();
+            if (out.compare(at, 10, "question: ") == 0) lines.push_back(out.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    }
+
+    TestSupport::TempDir dir;
+    std::unique_ptr<TestSupport::NginxServer> nginx;
+    std::string base;
+    std::size_t _logSeen = 0;
+};
+
+TEST_F(RunNginxTest, AFirstStartThroughTheArchiveThenAnUpdateOfThreeFiles) {
+    Publish(2, {"--zip", "1"});
+    const std::string archivePath = "/zip/1/zipFile.zip";
+    const auto archiveSize = fs::file_size(cdn() / "zip/1/zipFile.zip");
+
+    const auto first = Run({"--answer", "confirm"});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_EQ(QuestionLines(first.out),
+              (std::vector<std::string>{"question: 确认下载首包资源，约 0.01G，请注意下载环境 [确定]"}));
+    EXPECT_NE(first.err.find("Range bytes=0-" + std::to_string(archiveSize)), std::string::npos) << first.err;
+    const auto firstRequests = TakeRequests();
+    EXPECT_EQ(Matching(firstRequests, archivePath),
+              (std::vector<std::string>{"HEAD " + archivePath + " 200", "GET " + archivePath + " 206"}));
+    EXPECT_TRUE(Matching(firstRequests, "/2/f").empty()) << "the archive carries every file of the release";
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), Body(30000 + i, 'a' + i)) << i;
+    EXPECT_EQ(ReadFile(res() / "table.bytes"), Body(9000, 't'));
+    EXPECT_FALSE(fs::exists(res() / "zipFile.zip")) << "deleted once unpacked";
+    const std::string settings = Settings();
+    for (const char* entry : {"AppVersion=1.0.0\n", "DownlodaZipVersion=1\n", "downloadZipFinish=0\n"})
+        EXPECT_NE(settings.find(entry), std::string::npos) << entry << " in\n" << settings;
+    const auto installed = DownloadUtility::LoadPackages(res() / "tmp");
+    ASSERT_NE(installed.pkgs.Find("base"), nullptr);
+    EXPECT_EQ(installed.pkgs.Find("base")->assets.size(), 6u);
+
+    for (int i = 0; i < 3; ++i) Content("base", "f" + std::to_string(i) + ".bundle", Body(100000, 'z' - i));
+    Publish(3, {"--previous", cdn().string()});
+    const auto update = Run({"--yes"});
+    ASSERT_EQ(update.exitCode, 0) << update.out << update.err;
+    EXPECT_EQ(QuestionLines(update.out),
+              (std::vector<std::string>{"question: 检测到更新（0.3MB），是否下载？\\n（建议在wifi环境下下载） [确定]"}));
+    const auto updateRequests = TakeRequests();
+    EXPECT_TRUE(Matching(updateRequests, "/zip/").empty()) << "an installed archive is not fetched again";
+    auto fetched = Matching(updateRequests, ".bundle");
+    std::sort(fetched.begin(), fetched.end());
+    EXPECT_EQ(fetched, (std::vector<std::string>{"GET /3/f0.bundle 200", "GET /3/f1.bundle 200", "GET /3/f2.bundle 200"}));
+    const auto local = DownloadUtility::LoadPackages(res() / "tmp");
+    ASSERT_NE(local.pkgs.Find("base"), nullptr);
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bundle";
+        const std::string expected = i < 3 ? Body(100000, 'z' - i) : Body(30000 + i, 'a' + i);
+        EXPECT_EQ(ReadFile(res() / name), expected) << name;
+        const auto* asset = local.pkgs.Find("base")->assets.Find(name);
+        ASSERT_NE(asset, nullptr) << name;
+        EXPECT_EQ(asset->versionCode, i < 3 ? 3u : 2u) << name;
+        EXPECT_EQ(asset->md5, *Framework::Util::GetMd5Hash(expected)) << name;
+    }
+}
+
+}  // namespace
