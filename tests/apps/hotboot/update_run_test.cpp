@@ -1,6 +1,7 @@
 // The resource update end to end: `hotboot run` against a CDN written by `hotboot publish` and
 // served by `hotboot serve` on loopback.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <string>
@@ -38,6 +39,11 @@ protected:
         WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
         WriteBuild();
         WritePackageBundles();
+        // The demo's signed game code and the metadata images, built into the package.
+        for (const char* name : {"PelcarRenderer.dll", "Assembly-Main.dll"})
+            fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / name, dir.path() / "package" / name);
+        for (const auto& entry : fs::directory_iterator(HOTBOOT_METADATA_DIR))
+            fs::copy_file(entry.path(), dir.path() / "package" / entry.path().filename());
     }
 
     // Bytes that do not compress, so the archive is about as long as its files.
@@ -66,7 +72,9 @@ protected:
                       "runtimeConfiguration": {"platform": "Windows", "assetEnv": "Bundles", "updateMethod": "Http",
                         "dbFile": "db.bytes", "strings": [{"key": "zipAppVersionPrefix", "val": "1.0"}]},
                       "lines": {"production": [)" +
-                      line + "," + line + "," + line + R"(], "test": [)" + line + "," + line + "," + line + "]}}");
+                      line + "," + line + "," + line + R"(], "test": [)" + line + "," + line + "," + line +
+                      "]}, \"codeSigningKey\": " +
+                      nlohmann::json(ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pub.pem")).dump() + "}");
     }
     // The bundle manifest and the entry scene's bundle, built into the package.
     void WritePackageBundles() {
