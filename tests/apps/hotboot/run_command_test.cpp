@@ -292,7 +292,9 @@ TEST_F(RunCommandTest, OnlyATestBuildMayBeToldToLoadUnsignedGameCode) {
         << production.err;
 
     // A test build ("AppVersion" differs, and names its entry) that reads the same lines.
-    Serve(1, R"({"and0.9.0": )" + std::string(kEntry) + "}");
+    std::string testEntry = kEntry;
+    testEntry.replace(testEntry.find("\"1.0.0\""), 7, "\"0.9.0\"");  // the test build is up to date
+    Serve(1, R"({"and0.9.0": )" + testEntry + "}");
     auto build = nlohmann::json::parse(TestSupport::ReadFile(dir.path() / "build.json"));
     build["production"] = false;
     build["runtimeConfiguration"]["strings"] = nlohmann::json::parse(R"([{"key": "AppVersion", "val": "0.9.0"}])");

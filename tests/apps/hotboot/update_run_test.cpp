@@ -2,6 +2,8 @@
 // served by `hotboot serve` on loopback.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +40,9 @@ protected:
         WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
         WriteBuild();
         WritePackageBundles();
+        // The demo's signed game code in the package, so that a run reaches the entry scene with it.
+        for (const char* name : {"PelcarRenderer.dll", "Assembly-Main.dll"})
+            fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / name, dir.path() / "package" / name);
     }
 
     // Bytes that do not compress, so the archive is about as long as its files.
@@ -61,12 +66,15 @@ protected:
     }
     void WriteBuild() {
         const std::string line = "\"" + base + "/versions.json\"";
+        const std::string key =
+            nlohmann::json(TestSupport::ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pub.pem")).dump();
         WriteFile(dir.path() / "build.json",
                   R"({"applicationVersion": "1.0.0", "platform": "Pelcar", "production": true,
                       "runtimeConfiguration": {"platform": "Windows", "assetEnv": "Bundles", "updateMethod": "Http",
                         "dbFile": "db.bytes", "strings": [{"key": "zipAppVersionPrefix", "val": "1.0"}]},
                       "lines": {"production": [)" +
-                      line + "," + line + "," + line + R"(], "test": [)" + line + "," + line + "," + line + "]}}");
+                      line + "," + line + "," + line + R"(], "test": [)" + line + "," + line + "," + line + "]}, " +
+                      "\"codeSigningKey\": " + key + "}");
     }
     // The bundle manifest and the entry scene's bundle, built into the package.
     void WritePackageBundles() {
