@@ -5,16 +5,18 @@
 #  - an update of the same FILES files, all changed, against curl fetching the same list of
 #    addresses on one connection.
 # Wall time (median of RUNS) and the peak resident memory of each client process.
-#   HOTBOOT=path/to/hotboot PACKAGE=path/to/demo/package FILES=2000 SIZE=65536 RUNS=3 bash bench/update_vs_curl.sh
+#   HOTBOOT=path/to/hotboot PACKAGE=path/to/demo/package BUILD=path/to/demo/build.json FILES=2000 SIZE=65536 RUNS=3 bash bench/update_vs_curl.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
 PACKAGE=${PACKAGE:-build/release/demo/package}
+BUILD=${BUILD:-build/release/demo/build.json}
 FILES=${FILES:-2000}
 SIZE=${SIZE:-65536}
 RUNS=${RUNS:-3}
 [ -x "$HOTBOOT" ] || { echo "no hotboot binary at $HOTBOOT (./dev build)" >&2; exit 1; }
 [ -d "$PACKAGE" ] || { echo "no demo package at $PACKAGE (./dev build)" >&2; exit 1; }
+[ -f "$BUILD" ] || { echo "no demo build file at $BUILD (./dev build)" >&2; exit 1; }
 for tool in curl unzip python3; do command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }; done
 
 WORK=$(mktemp -d /tmp/hotboot-update-bench-XXXXXX)
@@ -32,7 +34,7 @@ SERVE_PID=$!
 for _ in $(seq 100); do grep -q " at " "$WORK/serve.out" 2>/dev/null && break; sleep 0.05; done
 BASE=$(sed -n 's/.* at \(http[^ ]*\).*/\1/p' "$WORK/serve.out" | sed 's:/*$::')
 [ -n "$BASE" ] || { echo "hotboot serve did not start" >&2; exit 1; }
-sed "s#http://127.0.0.1:8080#$BASE#g" data/demo/build.json > "$WORK/build.json"
+sed "s#http://127.0.0.1:8080#$BASE#g" "$BUILD" > "$WORK/build.json"
 
 python3 - "$RUNS" "$HOTBOOT" "$WORK" "$BASE" "$FILES" "$SIZE" <<'PY'
 import json, os, shutil, statistics, subprocess, sys, time

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/hotboot/command_error.hpp"
 #include "apps/hotboot/commands.hpp"
 #include "apps/hotboot/printable.hpp"
 #include "engine/bundle/bundle_archive.hpp"
@@ -24,9 +25,6 @@ using Engine::BundleSpec;
 using Engine::BundleWriter;
 
 // A failure that ends the command with one line on standard error.
-struct CommandError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 template <class F>
 void Run(const char* what, F&& body) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/hotboot/command_error.hpp"
 #include "apps/hotboot/commands.hpp"
 #include "apps/hotboot/printable.hpp"
 #include "engine/platform/files.hpp"
@@ -37,29 +38,8 @@ using Framework::Vcs::Packages;
 constexpr std::uint64_t kMaxManifestBytes = std::uint64_t(16) << 20;
 
 // A failure that ends the command with one line on standard error.
-struct CommandError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
-std::vector<fs::directory_entry> SortedEntries(const fs::path& dir) {
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
-    if (ec) throw CommandError(dir.string() + ": " + ec.message());
-    // Byte order of the names, whatever the locale.
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename().native() < b.path().filename().native(); });
-    return entries;
-}
 
-std::string CheckedName(const fs::path& path) {
-    std::string name = path.filename().string();
-    if (!Framework::Protobuf::IsValidUtf8(name)) throw CommandError(path.string() + ": file name is not UTF-8");
-    // Names go into listings one a line; a control character would split or garble them.
-    if (HasControlCharacter(name))
-        throw CommandError(path.string() + ": file name holds a control character");
-    return name;
-}
 
 bool MatchesAny(const std::vector<std::string>& patterns, const std::string& pkg, const std::string& name) {
     std::string qualified = pkg + "/" + name;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/hotboot/command_error.hpp"
 #include "apps/hotboot/commands.hpp"
 #include "apps/hotboot/printable.hpp"
 #include "engine/code_runtime.hpp"
@@ -39,9 +40,6 @@ using Framework::Vcs::Asset;
 using Framework::Vcs::Package;
 using Framework::Vcs::Packages;
 
-struct CommandError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct PublishOptions {
     std::string content;
@@ -101,21 +99,7 @@ Json ReadJsonObject(const fs::path& file) {
     return json;
 }
 
-std::vector<fs::directory_entry> SortedEntries(const fs::path& dir) {
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
-    if (ec) throw CommandError(dir.string() + ": " + ec.message());
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename().native() < b.path().filename().native(); });
-    return entries;
-}
 
-std::string CheckedName(const fs::path& path) {
-    std::string name = path.filename().string();
-    if (!Framework::Protobuf::IsValidUtf8(name)) throw CommandError(path.string() + ": file name is not UTF-8");
-    return name;
-}
 
 // The manifest file name: `dbFile` of the build file.
 std::string ManifestName(const PublishOptions& options) {

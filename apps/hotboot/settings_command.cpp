@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "apps/hotboot/command_error.hpp"
 #include "apps/hotboot/commands.hpp"
 #include "apps/hotboot/printable.hpp"
 #include "engine/platform/files.hpp"
@@ -21,9 +22,6 @@ namespace fs = std::filesystem;
 using Engine::SettingsStore;
 using ValueType = SettingsStore::ValueType;
 
-struct CommandError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct SettingsOptions {
     std::string data;

@@ -207,6 +207,8 @@ void AssetsController::GotoDownloadPage() {
 void AssetsController::InitZipUtility() {
     if (!zipHelper) {
         zipHelper = std::make_unique<ZipHelper>();
+        // Several small entries a frame: one entry a frame would take thousands of frames.
+        zipHelper->frameBudgetSeconds = 0.008;
         zipHelper->ProgressChanged.Add(
             Engine::Delegate<void(const ZipHelper::ProgressEventArgs&)>::Bind<&AssetsController::UpdateProgress>(this));
         zipHelper->progressCompleted.Add(Engine::Action::Bind<&AssetsController::OnUnpacked>(this));

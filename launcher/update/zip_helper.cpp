@@ -197,6 +197,7 @@ Engine::Routine ZipHelper::DecompressFileAsync(std::string zipFilePath, std::str
     const double total = static_cast<double>(std::max<std::uint64_t>(unpacker.totalBytes(), 1));
     std::uint64_t processedBytes = 0;
     auto count = [&](std::size_t bytes) { processedBytes += bytes; };
+    auto frameStart = std::chrono::steady_clock::now();
     for (std::uint64_t i = 0, n = unpacker.count(); i < n; ++i) {
         std::string refused;
         if (unpacker.Extract(i, 65536, count, error, refused) == Unpacker::Step::Failed) {
@@ -205,7 +206,10 @@ Engine::Routine ZipHelper::DecompressFileAsync(std::string zipFilePath, std::str
         }
         if (!refused.empty()) _refused.push_back(std::move(refused));
         OnProgressChanged({static_cast<float>(processedBytes / total)});
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count() < frameBudgetSeconds)
+            continue;
         co_await Engine::NextFrame{};
+        frameStart = std::chrono::steady_clock::now();
     }
     if (!Engine::Files::SyncFileSystem(unpacker.root(), &error)) {
         Fail(std::move(error));

@@ -30,6 +30,10 @@ public:
 
     virtual ~ZipHelper() = default;
 
+    // Seconds of work the unpacking routine may do within one frame before it waits for the next;
+    // 0: one entry a frame.
+    double frameBudgetSeconds = 0;
+
     MulticastEvent<const ProgressEventArgs&> ProgressChanged;
     MulticastEvent<> progressCompleted;
     // Raised instead of progressCompleted when the archive cannot be read or a file cannot be

@@ -323,6 +323,8 @@ TEST(PublishCommandErrors, BadInputIsOneLineAndPublishesNothing) {
         {"a name the client keeps", [](const std::string& root) { WriteFile(root + "/content/base/tmp", "x"); }, {},
          "the client keeps its own file under that name"},
         {"no previous release", [](const std::string&) {}, {"--previous", "nowhere"}, "versions.json"},
+        {"a control character in a name", [](const std::string& root) { WriteFile(root + "/content/base/a\nb", "x"); },
+         {}, "file name holds a control character"},
     };
     for (const auto& c : cases) {
         TestSupport::TempDir dir;

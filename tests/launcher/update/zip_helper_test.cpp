@@ -128,6 +128,17 @@ TEST_F(ZipHelperTest, AsyncUnpackingTakesOneEntryAFrameAndReportsAgainstTheArchi
     EXPECT_EQ(ReadFile(dir / "dest/three.ab"), "3");
 }
 
+TEST_F(ZipHelperTest, AFrameBudgetUnpacksSeveralEntriesAFrameStillReportingEach) {
+    WriteArchive(dir / "a.zip", {{"one.ab", "1"}, {"two.ab", "2"}, {"three.ab", "3"}});
+    Engine::Player player(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual});
+    auto* host = Engine::GameObject::Create("host")->AddComponent<Framework::Empty>();
+    helper.frameBudgetSeconds = 3600;  // far more than three tiny entries take
+    host->StartCoroutine(helper.DecompressFileAsync(dir / "a.zip", dir / "dest"));
+    EXPECT_EQ(progress.size(), 3u);
+    EXPECT_EQ(completed, 1) << "done before the first frame";
+    EXPECT_EQ(ReadFile(dir / "dest/three.ab"), "3");
+}
+
 TEST_F(ZipHelperTest, DamagedArchiveFailsWithAReasonAndNoCompletion) {
     WriteArchive(dir / "deflated.zip", {{"one.ab", std::string(100000, 'x')}, {"two.ab", "2"}});
     WriteArchive(dir / "stored.zip", {{"one.ab", std::string(100000, 'x'), 0, true}, {"two.ab", "2"}});
