@@ -2,6 +2,8 @@
 
 #include "engine/game_object.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/mesh_effect.hpp"
+#include "engine/ui/rect_transform.hpp"
 
 namespace Engine {
 
@@ -10,5 +12,42 @@ Canvas* Graphic::canvas() const {
 }
 
 bool Graphic::Raycast(Vector2 screenPoint) const { return rect.Contains(screenPoint); }
+
+Rect Graphic::localRect() const {
+    if (auto* transform = GetComponent<RectTransform>()) return transform->rect();
+    return {-rect.width / 2, -rect.height / 2, rect.width, rect.height};
+}
+
+void Graphic::Rebuild() {
+    _verticesDirty = false;
+    _mesh.Clear();
+    if (drawsMesh()) PopulateMesh(_mesh);
+    if (!gameObject()) return;
+    for (auto* effect : gameObject()->GetComponents<MeshEffect>()) {
+        if (_mesh.vertexCount() == 0) break;
+        if (effect->isActiveAndEnabled()) effect->ModifyMesh(_mesh);
+    }
+}
+
+void Graphic::PopulateMesh(MeshBuilder& mesh) const { AddQuad(mesh, localRect(), {0, 0, 1, 1}); }
+
+void Graphic::LateUpdate() {
+    if (_verticesDirty) Rebuild();
+}
+
+void Graphic::AddQuad(MeshBuilder& mesh, const Rect& box, const Rect& uv) const {
+    UIVertex v;
+    v.color = Color32::From(color);
+    auto corner = [&](float x, float y, float u, float w) {
+        UIVertex c = v;
+        c.position = {x, y, 0.0f};
+        c.uv0 = {u, w, 0.0f, 0.0f};
+        return c;
+    };
+    mesh.AddQuad({corner(box.xMin(), box.yMin(), uv.xMin(), uv.yMin()),
+                  corner(box.xMin(), box.yMax(), uv.xMin(), uv.yMax()),
+                  corner(box.xMax(), box.yMax(), uv.xMax(), uv.yMax()),
+                  corner(box.xMax(), box.yMin(), uv.xMax(), uv.yMin())});
+}
 
 }  // namespace Engine

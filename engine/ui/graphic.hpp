@@ -3,6 +3,7 @@
 #include "engine/component.hpp"
 #include "engine/platform/math_types.hpp"
 #include "engine/ui/color.hpp"
+#include "engine/ui/mesh_builder.hpp"
 
 namespace Engine {
 
@@ -10,6 +11,11 @@ class Canvas;
 
 // A visible UI element: its colour, its screen rectangle (pixels, origin at the lower left) and
 // whether pointer input stops at it.
+//
+// Its mesh lies in its own space, `localRect()`. The graphic rebuilds the mesh on `Rebuild()` and,
+// once marked with `SetVerticesDirty()`, in the next LateUpdate (a new graphic starts marked); code
+// that changes what the element shows marks it. A rebuild produces the element's own geometry and
+// then runs the mesh effects on its object.
 class Graphic : public Component {
 public:
     Color color = Color::white();
@@ -22,6 +28,29 @@ public:
     virtual bool Raycast(Vector2 screenPoint) const;
     // Whether the element draws anything; an input-catching graphic draws nothing.
     virtual bool drawsMesh() const { return true; }
+
+    // The box the mesh is built in: the RectTransform's rect when the object has one, else the size
+    // of `rect` around the origin.
+    Rect localRect() const;
+    // The mesh of the last rebuild.
+    const MeshBuilder& mesh() const { return _mesh; }
+    bool verticesDirty() const { return _verticesDirty; }
+    void SetVerticesDirty() { _verticesDirty = true; }
+    void Rebuild();
+
+protected:
+    // The element's own geometry (only called when it draws): one quad over `localRect()` in the
+    // element's colour, texture coordinates 0 to 1.
+    virtual void PopulateMesh(MeshBuilder& mesh) const;
+    void LateUpdate() override;
+
+    // A quad over `box` in the element's colour, uv0 spanning `uv`; corners from the lower left
+    // clockwise (lower left, upper left, upper right, lower right).
+    void AddQuad(MeshBuilder& mesh, const Rect& box, const Rect& uv) const;
+
+private:
+    MeshBuilder _mesh;
+    bool _verticesDirty = true;
 };
 
 // A graphic that draws nothing (its mesh is always empty) but catches pointer input: a transparent

@@ -24,6 +24,18 @@ void Image::SetNativeSize() {
     if (auto shown = activeSprite()) ResizeKeepingCentre(rect, shown->rect().width, shown->rect().height);
 }
 
+void Image::PopulateMesh(MeshBuilder& mesh) const {
+    Rect uv{0, 0, 1, 1};
+    if (auto shown = activeSprite(); shown && shown->texture() && shown->texture()->width() > 0 &&
+                                     shown->texture()->height() > 0) {
+        const auto width = static_cast<float>(shown->texture()->width());
+        const auto height = static_cast<float>(shown->texture()->height());
+        const Rect& part = shown->rect();
+        uv = {part.x / width, part.y / height, part.width / width, part.height / height};
+    }
+    AddQuad(mesh, localRect(), uv);
+}
+
 std::shared_ptr<Texture2D> RawImage::mainTexture() const {
     return Alive(texture);
 }
@@ -33,5 +45,7 @@ void RawImage::SetNativeSize() {
         ResizeKeepingCentre(rect, static_cast<float>(shown->width()) * uvRect.width,
                             static_cast<float>(shown->height()) * uvRect.height);
 }
+
+void RawImage::PopulateMesh(MeshBuilder& mesh) const { AddQuad(mesh, localRect(), uvRect); }
 
 }  // namespace Engine

@@ -20,6 +20,10 @@ public:
     std::shared_ptr<Sprite> activeSprite() const;
     // Gives the rect the pixel size of the active sprite, keeping its centre. Nothing without one.
     void SetNativeSize();
+
+protected:
+    // One quad over the local rect; uv0 is the active sprite's part of its texture (0 to 1 without).
+    void PopulateMesh(MeshBuilder& mesh) const override;
 };
 
 // A UI element that shows a whole texture (or the part `uvRect` selects, in 0..1 of its size).
@@ -32,6 +36,10 @@ public:
     std::shared_ptr<Texture2D> mainTexture() const;
     // Gives the rect the pixel size of the selected part of the texture, keeping its centre.
     void SetNativeSize();
+
+protected:
+    // One quad over the local rect; uv0 spans `uvRect`.
+    void PopulateMesh(MeshBuilder& mesh) const override;
 };
 
 }  // namespace Engine

@@ -10,6 +10,7 @@
 #include "framework/core/run_on_main_thread.hpp"
 #include "framework/locale/locale_component_types.hpp"
 #include "framework/net/net_component_types.hpp"
+#include "framework/ui/mesh_effect_types.hpp"
 
 namespace Framework {
 
@@ -21,6 +22,7 @@ Runtime& InstallRuntime(Engine::Player& player) {
     Asset::RegisterComponentTypes();
     Locale::RegisterComponentTypes();
     Networking::RegisterComponentTypes();
+    UI::RegisterMeshEffectTypes();
     auto& runtime = player.context().Emplace<Runtime>();
     auto* host = Engine::GameObject::CreateIn(player.world().persistentScene(), "[Runtime]");
     runtime.host = host;

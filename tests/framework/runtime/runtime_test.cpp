@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/bundle/component_types.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "engine/scene.hpp"
@@ -36,7 +37,8 @@ int RuntimeObjects(Engine::Player& player) {
 }  // namespace
 
 // One call gives a host the scheduler, the step tracker, the main-thread queue, the web transport
-// as the wake source, the Java bridge's delivery and tweens; a second call changes nothing.
+// as the wake source, the Java bridge's delivery, tweens and the mesh effects as template types; a
+// second call changes nothing.
 TEST(RuntimeTest, InstallGivesAHostTheWholeRuntimeOnce) {
     Engine::Player player{Engine::PlayerOptions{.clock = Engine::ClockKind::Manual}};
     auto& runtime = Framework::InstallRuntime(player);
@@ -49,6 +51,8 @@ TEST(RuntimeTest, InstallGivesAHostTheWholeRuntimeOnce) {
     auto* transport = Engine::WebTransport::Find(player);
     ASSERT_NE(transport, nullptr);
     EXPECT_EQ(&player.wakeSource(), transport);
+    for (const char* type : {"Gradient", "GraphicScroller", "VisibleArea", "UVFlip"})
+        EXPECT_TRUE(Engine::ComponentTypes::Contains(type)) << type;
 
     auto* receiver = Engine::GameObject::Create("SdkCallback")->AddComponent<Receiver>();
     bool scheduled = false, invoked = false;
