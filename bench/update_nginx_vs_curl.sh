@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The resource update of `hotboot run` against curl, both from the same nginx on loopback, in one
+# run, on a release of FILES files of SIZE random bytes written by `hotboot publish`:
+#  - first start: `hotboot run --yes` from a clean data directory to the entry scene (the archive
+#    downloaded and unpacked) against `curl` of the same archive followed by `unzip` of it; the
+#    wall time ratio (target at most 1.25) and the client's peak memory (target at most 64 MiB);
+#  - update: the next release changes every file; `hotboot run --yes` from the data directory the
+#    first start left (the per-file update) against one curl process fetching the same list over
+#    one connection (target at most 1.25).
+# Median wall time of RUNS.
+#   HOTBOOT=path/to/hotboot PACKAGE=path/to/demo/package DEMO_BUILD=path/to/demo/build.json RUNS=3 bash bench/update_nginx_vs_curl.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# shellcheck source=bench/lib/nginx.sh
+source bench/lib/nginx.sh
+HOTBOOT=$(realpath "${HOTBOOT:-build/release/apps/hotboot/hotboot}")
+PACKAGE=${PACKAGE:-build/release/demo/package}
+DEMO_BUILD=${DEMO_BUILD:-build/release/demo/build.json}
+RUNS=${RUNS:-3}
+FILES=${FILES:-2000}
+SIZE=${SIZE:-65536}
+NGINX=${NGINX:-/usr/sbin/nginx}
+[ -x "$HOTBOOT" ] || { echo "no hotboot binary at $HOTBOOT (./dev build)" >&2; exit 1; }
+[ -d "$PACKAGE" ] || { echo "no demo package at $PACKAGE (./dev build)" >&2; exit 1; }
+[ -f "$DEMO_BUILD" ] || { echo "no demo build file at $DEMO_BUILD (./dev build)" >&2; exit 1; }
+[ -x "$NGINX" ] || { echo "nginx is not installed" >&2; exit 1; }
+for tool in curl unzip python3; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d /tmp/hotboot-update-bench-XXXXXX)
+NGINX_PID=
+cleanup() {
+  [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+BASE="http://127.0.0.1:$PORT"
+cp -r "$PACKAGE" "$WORK/package"
+
+# content FILL: the release's files (package "base", FILES files of SIZE random bytes) and the
+# build file; FILL seeds the bytes, so every file changes between two seeds.
+content() {
+  python3 - "$WORK" "$FILES" "$SIZE" "$1" <<'PY'
+import os, random, sys
+work, files, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+rng = random.Random(seed)
+os.makedirs(f"{work}/content/base", exist_ok=True)
+for i in range(files):
+    with open(f"{work}/content/base/file{i:05d}.bundle", "wb") as f:
+        f.write(rng.randbytes(size))
+with open(f"{work}/content/entry.json", "w") as f:
+    f.write('{"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"}')
+with open(f"{work}/content/runtime_configuration.json", "w") as f:
+    f.write('{"dbFile": "db.bytes"}')
+PY
+}
+publish() { "$HOTBOOT" publish "$WORK/content" --out "$WORK/www" --version 1.0.0 --package "$WORK/package" \
+              --base "$BASE" "$@" > /dev/null; }
+
+content 1
+publish --resv 2 --zip 1
+# The demo's build file (with the key its game code is signed with) on this server.
+sed "s#http://127.0.0.1:8080#$BASE#g" "$DEMO_BUILD" > "$WORK/build.json"
+
+start_nginx "$WORK" "$PORT"
+for _ in $(seq 100); do curl -s -o /dev/null "$BASE/versions.json" && break; sleep 0.05; done
+
+# measure NAME COMMAND...: prints "NAME seconds peak_kib" (wall time and the child's peak RSS).
+measure() {
+  python3 - "$@" <<'PY'
+import resource, subprocess, sys, time
+name, cmd = sys.argv[1], sys.argv[2:]
+start = time.monotonic()
+result = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+seconds = time.monotonic() - start
+if result.returncode != 0:
+    sys.stderr.write(result.stderr.decode(errors="replace")[-4000:])
+    sys.exit(f"{name} failed with {result.returncode}")
+print(name, f"{seconds:.3f}", resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+PY
+}
+run_client() { # run_client DATA: a start to the entry scene, every question confirmed
+  "$HOTBOOT" run --build "$WORK/build.json" --package "$WORK/package" --data "$1" --until-entry --yes \
+    --max-seconds 600
+}
+export -f run_client
+export HOTBOOT WORK
+
+results=()
+# First start.
+for _ in $(seq "$RUNS"); do
+  rm -rf "$WORK/first" "$WORK/curl.zip" "$WORK/unzipped"
+  results+=("$(measure first-curl sh -c "curl -sS --fail -o '$WORK/curl.zip' '$BASE/zip/1/zipFile.zip' &&
+                                       unzip -q '$WORK/curl.zip' -d '$WORK/unzipped'")")
+  results+=("$(measure first-hotboot bash -c 'run_client "$WORK/first"')")
+  cmp -s "$WORK/unzipped/file01999.bundle" "$WORK/first/res/file01999.bundle" || [ "$FILES" -lt 2000 ] ||
+    { echo "the first start did not install the archive's files" >&2; exit 1; }
+done
+rm -rf "$WORK/curl.zip" "$WORK/unzipped"
+
+# Update: every file changes; each run starts from the data directory the first start left.
+content 2
+publish --resv 3 --previous "$WORK/www"
+python3 - "$WORK" "$FILES" "$BASE" <<'PY'
+import sys
+work, files, base = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+with open(f"{work}/curl.cfg", "w") as cfg:
+    for i in range(files):
+        cfg.write(f'url = "{base}/3/file{i:05d}.bundle"\noutput = "{work}/curl-out/file{i:05d}.bundle"\n')
+PY
+for _ in $(seq "$RUNS"); do
+  rm -rf "$WORK/curl-out" "$WORK/update"; mkdir -p "$WORK/curl-out"
+  cp -a "$WORK/first" "$WORK/update"
+  results+=("$(measure update-curl curl -sS --fail -K "$WORK/curl.cfg")")
+  results+=("$(measure update-hotboot bash -c 'run_client "$WORK/update"')")
+  cmp -s "$WORK/curl-out/file01999.bundle" "$WORK/update/res/file01999.bundle" || [ "$FILES" -lt 2000 ] ||
+    { echo "the update did not fetch the changed files" >&2; exit 1; }
+done
+
+printf '%s\n' "${results[@]}" > "$WORK/results.txt"
+python3 - "$WORK/results.txt" "$FILES" "$SIZE" <<'PY'
+import statistics, sys
+rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
+def pick(name, column): return [float(r[column]) for r in rows if r[0] == name]
+ok = True
+runs = len(pick("first-curl", 1))
+print(f"files: {sys.argv[2]} x {sys.argv[3]} bytes, runs: {runs} (median wall time, largest peak RSS)")
+for step, baseline in (("first", "curl + unzip"), ("update", "curl one connection")):
+    base_t, hot_t = statistics.median(pick(step + "-curl", 1)), statistics.median(pick(step + "-hotboot", 1))
+    base_m, hot_m = max(pick(step + "-curl", 2)), max(pick(step + "-hotboot", 2))
+    ratio = hot_t / base_t
+    print(f"{step:7s} {baseline:20s} {base_t:7.3f} s   peak {base_m/1024:7.1f} MiB")
+    print(f"{step:7s} {'hotboot run':20s} {hot_t:7.3f} s   peak {hot_m/1024:7.1f} MiB")
+    print(f"{step:7s} ratio hotboot/baseline {ratio:.3f} (target <= 1.25)")
+    ok = ok and ratio <= 1.25
+    if step == "first":
+        print(f"first   client peak {hot_m/1024:.1f} MiB (target <= 64)")
+        ok = ok and hot_m / 1024 <= 64
+sys.exit(0 if ok else 1)
+PY
