@@ -258,25 +258,27 @@ TEST_F(FetchTest, AnnouncementRaisesTheDocumentOrOneAbsentArgument) {
 TEST_F(FetchTest, IntranetCheckSwitchesTestModeOnlyInATestBuildOnASuccess) {
     server.AddFile("/query", "dev");
     NetworkLines::intranetCheckUrl = server.baseUrl() + "/query";
-    auto check = [&] {
+    // Waits for the request, then (for an answer that switches) until the answer has been handled.
+    auto check = [&](bool expected) {
         const auto before = server.RequestCount("/query");
         IntranetSwitch::Check();
         ASSERT_TRUE(player.RunUntil([&] { return server.RequestCount("/query") > before; }, 30));
+        player.RunUntil([&] { return Game::isTestMode() == expected; }, 10);
         player.RunFrames(5);
     };
-    check();  // a production build never switches
+    check(false);  // a production build never switches
     EXPECT_FALSE(Game::isTestMode());
 
     Engine::Application::Configure(Engine::ApplicationConfig{.version = "0.9.0"});  // now a test build
-    check();
+    check(true);
     EXPECT_TRUE(Game::isTestMode());
     EXPECT_EQ(server.requests().back().body, "k=and1.0.0");
     server.SetFault("/query", FaultRule::Status(500, "x"));
-    check();
+    check(true);
     EXPECT_TRUE(Game::isTestMode());  // unchanged on an error
     server.ClearFault("/query");
     server.AddFile("/query", "");
-    check();
+    check(false);
     EXPECT_FALSE(Game::isTestMode());
 }
 
