@@ -236,6 +236,19 @@ TEST_F(RunCommandTest, GameCodeWrittenInCLoadsWithItsSignatureCheckedAndRunsInTh
     EXPECT_EQ(free.out, "Assembly-Main: the game code is running in the entry scene\n");
 }
 
+TEST_F(RunCommandTest, AGameCodeModuleInCppMayCallTheFrameworksOwnApi) {
+    Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
+    WriteEntryScene(R"([{"type": "DemoEntry"}])");
+    std::filesystem::copy_file(HOTBOOT_FRAMEWORK_USER_MODULE, dir.path() / "package" / "PelcarRenderer.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto log = dir / "run.log";
+    const auto result = Run({"--until-entry", "--run-log", log, "--max-seconds", "60"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("FrameworkUser: ready"), std::string::npos) << result.err;
+    EXPECT_NE(TestSupport::ReadFile(log).find("FrameworkUser: written through the framework's run log"),
+              std::string::npos);
+}
+
 TEST_F(RunCommandTest, AnImageWithoutAValidSignatureIsRefusedAndNamedAndTheEntrySceneStillOpens) {
     Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
     WriteEntryScene(R"([{"type": "DemoEntry"}])");
