@@ -301,7 +301,9 @@ TEST(ServeLimits, HoldsUnderAbuseAndLoad) {
         auto answer = after.ReadAnswer();
         ASSERT_TRUE(answer) << "the server no longer answers";
         EXPECT_EQ(answer->body, "0123456789");
-        EXPECT_LT(server.PeakKiB(), 200 * 1024) << "peak memory";
+        // Bounded, not small: the sanitizer build keeps up to 256 MiB of freed memory in quarantine,
+        // while an unbounded server reached 1.3 to 1.8 GB on these rows.
+        EXPECT_LT(server.PeakKiB(), 512 * 1024) << "peak memory";
         // The server stops at once, even while held clients keep dripping bytes; the wait is only
         // a safety net for a loaded machine.
         std::jthread drip([&held](std::stop_token stop) {
