@@ -178,6 +178,36 @@ TEST_F(UpdateRunTest, AnInterruptedArchiveResumesFromTheBytesOnDisk) {
     EXPECT_FALSE(fs::exists(res() / "zipFile.zip"));
 }
 
+TEST_F(UpdateRunTest, AServerThatAnswersARangeWithTheWholeArchiveHasItWrittenFromTheStart) {
+    // Python's simple server ignores Range and answers 200 with the whole file.
+    TestSupport::BackgroundProcess plain({"/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+                                          "--directory", cdn().string()});
+    const std::string line = plain.ReadLine();
+    const auto at = line.find("(http://");
+    ASSERT_NE(at, std::string::npos) << line;
+    std::string plainBase = line.substr(at + 1, line.find(')', at) - at - 1);
+    while (!plainBase.empty() && plainBase.back() == '/') plainBase.pop_back();
+
+    Publish(2, {"--zip", "1", "--base", plainBase});
+    const std::string archive = ReadFile(cdn() / "zip/1/zipFile.zip");
+    const std::size_t kept = archive.size() / 3;
+    // Bytes that are not the archive's: appending the whole answer after them would corrupt it.
+    WriteFile(res() / "zipFile.zip", std::string(kept, 'x'));
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"zipPartVersion", "1"}, {"zipPartSize", std::to_string(archive.size())}})
+        ASSERT_EQ(RunProcess({TestSupport::HotbootBinary(), "settings", "set", key, value, "--type", "string", "--data",
+                              (dir.path() / "data").string()})
+                      .exitCode,
+                  0);
+    const auto run = Run("");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(Has(run.err, "Download zip file from " + plainBase + "/zip/1/zipFile.zip")) << run.err;
+    EXPECT_TRUE(Has(run.err, "Range bytes=" + std::to_string(kept) + "-" + std::to_string(archive.size()))) << run.err;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), Original(i));
+    EXPECT_FALSE(fs::exists(res() / "zipFile.zip"));
+}
+
 TEST_F(UpdateRunTest, ThreeChangedFilesAreOfferedWithTheirSizeAndFetched) {
     Publish(2, {"--zip", "1", "--base", base});
     ASSERT_EQ(Run("confirm").exitCode, 0);
