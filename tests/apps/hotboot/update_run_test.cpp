@@ -276,4 +276,32 @@ TEST_F(UpdateRunTest, AFullDiskCutsTheArchiveAndTheNextStartResumesAfterWhatWasW
     for (int i = 0; i < 5; ++i) EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), Original(i));
 }
 
+TEST_F(UpdateRunTest, AWriteThatFailsPartWayThroughAnUpdateKeepsTheOldFileAndItsRecord) {
+    Publish(2, {"--zip", "1", "--base", base});
+    ASSERT_EQ(Run("confirm").exitCode, 0);
+    Content("base", "f0.bundle", std::string(1000, 'a'));
+    Content("base", "f1.bundle", std::string(200000, 'b'));  // beyond the file-size limit below
+    Content("base", "f2.bundle", std::string(1000, 'c'));
+    Publish(3, {"--previous", cdn().string(), "--base", base});
+
+    TestSupport::ProcessOptions limited;
+    limited.fileSizeLimit = 100000;
+    const auto cut = Run("confirm,close", limited);
+    EXPECT_EQ(cut.exitCode, 2) << cut.out << cut.err;
+    EXPECT_EQ(Lines(cut.out, "question: ").back(), "question: 下载失败，请稍后再试 [重试]") << cut.out;
+    EXPECT_TRUE(Has(cut.err, "f1.bundle")) << cut.err;
+    EXPECT_EQ(ReadFile(res() / "f0.bundle"), std::string(1000, 'a'));
+    EXPECT_EQ(ReadFile(res() / "f1.bundle"), Original(1)) << "the old file stays whole";
+    const auto local = LocalManifest();
+    EXPECT_EQ(local.pkgs.Find("base")->assets.Find("f0.bundle")->versionCode, 3);
+    EXPECT_EQ(local.pkgs.Find("base")->assets.Find("f1.bundle")->versionCode, 2);
+    for (const auto& entry : fs::directory_iterator(res()))
+        EXPECT_EQ(entry.path().filename().string().find(".~tmp-"), std::string::npos) << entry.path();
+
+    const auto finished = Run("confirm");
+    ASSERT_EQ(finished.exitCode, 0) << finished.out << finished.err;
+    EXPECT_EQ(ReadFile(res() / "f1.bundle"), std::string(200000, 'b'));
+    EXPECT_EQ(ReadFile(res() / "f2.bundle"), std::string(1000, 'c'));
+}
+
 }  // namespace
