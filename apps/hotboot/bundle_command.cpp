@@ -28,13 +28,7 @@ using Engine::BundleWriter;
 
 template <class F>
 void Run(const char* what, F&& body) {
-    try {
-        body();
-        SetExitCode(0);
-    } catch (const std::exception& e) {
-        std::cerr << "hotboot bundle " << what << ": " << Printable(e.what()) << "\n";
-        SetExitCode(1);
-    }
+    RunSubcommand<std::exception>("bundle", what, body);
 }
 
 std::string Plural(std::size_t count, const char* word) {

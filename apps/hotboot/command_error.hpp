@@ -1,9 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "apps/hotboot/commands.hpp"
+#include "apps/hotboot/printable.hpp"
 
 namespace Hotboot {
 
@@ -11,6 +16,19 @@ namespace Hotboot {
 struct CommandError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Runs one subcommand's body: exit code 0 when it returns; an `Error` it raises becomes the one line
+// "hotboot COMMAND WHAT: REASON" on standard error and exit code 1.
+template <class Error = CommandError, class Body>
+void RunSubcommand(std::string_view command, std::string_view what, Body&& body) {
+    try {
+        body();
+        SetExitCode(0);
+    } catch (const Error& e) {
+        std::cerr << "hotboot " << command << " " << what << ": " << Printable(e.what()) << "\n";
+        SetExitCode(1);
+    }
+}
 
 // The entries of a folder in byte order of their names, whatever the locale.
 std::vector<std::filesystem::directory_entry> SortedEntries(const std::filesystem::path& dir);

@@ -124,16 +124,9 @@ void DumpJson(const Packages& manifest, std::ostream& out) {
     out << "]}\n";
 }
 
-// Runs one subcommand body: errors become one line and exit code 1.
 template <class Body>
-void Run(const char* what, Body body) {
-    try {
-        body();
-        SetExitCode(0);
-    } catch (const CommandError& e) {
-        std::cerr << "hotboot manifest " << what << ": " << Printable(e.what()) << "\n";
-        SetExitCode(1);
-    }
+void Run(const char* what, Body&& body) {
+    RunSubcommand("manifest", what, body);
 }
 
 struct BuildOptions {

@@ -107,14 +107,8 @@ void Set(const SettingsOptions& options) {
 }
 
 template <class Body>
-void Run(const char* what, Body body) {
-    try {
-        body();
-        SetExitCode(0);
-    } catch (const CommandError& e) {
-        std::cerr << "hotboot settings " << what << ": " << Printable(e.what()) << "\n";
-        SetExitCode(1);
-    }
+void Run(const char* what, Body&& body) {
+    RunSubcommand("settings", what, body);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ public:
 
     struct Entry {
         std::string bundle;
-        std::vector<std::string> direct;  // as the bundle's spec lists them
+        std::vector<std::string> direct;  // as the bundle's description lists them
         std::vector<std::string> all;     // direct and indirect, in load order
     };
     explicit AssetBundleManifest(std::vector<Entry> entries);

@@ -13,7 +13,7 @@
 
 namespace Engine {
 
-// What goes into one bundle. In JSON (a spec file; files relative to its own folder):
+// What goes into one bundle. In JSON (a bundle description file; files relative to its own folder):
 //   {"name": "ui_home",
 //    "assets": [{"name": "logo", "type": "texture", "file": "logo.png"},
 //               {"name": "icon", "type": "sprite", "file": "atlas.png", "rect": [0, 0, 32, 32], "pivot":
@@ -42,7 +42,7 @@ struct BundleSpec {
     std::vector<SceneFile> scenes;
     std::vector<std::string> dependencies;  // direct ones, in load order
 
-    // A spec file larger than this is refused unread.
+    // A bundle description larger than this is refused unread.
     static constexpr std::uint64_t kMaxFileBytes = std::uint64_t(16) << 20;
 
     // Relative file names are resolved against `baseDirectory`. Numbers must fit a float; a file
@@ -56,7 +56,7 @@ struct BundleSpec {
 // Builds bundle files. Every asset is checked as the engine will read it (PNG header, sprite rect,
 // audio and video metadata, object trees), so a bundle that builds also loads. Equal contents are
 // stored once. Output is
-// byte-for-byte reproducible: the same spec and files give the same bundle. Failures answer
+// byte-for-byte reproducible: the same description and files give the same bundle. Failures answer
 // nullopt/false with a one-line reason in `error`; a file is written completely or not at all.
 class BundleWriter {
 public:
@@ -64,16 +64,16 @@ public:
     static constexpr std::uint64_t kMaxOffset = 0x7fffffff;
 
     // The whole bundle file: `offset` zero bytes, then the ZIP archive. Write and WriteManifest put
-    // the prefix in the file without holding it in memory. Every file the spec names may take at
-    // most BundleArchive::kMaxEntryBytes, and the index the limits of BundleIndex.
+    // the prefix in the file without holding it in memory. Every file a bundle description names
+    // may take at most BundleArchive::kMaxEntryBytes, and the index the limits of BundleIndex.
     static std::optional<std::vector<std::uint8_t>> Build(const BundleSpec& spec, std::uint64_t offset,
                                                           std::string* error = nullptr);
     static bool Write(const BundleSpec& spec, const std::filesystem::path& output, std::uint64_t offset,
                       std::string* error = nullptr);
 
-    // The dependency table of a set of bundles: every bundle's direct dependencies as its spec lists
-    // them, then the indirect ones breadth first, each once, never the bundle itself. A dependency
-    // must be one of the specs; bundle names must be unique.
+    // The dependency table of a set of bundles: every bundle's direct dependencies as its description
+    // lists them, then the indirect ones breadth first, each once, never the bundle itself. A dependency
+    // must be one of the descriptions; bundle names must be unique.
     static std::optional<std::vector<AssetBundleManifest::Entry>> ResolveDependencies(
         const std::vector<BundleSpec>& specs, std::string* error = nullptr);
     // The manifest bundle named `name` for that set.
