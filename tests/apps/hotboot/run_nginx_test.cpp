@@ -2,8 +2,6 @@
 // the first start through the archive and the per-file update of the next release.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <regex>
@@ -14,6 +12,7 @@
 #include "framework/core/util.hpp"
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/download_utility.hpp"
+#include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/nginx_server.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -41,20 +40,9 @@ protected:
         Content("rawdata", "table.bytes", Body(9000, 't'));
         WriteFile(dir.path() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
         WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
-        const std::string line = "\"" + base + "/versions.json\"";
-        const std::string key =
-            nlohmann::json(TestSupport::ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pub.pem")).dump();
-        WriteFile(dir.path() / "build.json",
-                  R"({"applicationVersion": "1.0.0", "platform": "Pelcar", "production": true,
-                      "runtimeConfiguration": {"platform": "Windows", "assetEnv": "Bundles", "updateMethod": "Http",
-                        "dbFile": "db.bytes", "strings": [{"key": "zipAppVersionPrefix", "val": "1.0"}]},
-                      "lines": {"production": [)" +
-                      line + "," + line + "," + line + R"(], "test": [)" + line + "," + line + "," + line + "]}, " +
-                      "\"codeSigningKey\": " + key + "}");
+        WriteFile(dir.path() / "build.json", UpdateBuild::BuildFile(base + "/versions.json"));
         WriteEntrySceneIntoPackage();
-        // The demo's signed game code in the package, so that a run reaches the entry scene with it.
-        for (const char* name : {"PelcarRenderer.dll", "Assembly-Main.dll"})
-            fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / name, dir.path() / "package" / name);
+        UpdateBuild::CopySignedDemoCode(dir.path() / "package");
     }
 
     fs::path cdn() const { return dir.path() / "cdn"; }

@@ -2,8 +2,6 @@
 // served by `hotboot serve` on loopback.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "framework/core/util.hpp"
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/download_utility.hpp"
+#include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -40,9 +39,7 @@ protected:
         WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
         WriteBuild();
         WritePackageBundles();
-        // The demo's signed game code in the package, so that a run reaches the entry scene with it.
-        for (const char* name : {"PelcarRenderer.dll", "Assembly-Main.dll"})
-            fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / name, dir.path() / "package" / name);
+        UpdateBuild::CopySignedDemoCode(dir.path() / "package");
     }
 
     // Bytes that do not compress, so the archive is about as long as its files.
@@ -64,18 +61,7 @@ protected:
     void Content(const std::string& pkg, const std::string& name, const std::string& body) {
         WriteFile(dir.path() / "content" / pkg / name, body);
     }
-    void WriteBuild() {
-        const std::string line = "\"" + base + "/versions.json\"";
-        const std::string key =
-            nlohmann::json(TestSupport::ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pub.pem")).dump();
-        WriteFile(dir.path() / "build.json",
-                  R"({"applicationVersion": "1.0.0", "platform": "Pelcar", "production": true,
-                      "runtimeConfiguration": {"platform": "Windows", "assetEnv": "Bundles", "updateMethod": "Http",
-                        "dbFile": "db.bytes", "strings": [{"key": "zipAppVersionPrefix", "val": "1.0"}]},
-                      "lines": {"production": [)" +
-                      line + "," + line + "," + line + R"(], "test": [)" + line + "," + line + "," + line + "]}, " +
-                      "\"codeSigningKey\": " + key + "}");
-    }
+    void WriteBuild() { WriteFile(dir.path() / "build.json", UpdateBuild::BuildFile(base + "/versions.json")); }
     // The bundle manifest and the entry scene's bundle, built into the package.
     void WritePackageBundles() {
         fs::create_directories(platformFolder());
