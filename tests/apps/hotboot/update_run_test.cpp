@@ -63,7 +63,9 @@ protected:
     }
     void WriteBuild() { WriteFile(dir.path() / "build.json", UpdateBuild::BuildFile(base + "/versions.json")); }
     // The bundle manifest and the entry scene's bundle, built into the package.
-    void WritePackageBundles() { UpdateBuild::WriteEntrySceneBundle(platformFolder(), R"({"objects": [{"name": "Ready"}]})"); }
+    void WritePackageBundles() {
+        UpdateBuild::WriteEntrySceneBundle(platformFolder(), R"({"objects": [{"name": "Ready"}]})");
+    }
     TestSupport::ProcessResult Publish(int resv, std::vector<std::string> extra) {
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(),
                                          "--out", cdn().string(), "--version", "1.0.0", "--resv", std::to_string(resv),
