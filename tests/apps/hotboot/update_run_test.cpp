@@ -64,17 +64,7 @@ protected:
     void WriteBuild() { WriteFile(dir.path() / "build.json", UpdateBuild::BuildFile(base + "/versions.json")); }
     // The bundle manifest and the entry scene's bundle, built into the package.
     void WritePackageBundles() {
-        fs::create_directories(platformFolder());
-        Engine::BundleSpec spec;
-        spec.name = *Framework::Util::GetMd5Hash("loadsencesready");
-        const std::string scene = R"({"objects": [{"name": "Ready"}]})";
-        spec.scenes.push_back({"Assets/Scenes/Ready.scene", {}, std::vector<std::uint8_t>(scene.begin(), scene.end())});
-        std::string error;
-        ASSERT_TRUE(Engine::BundleWriter::Write(spec, platformFolder() / spec.name, 0, &error)) << error;
-        ASSERT_TRUE(Engine::BundleWriter::WriteManifest({spec}, Framework::Util::GetManifestFileName(),
-                                                        platformFolder() / Framework::Util::GetManifestFileName(), 0,
-                                                        &error))
-            << error;
+        UpdateBuild::WriteEntrySceneBundle(platformFolder(), R"({"objects": [{"name": "Ready"}]})");
     }
     TestSupport::ProcessResult Publish(int resv, std::vector<std::string> extra) {
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(),
@@ -99,16 +89,7 @@ protected:
     }
     Framework::Vcs::Packages LocalManifest() const { return DownloadUtility::LoadPackages(res() / "tmp"); }
     std::vector<std::string> Lines(const std::string& text, const std::string& prefix) const {
-        std::vector<std::string> lines;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            auto end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(at, end - at);
-            if (line.starts_with(prefix)) lines.push_back(line);
-            at = end + 1;
-        }
-        return lines;
+        return UpdateBuild::Lines(text, prefix);
     }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
