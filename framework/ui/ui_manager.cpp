@@ -343,9 +343,24 @@ UIBase* UIManager::Open(const std::string& bundleName, const std::string& assetN
                        postResumeCallback,
                        std::move(args)};
     Wrapper::LoadAssetAsyncOfType(typeid(Engine::Object), bundleName, assetName, false, false,
-                                  Wrapper::AssetCallbackWithParam::Bind<&UIManager::OnWindowLoaded>(m),
+                                  Wrapper::AssetCallbackWithParam(&UIManager::WindowArrived),
                                   std::move(values));
     return nullptr;
+}
+
+// Not bound to the manager: with none left (or a new one) the reference of the load still goes back.
+void UIManager::WindowArrived(const std::shared_ptr<Engine::Object>& asset, const ObjectArray& param) {
+    if (auto* m = Get())
+        m->OnWindowLoaded(asset, param);
+    else if (const auto bundle = Take<std::string>(param, 0); !bundle.empty())
+        Wrapper::UnloadN(bundle, {}, 1, true);
+}
+
+void UIManager::DialogArrived(const std::shared_ptr<Engine::Object>& asset, const ObjectArray& param) {
+    if (auto* m = Get())
+        m->OnDialogLoaded(asset, param);
+    else if (const auto bundle = Take<std::string>(param, 0); !bundle.empty())
+        Wrapper::UnloadN(bundle, {}, 1, true);
 }
 
 void UIManager::OnWindowLoaded(const std::shared_ptr<Engine::Object>& asset, const ObjectArray& param) {
@@ -516,7 +531,7 @@ void UIManager::OpenDialogInternal(bool additive, const std::string& bundleName,
                            std::move(args),
                            additive};
         Wrapper::LoadAssetAsyncOfType(typeid(Engine::Object), bundleName, assetName, false, false,
-                                      Wrapper::AssetCallbackWithParam::Bind<&UIManager::OnDialogLoaded>(this),
+                                      Wrapper::AssetCallbackWithParam(&UIManager::DialogArrived),
                                       std::move(values));
     }
     if (auto* window = _currentUI.Get()) window->SetInteractable(false);

@@ -140,6 +140,8 @@ private:
                              const UIDelegate& post, const ObjectArray& args);
     UIBase* BringBack(UIBase* found, UIBase* parent, const UIDelegate& pre, const UIDelegate& post,
                       const ObjectArray& args);
+    static void WindowArrived(const std::shared_ptr<Engine::Object>& asset, const ObjectArray& param);
+    static void DialogArrived(const std::shared_ptr<Engine::Object>& asset, const ObjectArray& param);
     void OnWindowLoaded(const std::shared_ptr<Engine::Object>& asset, const ObjectArray& param);
     void OnDialogLoaded(const std::shared_ptr<Engine::Object>& asset, const ObjectArray& param);
     void OpenDialogInternal(bool additive, const std::string& bundleName, const std::string& assetName,

@@ -26,7 +26,7 @@ protected:
         RegisterTestTypes();
     }
 
-    // A window of the fixture's shape; `inner` replaces the fields of the inner canvas.
+    // A window of the fixture's shape, of window type `type` with `fields`.
     UIBase* Make(const std::string& fields = "{}", const std::string& type = "UIBase") {
         auto tree = Engine::ObjectTemplate::Parse(Window("W", type, fields));
         EXPECT_TRUE(tree);

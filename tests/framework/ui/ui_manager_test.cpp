@@ -567,6 +567,18 @@ TEST_F(UIManagerTest, WithoutAManagerEveryOperationDoesNothing) {
     EXPECT_EQ(Refs("ui"), 0);
 }
 
+TEST_F(UIManagerTest, ALoadThatArrivesAfterTheManagerWentGivesItsReferenceBack) {
+    UIManager::Open("ui", "A");
+    UIManager::OpenDialog("dlg", "D1");
+    player.RunFrame();  // the bundles are opening: the loads hold their references
+    EXPECT_EQ(Refs("ui"), 1);
+    EXPECT_EQ(Refs("dlg"), 1);
+    Engine::Object::DestroyImmediate(rootObject);
+    Settle();
+    EXPECT_EQ(Refs("ui"), 0);
+    EXPECT_EQ(Refs("dlg"), 0);
+}
+
 TEST_F(UIManagerTest, ASecondManagerIsReportedAndReplacesTheFirst) {
     std::vector<std::string> assertions;
     const Engine::Debug::LogListener listener(
