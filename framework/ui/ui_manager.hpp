@@ -32,9 +32,9 @@ void RegisterUIComponentTypes();
 //
 // Every operation is static, works on the manager that woke last and does nothing (or answers none)
 // while there is none. Destroyed windows and dialogs count as absent everywhere. A window or dialog
-// whose load fails gives its bundle reference back and leaves no instance behind; every walk over
-// the caches copes with windows that close others through their domains (each window closes once).
-// Main thread only.
+// whose load fails, or arrives when the manager is gone, gives its bundle reference back and leaves
+// no instance behind; every walk over the caches copes with windows that close others through their
+// domains (each window closes once). Main thread only.
 class UIManager : public Engine::Component {
 public:
     using Fit = FitMode;

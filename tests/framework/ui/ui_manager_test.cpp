@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <string>
 #include <vector>
 
 #include "engine/debug_log.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/ui/camera.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -577,6 +579,19 @@ TEST_F(UIManagerTest, ALoadThatArrivesAfterTheManagerWentGivesItsReferenceBack) 
     Settle();
     EXPECT_EQ(Refs("ui"), 0);
     EXPECT_EQ(Refs("dlg"), 0);
+}
+
+TEST_F(UIManagerTest, TheProcessResetForgetsTheManagerItsEventsAndItsResults) {
+    const auto names = Engine::ResetRegistry::names();
+    EXPECT_NE(std::find(names.begin(), names.end(), "UIManager"), names.end());
+    UIManager::HomeAsset = "Home";
+    UIManager::size = {1, 2};
+    UIManager::ResetState();
+    EXPECT_EQ(UIManager::instance.Get(), nullptr);
+    EXPECT_FALSE(UIManager::onOpen);
+    EXPECT_FALSE(UIManager::onCloseDialog);
+    EXPECT_EQ(UIManager::HomeAsset, "");
+    EXPECT_EQ(UIManager::size, (Engine::Vector2{}));
 }
 
 TEST_F(UIManagerTest, ASecondManagerIsReportedAndReplacesTheFirst) {
