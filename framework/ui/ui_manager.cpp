@@ -75,6 +75,11 @@ void CloseEvery(Handles& list) {
     }
 }
 
+// Gives back the one reference a window load took on its bundle.
+void GiveBack(const std::string& bundle) {
+    if (!bundle.empty()) Wrapper::UnloadN(bundle, {}, 1, true);
+}
+
 template <class T>
 T Take(const UIManager::ObjectArray& values, std::size_t index) {
     if (index >= values.size() || values[index].type() != typeid(T)) return T{};
@@ -221,19 +226,16 @@ Engine::Vector2 UIManager::halfReferenceResolution() {
 UIBase* UIManager::SetUpLoaded(Kind kind, const std::shared_ptr<Engine::Object>& asset, const std::string& bundle,
                                const std::string& assetName, UIBase* parent) {
     // Every failure gives back the reference the load took.
-    const auto release = [&bundle] {
-        if (!bundle.empty()) Wrapper::UnloadN(bundle, {}, 1, true);
-    };
     if (!asset) {
         Log::RD::LogFormat("加载失败 {0}/{1}", bundle, assetName);
-        release();
+        GiveBack(bundle);
         return nullptr;
     }
     auto prefab = std::dynamic_pointer_cast<Engine::GameObjectTemplate>(asset);
     if (!prefab) {
         Log::RD::LogFormat("资源不是" + std::string(Engine::TypeName(Engine::AssetType::GameObject)) + "类型 {0}/{1}",
                            bundle, assetName);
-        release();
+        GiveBack(bundle);
         return nullptr;
     }
     auto* object = prefab->Instantiate(rootObject());
@@ -242,7 +244,7 @@ UIBase* UIManager::SetUpLoaded(Kind kind, const std::shared_ptr<Engine::Object>&
         Log::RD::LogFormat(kind == Kind::Dialog ? "获取Dialog组件失败 {0}/{1}" : "获取UI组件失败 {0}/{1}", bundle,
                            assetName);
         Engine::Object::Destroy(object);
-        release();
+        GiveBack(bundle);
         return nullptr;
     }
     ui->SetBundle(bundle);
@@ -352,15 +354,15 @@ UIBase* UIManager::Open(const std::string& bundleName, const std::string& assetN
 void UIManager::WindowArrived(const std::shared_ptr<Engine::Object>& asset, const ObjectArray& param) {
     if (auto* m = Get())
         m->OnWindowLoaded(asset, param);
-    else if (const auto bundle = Take<std::string>(param, 0); !bundle.empty())
-        Wrapper::UnloadN(bundle, {}, 1, true);
+    else
+        GiveBack(Take<std::string>(param, 0));
 }
 
 void UIManager::DialogArrived(const std::shared_ptr<Engine::Object>& asset, const ObjectArray& param) {
     if (auto* m = Get())
         m->OnDialogLoaded(asset, param);
-    else if (const auto bundle = Take<std::string>(param, 0); !bundle.empty())
-        Wrapper::UnloadN(bundle, {}, 1, true);
+    else
+        GiveBack(Take<std::string>(param, 0));
 }
 
 void UIManager::OnWindowLoaded(const std::shared_ptr<Engine::Object>& asset, const ObjectArray& param) {
@@ -393,7 +395,7 @@ UIBase* UIManager::OpenInternal(const std::string& bundle, const std::string& as
     // A listener may have destroyed the manager meanwhile.
     m = Get();
     if (!m) {
-        if (!bundle.empty()) Wrapper::UnloadN(bundle, {}, 1, true);
+        GiveBack(bundle);
         return nullptr;
     }
     return m->FinishWindowLoad(loaded, bundle, asset, nullptr, {}, {}, {});
