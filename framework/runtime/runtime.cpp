@@ -12,6 +12,7 @@
 #include "framework/net/net_component_types.hpp"
 #include "framework/ui/mesh_effect_types.hpp"
 #include "framework/ui/screen_fit_types.hpp"
+#include "framework/ui/ui_component_types.hpp"
 
 namespace Framework {
 
@@ -25,6 +26,7 @@ Runtime& InstallRuntime(Engine::Player& player) {
     Networking::RegisterComponentTypes();
     UI::RegisterMeshEffectTypes();
     UI::RegisterScreenFitTypes();
+    UI::RegisterUIComponentTypes();
     auto& runtime = player.context().Emplace<Runtime>();
     auto* host = Engine::GameObject::CreateIn(player.world().persistentScene(), "[Runtime]");
     runtime.host = host;
