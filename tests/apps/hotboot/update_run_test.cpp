@@ -11,6 +11,7 @@
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
+#include "tests/support/fault_server.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -75,10 +76,11 @@ protected:
         EXPECT_EQ(result.exitCode, 0) << result.err;
         return result;
     }
-    TestSupport::ProcessResult Run(const std::string& answers, const TestSupport::ProcessOptions& options = {}) {
+    TestSupport::ProcessResult Run(const std::string& answers, const TestSupport::ProcessOptions& options = {},
+                                   const std::string& maxSeconds = "120") {
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
                                          "--package", (dir.path() / "package").string(), "--data",
-                                         (dir.path() / "data").string(), "--until-entry", "--max-seconds", "120"};
+                                         (dir.path() / "data").string(), "--until-entry", "--max-seconds", maxSeconds};
         if (!answers.empty()) argv.insert(argv.end(), {"--answer", answers});
         return RunProcess(argv, options);
     }
@@ -269,6 +271,48 @@ TEST_F(UpdateRunTest, AWriteThatFailsPartWayThroughAnUpdateKeepsTheOldFileAndIts
     ASSERT_EQ(finished.exitCode, 0) << finished.out << finished.err;
     EXPECT_EQ(ReadFile(res() / "f1.bundle"), std::string(200000, 'b'));
     EXPECT_EQ(ReadFile(res() / "f2.bundle"), std::string(1000, 'c'));
+}
+
+// The files are served by a server that can hold one back; the configuration still comes from
+// `hotboot serve`. The records of the files stored before the stall are written within a batch's
+// time, so a run cut off there keeps them and the next start fetches only the rest.
+TEST_F(UpdateRunTest, AnUpdateCutOffWhileAFileStallsKeepsTheRecordsOfTheFilesStoredBeforeIt) {
+    TestSupport::FaultServer files;
+    const auto serveCdn = [&] {
+        for (const auto& entry : fs::recursive_directory_iterator(cdn()))
+            if (entry.is_regular_file())
+                files.AddFile("/" + fs::relative(entry.path(), cdn()).generic_string(), ReadFile(entry.path()));
+    };
+    Publish(2, {"--zip", "1", "--base", files.baseUrl()});
+    serveCdn();
+    ASSERT_EQ(Run("confirm").exitCode, 0);
+    for (int i = 0; i < 5; ++i) Content("base", "f" + std::to_string(i) + ".bundle", std::string(1000, 'a' + i));
+    Publish(3, {"--previous", cdn().string(), "--base", files.baseUrl()});
+    serveCdn();
+    auto held = TestSupport::FaultRule::Of(TestSupport::Fault::SlowFirstByte);
+    held.delaySeconds = 600;
+    files.SetFault("/3/f3.bundle", held);
+
+    const auto cut = Run("confirm", {}, "5");
+    EXPECT_NE(cut.exitCode, 0) << cut.out << cut.err;
+    EXPECT_TRUE(Has(cut.err, "--max-seconds")) << cut.err;
+    const auto local = LocalManifest();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(local.pkgs.Find("base")->assets.Find("f" + std::to_string(i) + ".bundle")->versionCode, i < 3 ? 3u : 2u)
+            << "f" << i;
+
+    files.ClearFault("/3/f3.bundle");
+    files.Release();
+    const auto before = files.requests().size();
+    const auto finished = Run("confirm");
+    ASSERT_EQ(finished.exitCode, 0) << finished.out << finished.err;
+    std::vector<std::string> fetched;
+    const auto requests = files.requests();
+    for (auto at = before; at < requests.size(); ++at)
+        if (requests[at].target.starts_with("/3/f")) fetched.push_back(requests[at].target);
+    EXPECT_EQ(fetched, (std::vector<std::string>{"/3/f3.bundle", "/3/f4.bundle"}));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), std::string(1000, 'a' + i));
 }
 
 }  // namespace
