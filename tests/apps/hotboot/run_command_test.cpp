@@ -12,6 +12,7 @@
 #include "apps/hotboot/run_command.hpp"
 #include "engine/bundle/bundle_writer.hpp"
 #include "framework/core/util.hpp"
+#include "tests/support/launcher_package.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -40,6 +41,7 @@ protected:
         while (!base.empty() && base.back() == '/') base.pop_back();
         WriteBuild();
         WriteManifest({});
+        TestSupport::CopyLauncherBundle(dir.path() / "package");
         namespace fs = std::filesystem;
         for (const char* name : {"PelcarRenderer.dll", "Assembly-Main.dll"})
             fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / name, dir.path() / "package" / name);

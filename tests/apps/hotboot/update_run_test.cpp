@@ -11,6 +11,7 @@
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
+#include "tests/support/launcher_package.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -40,6 +41,7 @@ protected:
         WriteBuild();
         WritePackageBundles();
         UpdateBuild::CopySignedDemoCode(dir.path() / "package");
+        TestSupport::CopyLauncherBundle(dir.path() / "package");
     }
 
     // Bytes that do not compress, so the archive is about as long as its files.
