@@ -52,6 +52,7 @@ void InitUpdateController::SetDefineDialog(const std::vector<std::any>& arg) {
     const auto* close = As<Engine::Action>(arg, 3);
     defineDialog = confirm ? *confirm : Engine::Action();
     closeDialog = close ? *close : Engine::Action();
+    ++_openings;
     Show(true);
 }
 

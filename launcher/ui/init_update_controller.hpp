@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <vector>
 
 #include "engine/delegate.hpp"
@@ -24,6 +25,8 @@ public:
     void SetDefineDialog(const std::vector<std::any>& arg);
     // Whether the dialog is shown: its canvas and its raycaster enabled.
     bool shown() const;
+    // How many questions have opened it, for hosts that follow it.
+    std::uint64_t openings() const { return _openings; }
 
 protected:
     void Initialize() override;
@@ -38,4 +41,5 @@ private:
     void ClickCancel() { OnClickCancel(); }
     void Show(bool shown);
     void Answer(const Engine::Action& action);
+    std::uint64_t _openings = 0;
 };
