@@ -34,9 +34,10 @@ OpenAssetsController::Fit OpenAssetsController::FitFor(Engine::Vector2 usable, E
 void OpenAssetsController::Start() {
     Engine::CanvasScaler* scaler = canvasScaler.Get();
     if (scaler) {
-        const Engine::Vector2 usable = Framework::DeviceInfo::maxPosition - Framework::DeviceInfo::minPosition;
         const Engine::Vector2 screen{static_cast<float>(Engine::Screen::width()),
                                      static_cast<float>(Engine::Screen::height())};
+        Engine::Vector2 usable = Framework::DeviceInfo::maxPosition - Framework::DeviceInfo::minPosition;
+        if (!(usable.x > 0 && usable.y > 0)) usable = screen;  // not recorded: a scene opened without the splash
         const Fit fit = FitFor(usable, screen, scaler->referenceResolution, param1, param2, aspectRatio);
         aspectRatio = fit.aspectRatio;
         if (fit.match) scaler->matchWidthOrHeight = *fit.match;

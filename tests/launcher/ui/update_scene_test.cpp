@@ -43,8 +43,8 @@ protected:
         EventCenter::Reset();
         ScreensFixture::TearDown();
     }
-    void Open() {
-        Framework::DeviceInfo::Init();
+    void Open(bool recordUsableArea = true) {
+        if (recordUsableArea) Framework::DeviceInfo::Init();
         Engine::SceneManager::LoadScene(1);
         player.Advance(0.2);  // the border layout runs a "next frame" call, 0.1 s on
         auto* object = GameObject::FindByName("UpdateDialog");
@@ -175,6 +175,13 @@ TEST_F(UpdateSceneTest, OnThePhoneTheLayoutMatchesTheHeightAndPlacesTheBordersAr
     EXPECT_NE(controller->progressImage.Get(), nullptr);
     EXPECT_NE(controller->sizeText.Get(), nullptr);
     EXPECT_EQ(controller->extractor.Get(), launcher->GetComponent<Extractor>());
+}
+
+TEST_F(UpdateSceneTest, WithoutARecordedUsableAreaTheLayoutTakesTheScreen) {
+    Open(false);
+    auto* layout = GameObject::FindByName("Launcher")->GetComponent<OpenAssetsController>();
+    EXPECT_EQ(layout->size, (Vector2{1920, 1080}));
+    EXPECT_FLOAT_EQ(layout->aspectRatio, 1920.0f / 1080);
 }
 
 TEST_F(UpdateSceneTest, APackageWithoutTheLauncherBundleEndsTheRunWithOneLine) {
