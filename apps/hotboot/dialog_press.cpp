@@ -70,6 +70,7 @@ DialogPress::~DialogPress() {
 
 void DialogPress::OnQuestion(const std::vector<std::any>& args) {
     _askedFrame = _player.frameCount();
+    _asked = true;
     if (auto question = DialogQuestion::FromArgs(args))
         _pending.push_back(*question);
     else
@@ -79,7 +80,8 @@ void DialogPress::OnQuestion(const std::vector<std::any>& args) {
 // Runs at the start of each frame, so a question asked in the frame before (or in this frame's
 // network poll, whose completions run before it) is answered once the dialog has been shown.
 void DialogPress::OnFrame() {
-    if (_player.quitRequested() || _player.frameCount() <= _askedFrame) return;
+    if (!_asked || _player.quitRequested() || _player.frameCount() <= _askedFrame) return;
+    _asked = false;
     InitUpdateController* dialog = FindDialog();
     if (!dialog) {
         AnswerDirectly();

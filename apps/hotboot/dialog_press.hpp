@@ -61,6 +61,7 @@ private:
     Tapped _tapped;
     std::deque<DialogQuestion> _pending;
     long long _askedFrame = -1;
+    bool _asked = false;  // a question came since the last frame that answered
     Engine::Handle<InitUpdateController> _handledDialog;
     std::uint64_t _handledOpenings = 0;
     bool _answerQuit = false;
