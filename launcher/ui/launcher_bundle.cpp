@@ -1,5 +1,6 @@
 #include "launcher/ui/launcher_bundle.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -28,9 +29,15 @@ std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& location, st
         }
         return bytes;
     }
+    std::error_code failed;
+    const auto size = std::filesystem::file_size(location, failed);
+    if (!failed && size > Engine::BundleArchive::kMaxArchiveBytes + (std::uint64_t(1) << 31)) {
+        if (error) *error = "the launcher bundle is too large";
+        return std::nullopt;
+    }
     std::ifstream in(location, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot read " + location;
+    if (failed || !in) {
+        if (error) *error = failed ? failed.message() : "it cannot be read";
         return std::nullopt;
     }
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
