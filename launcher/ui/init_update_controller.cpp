@@ -25,21 +25,22 @@ const T* As(const std::vector<std::any>& arg, std::size_t index) {
 
 }  // namespace
 
-void InitUpdateController::Initialize() {
-    HookClick(closeAnimatedButton, Engine::Action::Bind<&InitUpdateController::ClickClose>(this), true);
-    HookClick(confirmAnimatedButton, Engine::Action::Bind<&InitUpdateController::ClickConfirm>(this), true);
-    HookClick(cancelAnimatedButton, Engine::Action::Bind<&InitUpdateController::ClickCancel>(this), true);
+// Hooks the buttons and the question events, or unhooks them.
+void InitUpdateController::Hook(bool add) {
+    HookClick(closeAnimatedButton, Engine::Action::Bind<&InitUpdateController::ClickClose>(this), add);
+    HookClick(confirmAnimatedButton, Engine::Action::Bind<&InitUpdateController::ClickConfirm>(this), add);
+    HookClick(cancelAnimatedButton, Engine::Action::Bind<&InitUpdateController::ClickCancel>(this), add);
     const auto observer = Framework::Event::CallbackWithParams::Bind<&InitUpdateController::SetDefineDialog>(this);
-    for (std::uint32_t id : kQuestions) EventCenter::Observe(id, observer);
+    for (std::uint32_t id : kQuestions) {
+        if (add)
+            EventCenter::Observe(id, observer);
+        else
+            EventCenter::Ignore(id, observer);
+    }
 }
 
-void InitUpdateController::CleanUp() {
-    HookClick(closeAnimatedButton, Engine::Action::Bind<&InitUpdateController::ClickClose>(this), false);
-    HookClick(confirmAnimatedButton, Engine::Action::Bind<&InitUpdateController::ClickConfirm>(this), false);
-    HookClick(cancelAnimatedButton, Engine::Action::Bind<&InitUpdateController::ClickCancel>(this), false);
-    const auto observer = Framework::Event::CallbackWithParams::Bind<&InitUpdateController::SetDefineDialog>(this);
-    for (std::uint32_t id : kQuestions) EventCenter::Ignore(id, observer);
-}
+void InitUpdateController::Initialize() { Hook(true); }
+void InitUpdateController::CleanUp() { Hook(false); }
 
 void InitUpdateController::SetDefineDialog(const std::vector<std::any>& arg) {
     SetText(titleText, std::string(DownloadLanguage::Update));

@@ -39,6 +39,7 @@ private:
     void ClickClose() { OnClickClose(); }
     void ClickConfirm() { OnClickConfirm(); }
     void ClickCancel() { OnClickCancel(); }
+    void Hook(bool add);
     void Show(bool shown);
     void Answer(const Engine::Action& action);
     std::uint64_t _openings = 0;

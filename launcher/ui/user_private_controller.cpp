@@ -20,26 +20,23 @@ std::optional<std::string> UserPrivateController::ResourceFor(std::string_view l
     return std::nullopt;
 }
 
-void UserPrivateController::Initialize() {
-    HookClick(closeAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickClose>(this), true);
-    HookClick(agreeAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickAgree>(this), true);
-    HookClick(refuseAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickRefuse>(this), true);
-    HookClick(confirmAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickConfirm>(this), true);
-    if (HyperlinkText* links = descHyperlinkText.Get())
-        links->onHyperlinkClick =
-            Engine::Delegate<void(const std::string&)>::Bind<&UserPrivateController::hyperlinkClick>(this);
+// Hooks the buttons and the link callback, or unhooks them.
+void UserPrivateController::Hook(bool add) {
+    HookClick(closeAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickClose>(this), add);
+    HookClick(agreeAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickAgree>(this), add);
+    HookClick(refuseAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickRefuse>(this), add);
+    HookClick(confirmAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickConfirm>(this), add);
+    HyperlinkText* links = descHyperlinkText.Get();
+    if (!links) return;
+    const auto callback = Engine::Delegate<void(const std::string&)>::Bind<&UserPrivateController::hyperlinkClick>(this);
+    if (add)
+        links->onHyperlinkClick = callback;
+    else if (links->onHyperlinkClick == callback)
+        links->onHyperlinkClick = {};
 }
 
-void UserPrivateController::CleanUp() {
-    HookClick(closeAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickClose>(this), false);
-    HookClick(agreeAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickAgree>(this), false);
-    HookClick(refuseAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickRefuse>(this), false);
-    HookClick(confirmAnimatedButton, Engine::Action::Bind<&UserPrivateController::ClickConfirm>(this), false);
-    if (HyperlinkText* links = descHyperlinkText.Get())
-        if (links->onHyperlinkClick ==
-            Engine::Delegate<void(const std::string&)>::Bind<&UserPrivateController::hyperlinkClick>(this))
-            links->onHyperlinkClick = {};
-}
+void UserPrivateController::Initialize() { Hook(true); }
+void UserPrivateController::CleanUp() { Hook(false); }
 
 void UserPrivateController::hyperlinkClick(const std::string& linkText) {
     if (auto resource = ResourceFor(linkText)) {

@@ -37,6 +37,7 @@ private:
     void ClickAgree() { OnClickAgree(); }
     void ClickRefuse() { OnClickRefuse(); }
     void ClickConfirm() { OnClickConfirm(); }
+    void Hook(bool add);
     void ShowDocument(bool shown);
     static void Decline();
 };
