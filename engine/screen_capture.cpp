@@ -94,6 +94,7 @@ void DrawUi(Framebuffer& image) {
             for (auto* graphic : object->GetComponents<Graphic>()) {
                 if (!graphic->enabled() || !graphic->drawsMesh()) continue;
                 const Canvas* canvas = graphic->canvas();
+                if (canvas && !canvas->enabled()) continue;  // a hidden canvas draws nothing
                 graphics.emplace_back(canvas ? canvas->sortingOrder : 0, graphic);
             }
         }
@@ -101,8 +102,10 @@ void DrawUi(Framebuffer& image) {
     collect(player->world().persistentScene());
     for (auto& scene : player->world().scenes()) collect(*scene);
     std::stable_sort(graphics.begin(), graphics.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (auto& [order, graphic] : graphics)
-        image.FillRect(graphic->rect.x, graphic->rect.y, graphic->rect.width, graphic->rect.height, Packed(graphic->color));
+    for (auto& [order, graphic] : graphics) {
+        const Rect box = graphic->screenRect();
+        image.FillRect(box.x, box.y, box.width, box.height, Packed(graphic->color));
+    }
 }
 }  // namespace
 

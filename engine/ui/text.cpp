@@ -22,13 +22,15 @@ std::size_t CharacterLength(std::string_view rest) {
 
 }  // namespace
 
-void Text::PopulateMesh(MeshBuilder& mesh) const {
-    if (fontSize <= 0) return;
+std::vector<Text::CharacterBox> Text::CharacterBoxes() const {
+    std::vector<CharacterBox> boxes;
+    if (fontSize <= 0) return boxes;
     const Rect box = localRect();
     const auto size = static_cast<float>(fontSize);
     float x = box.xMin();
     float top = box.yMax();
     for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t offset = text.size() - rest.size();
         const std::size_t length = CharacterLength(rest);
         const bool ascii = static_cast<unsigned char>(rest[0]) < 0x80;
         const bool lineBreak = rest[0] == '\n';
@@ -39,9 +41,14 @@ void Text::PopulateMesh(MeshBuilder& mesh) const {
             continue;
         }
         const float width = ascii ? size / 2 : size;
-        AddQuad(mesh, {x, top - size, width, size}, {0, 0, 1, 1});
+        boxes.push_back({offset, {x, top - size, width, size}});
         x += width;
     }
+    return boxes;
+}
+
+void Text::PopulateMesh(MeshBuilder& mesh) const {
+    for (const CharacterBox& character : CharacterBoxes()) AddQuad(mesh, character.box, {0, 0, 1, 1});
 }
 
 }  // namespace Engine

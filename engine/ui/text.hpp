@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/ui/graphic.hpp"
 
@@ -18,6 +20,14 @@ class Text : public Graphic {
 public:
     std::string text;
     int fontSize = 14;
+
+    // Where each drawn character lies in the local rect, with the byte offset at which it starts
+    // in `text`, in text order (line breaks have none).
+    struct CharacterBox {
+        std::size_t offset = 0;
+        Rect box;
+    };
+    std::vector<CharacterBox> CharacterBoxes() const;
 
 protected:
     void PopulateMesh(MeshBuilder& mesh) const override;
