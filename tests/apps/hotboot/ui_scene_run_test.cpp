@@ -10,6 +10,7 @@
 #include "engine/bundle/bundle_writer.hpp"
 #include "framework/core/util.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
+#include "tests/support/launcher_package.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -52,6 +53,7 @@ TEST(UISceneRunTest, TheEntrySceneBuildsTheManagerAndReportsASecondOne) {
 
     const fs::path platform = dir.path() / "package" / Framework::Util::GetPlatformName();
     fs::create_directories(platform);
+    TestSupport::CopyLauncherBundle(dir.path() / "package");
     UpdateBuild::CopySignedDemoCode(dir.path() / "package");
     for (const auto& entry : fs::directory_iterator(HOTBOOT_METADATA_DIR))
         fs::copy_file(entry.path(), dir.path() / "package" / entry.path().filename());
