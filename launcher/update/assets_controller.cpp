@@ -77,8 +77,7 @@ void AssetsController::Initialize() {
                          Framework::Event::Callback::Bind<&AssetsController::CheckAssets>(this));
     EventCenter::Observe(DownloadEventDefinition::OnGetRemoteConfiguration,
                          Framework::Event::Callback::Bind<&AssetsController::CheckApp>(this));
-    if (GlobalInfo::IsReadyToUpdate)
-        Framework::Invocation::InvokeNextFrame(Engine::Action::Bind<&AssetsController::CheckAssets>(this));
+    if (GlobalInfo::IsReadyToUpdate) StartCoroutine(CheckAssetsNextFrame());
     ChangeBackground();
     ScheduleChangeBackground();
 }
@@ -124,6 +123,13 @@ void AssetsController::LoadInfoAndLanguage() {
     } catch (const std::exception& e) {
         Debug::LogError(std::string("language tables not loaded: ") + e.what());
     }
+}
+
+// On the next frame itself: the scheduler's next-frame calls come a tenth of a second later, an
+// idle wait at every start.
+Engine::Routine AssetsController::CheckAssetsNextFrame() {
+    co_await Engine::NextFrame{};
+    CheckAssets();
 }
 
 void AssetsController::CheckAssets() {
@@ -207,8 +213,9 @@ void AssetsController::GotoDownloadPage() {
 void AssetsController::InitZipUtility() {
     if (!zipHelper) {
         zipHelper = std::make_unique<ZipHelper>();
-        // Several small entries a frame: one entry a frame would take thousands of frames.
-        zipHelper->frameBudgetSeconds = 0.008;
+        // One entry a frame would take thousands of frames, and work within frames leaves the
+        // rest of each frame idle: a worker unpacks while the frames go on.
+        zipHelper->onWorkerThread = true;
         zipHelper->ProgressChanged.Add(
             Engine::Delegate<void(const ZipHelper::ProgressEventArgs&)>::Bind<&AssetsController::UpdateProgress>(this));
         zipHelper->progressCompleted.Add(Engine::Action::Bind<&AssetsController::OnUnpacked>(this));

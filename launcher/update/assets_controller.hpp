@@ -77,6 +77,7 @@ protected:
     void OnClickFullScreen() override;
 
 private:
+    Engine::Routine CheckAssetsNextFrame();
     void CheckAssets();
     void LoadInfoAndLanguage();
     void ExtractProcess();
