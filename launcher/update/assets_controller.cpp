@@ -319,7 +319,7 @@ void AssetsController::OnUnpacked() {
     ShowPanel(false);
     SelectAssets();
     if (Engine::Files::Exists(zipAssets->savePath)) {
-        Engine::Files::Delete(zipAssets->savePath);
+        DeleteArchive();
         LogBoth("压缩包已经删除");
     } else {
         LogBoth("压缩包不存在");
@@ -331,6 +331,16 @@ void AssetsController::OnUnpacked() {
         Framework::Invocation::InvokeNextFrame(Engine::Action(std::weak_ptr<Updator>(current), [raw = current.get()] {
             raw->CheckUpdate();
         }));
+}
+
+// Freeing the blocks of an archive of some hundred megabytes holds an unlink for tens of
+// milliseconds, while the manifest of the update is on its way. Held open, the file only loses its
+// name now; its blocks go when it is closed, a tenth of a second later (or with the controller).
+void AssetsController::DeleteArchive() {
+    _deletedArchive.reset(std::fopen(zipAssets->savePath.c_str(), "rb"));
+    Engine::Files::Delete(zipAssets->savePath);
+    if (_deletedArchive)
+        Framework::Invocation::InvokeNextFrame(Engine::Action::Bind<&AssetsController::CloseDeletedArchive>(this));
 }
 
 void AssetsController::OnUnpackFailed(const std::string& error) {
