@@ -266,15 +266,20 @@ Engine::Routine ZipHelper::UnpackOnWorker(Unpacker unpacker, double total) {
             report->processedBytes.fetch_add(bytes, std::memory_order_relaxed);
             return !stop.stop_requested();
         };
-        for (std::uint64_t i = 0, n = unpacker.count(); i < n && !stop.stop_requested() && error.empty(); ++i) {
-            Unpacker::Refusal refused;
-            const auto step = unpacker.Extract(i, 65536, count, error, refused);
-            if (step == Unpacker::Step::Refused) {
-                std::lock_guard lock(report->mutex);
-                report->refused.emplace_back(std::move(refused.name), std::move(refused.why));
+        try {
+            for (std::uint64_t i = 0, n = unpacker.count(); i < n && !stop.stop_requested() && error.empty(); ++i) {
+                Unpacker::Refusal refused;
+                const auto step = unpacker.Extract(i, 65536, count, error, refused);
+                if (step == Unpacker::Step::Refused) {
+                    std::lock_guard lock(report->mutex);
+                    report->refused.emplace_back(std::move(refused.name), std::move(refused.why));
+                }
             }
+            if (error.empty() && !stop.stop_requested()) Engine::Files::SyncFileSystem(unpacker.root(), &error);
+        } catch (const std::exception& e) {
+            // Nothing may escape a thread; on the main thread this would have failed the unpacking.
+            error = "unpack " + unpacker.zipPath() + ": " + e.what();
         }
-        if (error.empty() && !stop.stop_requested()) Engine::Files::SyncFileSystem(unpacker.root(), &error);
         {
             std::lock_guard lock(report->mutex);
             report->error = std::move(error);

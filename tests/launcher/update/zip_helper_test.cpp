@@ -192,16 +192,25 @@ TEST_F(ZipHelperTest, OnAWorkerThreadADamagedArchiveFailsAndAStoppedRoutineLeave
     // A host destroyed while the worker writes: it stops, nothing more is raised and nothing stays
     // half-written under a temporary name.
     std::vector<RawEntry> many;
-    for (int i = 0; i < 200; ++i) many.push_back({"file" + std::to_string(i) + ".ab", std::string(100000, 'm')});
+    for (int i = 0; i < 500; ++i) many.push_back({"file" + std::to_string(i) + ".ab", std::string(100000, 'm')});
     WriteArchive(dir / "many.zip", many);
     failures.clear();
     progress.clear();
     host->StartCoroutine(helper.DecompressFileAsync(dir / "many.zip", dir / "dest"));
+    // Some entries written, the worker in the middle of the others.
+    const double archiveSize = static_cast<double>(fs::file_size(dir / "many.zip"));
+    ASSERT_TRUE(player.RunUntil([&] { return !progress.empty() && progress.back() * archiveSize > 10 * 100000; }, 60));
     Engine::Object::DestroyImmediate(host->gameObject());
     player.RunFrames(3);
+    auto files = [&] {
+        return std::distance(fs::directory_iterator(dir / "dest"), fs::directory_iterator());
+    };
     const auto raised = progress.size();
+    const auto written = files();
     player.RunFrames(3);
     EXPECT_EQ(progress.size(), raised);
+    EXPECT_LT(written, 500);
+    EXPECT_EQ(files(), written) << "the worker has stopped";
     EXPECT_EQ(completed, 0);
     EXPECT_TRUE(failures.empty());
     for (const auto& entry : fs::recursive_directory_iterator(dir / "dest")) {
