@@ -337,7 +337,7 @@ void AssetsController::OnUnpacked() {
 // milliseconds, while the manifest of the update is on its way. Held open, the file only loses its
 // name now; its blocks go when it is closed, a tenth of a second later (or with the controller).
 void AssetsController::DeleteArchive() {
-    _deletedArchive.reset(std::fopen(zipAssets->savePath.c_str(), "rb"));
+    _deletedArchive.reset(std::fopen(zipAssets->savePath.c_str(), "rbe"));  // e: close on exec
     Engine::Files::Delete(zipAssets->savePath);
     if (_deletedArchive)
         Framework::Invocation::InvokeNextFrame(Engine::Action::Bind<&AssetsController::CloseDeletedArchive>(this));
