@@ -33,8 +33,8 @@ namespace {
 int counter = 0;
 
 // What every listener of both loops runs. There is one copy of it, so that the two loops differ
-// only in how they reach it: two inlined copies land at different addresses, and how fast a store
-// to `counter` reaches the next load then depends on where each copy happens to sit.
+// only in how they reach it: with a copy inlined into each loop's thunk, the same source ran at
+// 12 or 15 ns a loop depending only on where the linker placed the copies.
 [[gnu::noinline]] void Listen() { benchmark::DoNotOptimize(++counter); }
 
 // Delegates made (and copied once) from a lambda that captures two pointers: the counter
