@@ -32,6 +32,11 @@ namespace {
 
 int counter = 0;
 
+// What every listener of both loops runs. There is one copy of it, so that the two loops differ
+// only in how they reach it: with a copy inlined into each loop's thunk, the same source ran at
+// 12 or 15 ns a loop depending only on where the linker placed the copies.
+[[gnu::noinline]] void Listen() { benchmark::DoNotOptimize(++counter); }
+
 // Delegates made (and copied once) from a lambda that captures two pointers: the counter
 // "allocations_per_delegate" is 0 when such a lambda is stored inside the delegate.
 void BM_DelegateFromSmallLambda(benchmark::State& state) {
@@ -56,18 +61,18 @@ BENCHMARK(BM_DelegateFromSmallLambda);
 void BM_EventCenterDispatch(benchmark::State& state) {
     EventCenter::Reset();
     const auto n = static_cast<int>(state.range(0));
-    for (int i = 0; i < n; ++i) EventCenter::Observe(10001u, Callback([] { benchmark::DoNotOptimize(++counter); }));
+    for (int i = 0; i < n; ++i) EventCenter::Observe(10001u, Callback([] { Listen(); }));
     for (auto _ : state) benchmark::DoNotOptimize(EventCenter::Dispatch(10001u));
     state.SetItemsProcessed(state.iterations() * n);
     EventCenter::Reset();
 }
 BENCHMARK(BM_EventCenterDispatch)->Arg(10);
 
-// The same callables in a plain vector of std::function: the floor the event center is held to.
+// The same lambdas in a plain vector of std::function: the floor the event center is held to.
 void BM_PlainFunctionLoop(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     std::vector<std::function<void()>> listeners;
-    for (int i = 0; i < n; ++i) listeners.emplace_back([] { benchmark::DoNotOptimize(++counter); });
+    for (int i = 0; i < n; ++i) listeners.emplace_back([] { Listen(); });
     for (auto _ : state) {
         for (auto& l : listeners) l();
         benchmark::ClobberMemory();

@@ -21,15 +21,15 @@ namespace Engine {
 // never keeps a bare address of a receiver that it cannot tell is alive.
 //
 // A lambda gets an identity of its own at construction, shared by its copies, so two separately made
-// lambdas are never equal. A lambda whose captures fit in three pointers, copy as bytes and that
-// does not change its own captures is stored inside the delegate (no allocation); any other lambda
-// lives on the heap, shared by the copies.
+// lambdas are never equal. A lambda whose captures fit in two pointers, copy as bytes and that does
+// not change its own captures is stored inside the delegate (no allocation); any other lambda lives
+// on the heap, shared by the copies. A delegate takes one cache line.
 template <class Signature>
 class Delegate;
 
 template <class R, class... Args>
 class Delegate<R(Args...)> {
-    static constexpr std::size_t kInlineSize = 3 * sizeof(void*);
+    static constexpr std::size_t kInlineSize = 2 * sizeof(void*);
 
     // Stored inline: a copy of such a callable is as good as the original, so a call runs on a copy
     // and the delegate's own storage may be overwritten or freed while the call is under way.
@@ -40,15 +40,32 @@ class Delegate<R(Args...)> {
 
 public:
     Delegate() = default;
-    Delegate(const Delegate&) = default;
-    Delegate& operator=(const Delegate&) = default;
+    Delegate(const Delegate& other)
+        : _thunk(other._thunk),
+          _key(other._key),
+          _receiver(other._receiver),
+          _receiverKind(other._receiverKind),
+          _onHeap(other._onHeap),
+          _weakReceiver(other._weakReceiver) {
+        if (_onHeap)
+            ::new (static_cast<void*>(_storage)) HeapCallable(other.Heap());
+        else
+            std::memcpy(_storage, other._storage, kInlineSize);
+    }
+    Delegate& operator=(const Delegate& other) {
+        if (this != &other) *this = Delegate(other);
+        return *this;
+    }
     // A moved-from delegate is empty.
     Delegate(Delegate&& other) noexcept { Take(other); }
     Delegate& operator=(Delegate&& other) noexcept {
-        if (this != &other) Take(other);
+        if (this != &other) {
+            ReleaseHeap();
+            Take(other);
+        }
         return *this;
     }
-    ~Delegate() = default;
+    ~Delegate() { ReleaseHeap(); }
 
     // A free function, identified by its address.
     Delegate(R (*function)(Args...))  // NOLINT: implicit like a function pointer
@@ -125,30 +142,55 @@ public:
     bool HasReceiver() const { return _receiverKind != ReceiverKind::None; }
     bool IsEngineObjectReceiver() const { return _receiverKind == ReceiverKind::EngineObject; }
     bool IsDead() const { return _receiverKind != ReceiverKind::None && ReceiverIsGone(); }
-    ObjectId ReceiverId() const { return _receiver; }
+    ObjectId ReceiverId() const { return IsEngineObjectReceiver() ? _receiver.object : ObjectId{}; }
 
     friend bool operator==(const Delegate& a, const Delegate& b) {
-        return a._key == b._key && a._receiverKey == b._receiverKey && a._receiver == b._receiver;
+        if (a._key != b._key || a._receiverKind != b._receiverKind) return false;
+        switch (a._receiverKind) {
+            case ReceiverKind::EngineObject: return a._receiver.object == b._receiver.object;
+            case ReceiverKind::Weak: return a._receiver.address == b._receiver.address;
+            case ReceiverKind::None: break;
+        }
+        return true;
     }
 
 private:
     using Thunk = R (*)(const Delegate&, Args...);
+    using HeapCallable = std::shared_ptr<void>;
     enum class ReceiverKind : std::uint8_t { None, EngineObject, Weak };
+    // Who the receiver is: the registry's id of an engine object, the address of a weakly held one.
+    union ReceiverIdentity {
+        ObjectId object;
+        std::uintptr_t address;
+    };
+    static_assert(sizeof(HeapCallable) <= kInlineSize && alignof(HeapCallable) <= alignof(void*));
 
     static std::logic_error ReceiverGone() {
         return std::logic_error("callback called after its receiver was destroyed");
     }
 
+    // Into a delegate that holds nothing on the heap.
     void Take(Delegate& other) noexcept {
         _thunk = std::exchange(other._thunk, nullptr);
-        std::memcpy(_inline, other._inline, kInlineSize);
+        _onHeap = std::exchange(other._onHeap, false);
+        if (_onHeap) {
+            ::new (static_cast<void*>(_storage)) HeapCallable(std::move(other.Heap()));
+            other.Heap().~HeapCallable();
+        } else {
+            std::memcpy(_storage, other._storage, kInlineSize);
+        }
         _key = std::exchange(other._key, 0);
-        _receiverKey = std::exchange(other._receiverKey, 0);
-        _receiver = std::exchange(other._receiver, ObjectId{});
+        _receiver = std::exchange(other._receiver, ReceiverIdentity{});
         _receiverKind = std::exchange(other._receiverKind, ReceiverKind::None);
-        _heap = std::move(other._heap);
         _weakReceiver = std::move(other._weakReceiver);
     }
+    void ReleaseHeap() noexcept {
+        if (!_onHeap) return;
+        Heap().~HeapCallable();
+        _onHeap = false;
+    }
+    HeapCallable& Heap() { return *std::launder(reinterpret_cast<HeapCallable*>(_storage)); }
+    const HeapCallable& Heap() const { return *std::launder(reinterpret_cast<const HeapCallable*>(_storage)); }
 
     template <class F>
     void StoreCallable(F&& callable) {
@@ -157,7 +199,8 @@ private:
             StoreInline(Stored(std::forward<F>(callable)));
             _thunk = &CallInline<Stored>;
         } else {
-            _heap = std::make_shared<Stored>(std::forward<F>(callable));
+            ::new (static_cast<void*>(_storage)) HeapCallable(std::make_shared<Stored>(std::forward<F>(callable)));
+            _onHeap = true;
             _thunk = &CallHeap<Stored>;
         }
         _key = NextLambdaKey();
@@ -166,27 +209,26 @@ private:
     template <class V>
     void StoreInline(V value) {
         static_assert(sizeof(V) <= kInlineSize && std::is_trivially_copyable_v<V>);
-        ::new (static_cast<void*>(_inline)) V(value);
+        ::new (static_cast<void*>(_storage)) V(value);
     }
     template <class V>
     const V& Inline() const {
-        return *std::launder(reinterpret_cast<const V*>(_inline));
+        return *std::launder(reinterpret_cast<const V*>(_storage));
     }
 
     template <class T>
     void SetObjectReceiver(T* receiver) {
         _receiverKind = ReceiverKind::EngineObject;
-        _receiverKey = reinterpret_cast<std::uintptr_t>(receiver);
-        if (receiver) _receiver = static_cast<const Object*>(receiver)->GetObjectId();
+        _receiver.object = receiver ? static_cast<const Object*>(receiver)->GetObjectId() : ObjectId{};
     }
     template <class T>
     void SetWeakReceiver(std::weak_ptr<T> receiver) {
         _receiverKind = ReceiverKind::Weak;
-        _receiverKey = reinterpret_cast<std::uintptr_t>(receiver.lock().get());
+        _receiver.address = reinterpret_cast<std::uintptr_t>(receiver.lock().get());
         _weakReceiver = std::move(receiver);
     }
     bool ReceiverIsGone() const {
-        return _receiverKind == ReceiverKind::EngineObject ? !ObjectRegistry::IsAlive(_receiver)
+        return _receiverKind == ReceiverKind::EngineObject ? !ObjectRegistry::IsAlive(_receiver.object)
                                                            : _weakReceiver.expired();
     }
 
@@ -206,7 +248,7 @@ private:
     }
     template <class F>
     static R CallHeap(const Delegate& d, Args... args) {
-        return (*static_cast<F*>(d._heap.get()))(std::forward<Args>(args)...);
+        return (*static_cast<F*>(d.Heap().get()))(std::forward<Args>(args)...);
     }
     template <auto Member, class T>
     static R CallMember(const Delegate& d, Args... args) {
@@ -220,14 +262,16 @@ private:
     }
 
     Thunk _thunk = nullptr;
-    alignas(void*) std::byte _inline[kInlineSize] = {};  // a small callable, a function or a receiver
-    std::uintptr_t _key = 0;                                // function identity
-    std::uintptr_t _receiverKey = 0;                        // receiver identity (its address), 0 for none
-    ObjectId _receiver;                                     // set when the receiver is an engine object
+    // A small callable, a function or a receiver; or the heap callable's owner when _onHeap.
+    alignas(void*) std::byte _storage[kInlineSize] = {};
+    std::uintptr_t _key = 0;  // function identity
+    ReceiverIdentity _receiver{.address = 0};
     ReceiverKind _receiverKind = ReceiverKind::None;
-    std::shared_ptr<void> _heap;                  // a callable that is not stored inline
-    std::weak_ptr<const void> _weakReceiver;      // set when the receiver is held weakly
+    bool _onHeap = false;
+    std::weak_ptr<const void> _weakReceiver;  // set when the receiver is held weakly
 };
+
+static_assert(sizeof(Delegate<void()>) == 64);
 
 using Action = Delegate<void()>;
 

@@ -125,6 +125,37 @@ TEST(DelegateTest, SmallLambdaSurvivesItsDelegateBeingReplacedWhileItRuns) {
     EXPECT_EQ(hits, 1);
 }
 
+TEST(DelegateTest, AHeapCallableLivesAsLongAsItsLastCopy) {
+    // The closure owns `token`: its use count tells how many closures are alive.
+    auto token = std::make_shared<int>(0);
+    const auto make = [&] { return Action([token, text = std::string(64, 'x')] { ++*token; }); };
+    const auto small = Action([p = token.get()] { ++*p; });
+    struct Case {
+        const char* name;
+        void (*act)(Action& a, Action& b, const Action& other);
+        long closures;  // alive afterwards, of the two that `a` and `b` started with
+    };
+    const Case cases[] = {
+        {"copy", [](Action& a, Action&, const Action&) { Action c = a; c(); }, 2},
+        {"copy assigned over another heap callable", [](Action& a, Action& b, const Action&) { b = a; }, 1},
+        {"copy assigned to itself", [](Action& a, Action&, const Action&) { a = *&a; }, 2},
+        {"moved", [](Action& a, Action&, const Action&) { Action c = std::move(a); c(); }, 1},
+        {"moved over another heap callable", [](Action& a, Action& b, const Action&) { b = std::move(a); }, 1},
+        {"overwritten by an inline callable", [](Action& a, Action&, const Action& other) { a = other; }, 1},
+        {"overwritten by an empty delegate", [](Action& a, Action&, const Action&) { a = Action{}; }, 1},
+    };
+    for (const auto& c : cases) {
+        {
+            Action a = make(), b = make();
+            c.act(a, b, small);
+            EXPECT_EQ(token.use_count() - 1, c.closures) << c.name;
+            if (a) a();
+            if (b) b();
+        }
+        EXPECT_EQ(token.use_count(), 1) << c.name;
+    }
+}
+
 TEST(DelegateTest, EmptyDelegateThrowsBadFunctionCall) {
     Action empty;
     EXPECT_FALSE(empty);
