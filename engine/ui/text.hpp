@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/ui/graphic.hpp"
 
@@ -18,6 +19,16 @@ class Text : public Graphic {
 public:
     std::string text;
     int fontSize = 14;
+
+    // A character that gets a quad: its code point (U+FFFD for an invalid byte), its line from 0 and
+    // its quad in the local rect.
+    struct Character {
+        char32_t codePoint;
+        int line;
+        Rect box;
+    };
+    // The characters of the mesh's quads, in order, laid out as above.
+    std::vector<Character> LayOutCharacters() const;
 
 protected:
     void PopulateMesh(MeshBuilder& mesh) const override;
