@@ -2,7 +2,9 @@
 // served by `hotboot serve` on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "launcher/update/download_utility.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/reference_picture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -67,8 +70,8 @@ protected:
         fs::create_directories(platformFolder());
         Engine::BundleSpec spec;
         spec.name = *Framework::Util::GetMd5Hash("loadsencesready");
-        const std::string scene = R"({"objects": [{"name": "Ready"}]})";
-        spec.scenes.push_back({"Assets/Scenes/Ready.scene", {}, std::vector<std::uint8_t>(scene.begin(), scene.end())});
+        spec.scenes.push_back(
+            {"Assets/Scenes/Ready.scene", {}, std::vector<std::uint8_t>(entryScene.begin(), entryScene.end())});
         std::string error;
         ASSERT_TRUE(Engine::BundleWriter::Write(spec, platformFolder() / spec.name, 0, &error)) << error;
         ASSERT_TRUE(Engine::BundleWriter::WriteManifest({spec}, Framework::Util::GetManifestFileName(),
@@ -85,11 +88,13 @@ protected:
         EXPECT_EQ(result.exitCode, 0) << result.err;
         return result;
     }
-    TestSupport::ProcessResult Run(const std::string& answers, const TestSupport::ProcessOptions& options = {}) {
+    TestSupport::ProcessResult Run(const std::string& answers, const TestSupport::ProcessOptions& options = {},
+                                   const std::vector<std::string>& extra = {}) {
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
                                          "--package", (dir.path() / "package").string(), "--data",
                                          (dir.path() / "data").string(), "--until-entry", "--max-seconds", "120"};
         if (!answers.empty()) argv.insert(argv.end(), {"--answer", answers});
+        argv.insert(argv.end(), extra.begin(), extra.end());
         return RunProcess(argv, options);
     }
     std::string Setting(const std::string& key) {
@@ -115,6 +120,7 @@ protected:
     TestSupport::TempDir dir;
     std::unique_ptr<TestSupport::BackgroundProcess> server;
     std::string base;
+    std::string entryScene = R"({"objects": [{"name": "Ready"}]})";
 };
 
 TEST_F(UpdateRunTest, AFirstStartInstallsTheArchiveAndTheSecondStartDownloadsNothing) {
@@ -288,6 +294,43 @@ TEST_F(UpdateRunTest, AWriteThatFailsPartWayThroughAnUpdateKeepsTheOldFileAndIts
     ASSERT_EQ(finished.exitCode, 0) << finished.out << finished.err;
     EXPECT_EQ(ReadFile(res() / "f1.bundle"), std::string(200000, 'b'));
     EXPECT_EQ(ReadFile(res() / "f2.bundle"), std::string(1000, 'c'));
+}
+
+// `--screenshots DIR`: a picture at each tenth of the archive's download and unpacking, and one as
+// the entry scene's dialog opens, whose Chinese texts match the reference picture.
+TEST_F(UpdateRunTest, ScreenshotsShowTheProgressAndTheDialogThatOpens) {
+    entryScene = ReadFile(fs::path(HOTBOOT_SOURCE_DIR) / "tests/data/screens/dialog_scene.json");
+    WritePackageBundles();
+    Publish(2, {"--zip", "1", "--base", base});
+    WriteFile(dir.path() / "small.json", R"({"base": "desktop", "name": "small", "screen": {"width": 320,
+        "height": 120, "safeArea": {"x": 0, "y": 0, "width": 320, "height": 120}}})");
+    const fs::path shots = dir.path() / "shots" / "first";
+    const auto run = Run("confirm", {}, {"--device", (dir.path() / "small.json").string(), "--screenshots", shots.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(Has(run.err, "screenshot")) << run.err;
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shots)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::regex pattern(R"(frame-(\d{6})-(open-\w+|close-\w+|progress-(archive|unpack|files)-(0|[1-9]0|100))\.png)");
+    std::vector<std::string> events;
+    long long lastProgress = -1, opened = -1;
+    for (const auto& name : names) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(name, m, pattern)) << name;
+        events.push_back(m[2]);
+        const long long frame = std::stoll(m[1]);
+        if (m[2].str().starts_with("progress-")) lastProgress = std::max(lastProgress, frame);
+        if (m[2] == "open-UpdateDialog") opened = frame;
+    }
+    for (const char* event : {"progress-archive-100", "progress-unpack-100", "open-UpdateDialog"})
+        EXPECT_EQ(std::count(events.begin(), events.end(), event), 1) << event << " among " << ::testing::PrintToString(names);
+    EXPECT_GT(opened, lastProgress) << "the entry scene opens after the update";
+    const auto dialog = TestSupport::ReadPng(shots / ("frame-" + std::string(6 - std::to_string(opened).size(), '0') +
+                                                      std::to_string(opened) + "-open-UpdateDialog.png"));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(TestSupport::MatchesReference(*dialog,
+                                              fs::path(HOTBOOT_SOURCE_DIR) / "tests/data/screens/update_dialog_fixture.png"));
 }
 
 }  // namespace
