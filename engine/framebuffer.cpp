@@ -75,17 +75,23 @@ void Framebuffer::FillTriangle(const std::array<Vector2, 3>& corners, const std:
     const int y0 = Edge(std::floor(std::max(lowest(p[0].y, p[1].y, p[2].y), double(clip.yMin()))), height);
     const int y1 = Edge(std::ceil(std::min(highest(p[0].y, p[1].y, p[2].y), double(clip.yMax()))), height);
     const bool owns[3] = {OwnsEdge(p[1], p[2]), OwnsEdge(p[2], p[0]), OwnsEdge(p[0], p[1])};
+    const bool uniform = c[0] == c[1] && c[1] == c[2];
     for (int row = y0; row < y1; ++row) {
         const double py = row + 0.5;
         if (py < clip.yMin() || py >= clip.yMax()) continue;
         for (int col = x0; col < x1; ++col) {
             const double px = col + 0.5;
             if (px < clip.xMin() || px >= clip.xMax()) continue;
-            // w[i]: the weight of corner i, from the edge opposite it.
+            // w[i]: the weight of corner i, from the edge opposite it (computed afresh for each
+            // pixel, so that a pixel on a shared edge is decided the same way by both triangles).
             const double w[3] = {Cross(p[1], p[2], px, py), Cross(p[2], p[0], px, py), Cross(p[0], p[1], px, py)};
             bool inside = true;
             for (int i = 0; i < 3 && inside; ++i) inside = w[i] > 0 || (w[i] == 0 && owns[i]);
             if (!inside) continue;
+            if (uniform) {
+                Blend(col, row, c[0]);
+                continue;
+            }
             const auto mix = [&](auto channel) {
                 const double v = (w[0] * channel(c[0]) + w[1] * channel(c[1]) + w[2] * channel(c[2])) / area;
                 return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/framebuffer.hpp"
+#include "engine/platform/utf8.hpp"
 #include "engine/ui/font.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/text.hpp"
@@ -68,15 +69,20 @@ void DrawText(Framebuffer& image, const Text& text, Font& font) {
     const float baselineDepth = font.BaselineBelowTop(pixelSize);
     const Rect& clip = text.rect;
 
-    const auto characters = text.LayOutCharacters();
+    const auto characters = text.CharacterBoxes();
     const auto& vertices = text.mesh().vertices();
     // The mesh's quads, when it still has one per character, carry what mesh effects did to them.
     const bool fromMesh = vertices.size() == characters.size() * 4;
-    int line = -1;
+    float lineTop = 0;
     double pen = 0;
     for (std::size_t k = 0; k < characters.size(); ++k) {
-        const Text::Character& character = characters[k];
-        Rect box = character.box;
+        const char32_t codePoint = NextUtf8Char(text.text, characters[k].offset).codePoint;
+        // A line of the layout starts where a character's box is not level with the one before.
+        if (k == 0 || characters[k].box.yMax() != lineTop) {
+            lineTop = characters[k].box.yMax();
+            pen = NAN;
+        }
+        Rect box = characters[k].box;
         Color32 color = Color32::From(text.color);
         if (fromMesh) {
             box = Bounds(vertices, k * 4, 4);
@@ -84,12 +90,9 @@ void DrawText(Framebuffer& image, const Text& text, Font& font) {
         }
         const Vector2 lowerLeft = map(box.xMin(), box.yMin());
         const Vector2 upperRight = map(box.xMax(), box.yMax());
-        if (character.line != line) {
-            line = character.line;
-            pen = std::min(lowerLeft.x, upperRight.x);
-        }
-        if (IsControl(character.codePoint)) continue;
-        const GlyphBitmap& glyph = font.Glyph(character.codePoint, pixelSize);
+        if (std::isnan(pen)) pen = std::min(lowerLeft.x, upperRight.x);
+        if (IsControl(codePoint)) continue;
+        const GlyphBitmap& glyph = font.Glyph(codePoint, pixelSize);
         const double baseline = std::max(lowerLeft.y, upperRight.y) - baselineDepth;
         // Far off the screen (or not a number): nothing to draw, and no pixel index to round to.
         if (!(std::abs(pen) < 1e7 && std::abs(baseline) < 1e7)) continue;

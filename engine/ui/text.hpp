@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,13 @@ public:
     std::string text;
     int fontSize = 14;
 
-    // A character that gets a quad: its code point (U+FFFD for an invalid byte), its line from 0 and
-    // its quad in the local rect.
-    struct Character {
-        char32_t codePoint;
-        int line;
+    // Where each drawn character lies in the local rect, with the byte offset at which it starts
+    // in `text`, in text order (line breaks have none).
+    struct CharacterBox {
+        std::size_t offset = 0;
         Rect box;
     };
-    // The characters of the mesh's quads, in order, laid out as above.
-    std::vector<Character> LayOutCharacters() const;
+    std::vector<CharacterBox> CharacterBoxes() const;
 
 protected:
     void PopulateMesh(MeshBuilder& mesh) const override;
