@@ -331,6 +331,14 @@ TEST_F(UpdateRunTest, ScreenshotsShowTheProgressAndTheDialogThatOpens) {
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(TestSupport::MatchesReference(*dialog,
                                               fs::path(HOTBOOT_SOURCE_DIR) / "tests/data/screens/update_dialog_fixture.png"));
+
+    // A directory that cannot be made is one warning, and the run goes on to its end.
+    WriteFile(dir.path() / "in-the-way", "a file");
+    const auto blocked = Run("", {}, {"--screenshots", (dir.path() / "in-the-way" / "shots").string()});
+    EXPECT_EQ(blocked.exitCode, 0) << blocked.out << blocked.err;
+    const auto warnings = Lines(blocked.err, "hotboot run: warning: cannot create the screenshot directory");
+    EXPECT_EQ(warnings.size(), 1u) << blocked.err;
+    EXPECT_EQ(Lines(blocked.err, "hotboot run: warning:").size(), 1u) << blocked.err;
 }
 
 }  // namespace
