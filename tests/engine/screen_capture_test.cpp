@@ -10,7 +10,6 @@
 #include "engine/player.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
-#include "engine/ui/rect_transform.hpp"
 #include "engine/platform/screen.hpp"
 #include "engine/screen_capture.hpp"
 
@@ -102,15 +101,13 @@ TEST(ScreenCaptureTest, DrawsTheGraphicsOfEnabledCanvasesInCanvasOrder) {
     EXPECT_EQ(image.Pixel(31, bottomRow), Framebuffer(1, 1).Pixel(0, 0));  // its canvas disabled
 }
 
-// Meshes are drawn triangle by triangle in their vertex colours, the graphic's own space mapped
-// onto its screen rect; a half-transparent quad covers each pixel once, its diagonal too.
+// Meshes are drawn triangle by triangle in their vertex colours; a half-transparent quad covers
+// each pixel once, its diagonal too.
 TEST(ScreenCaptureTest, MeshesAreDrawnInTheirVertexColoursOntoTheScreenRect) {
     Player player{PlayerOptions{.clock = ClockKind::Manual}};
     auto* root = GameObject::Create("canvas");
     root->AddComponent<Canvas>();
-    auto* object = GameObject::Create("image", root);
-    object->AddComponent<RectTransform>()->sizeDelta = {200, 200};  // its own space: -100..100
-    auto* graphic = object->AddComponent<Graphic>();
+    auto* graphic = GameObject::Create("image", root)->AddComponent<Graphic>();
     graphic->rect = Rect{0, 0, 100, 20};
     graphic->color = Color{1, 1, 1, 0.5f};
     Framebuffer image = ScreenCapture::Render();

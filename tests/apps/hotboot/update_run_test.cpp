@@ -321,13 +321,13 @@ TEST_F(UpdateRunTest, ScreenshotsShowTheProgressAndTheDialogThatOpens) {
         events.push_back(m[2]);
         const long long frame = std::stoll(m[1]);
         if (m[2].str().starts_with("progress-")) lastProgress = std::max(lastProgress, frame);
-        if (m[2] == "open-UpdateDialog") opened = frame;
+        if (m[2] == "open-EntryDialog") opened = frame;
     }
-    for (const char* event : {"progress-archive-100", "progress-unpack-100", "open-UpdateDialog"})
+    for (const char* event : {"progress-archive-100", "progress-unpack-100", "open-EntryDialog"})
         EXPECT_EQ(std::count(events.begin(), events.end(), event), 1) << event << " among " << ::testing::PrintToString(names);
     EXPECT_GT(opened, lastProgress) << "the entry scene opens after the update";
     const auto dialog = TestSupport::ReadPng(shots / ("frame-" + std::string(6 - std::to_string(opened).size(), '0') +
-                                                      std::to_string(opened) + "-open-UpdateDialog.png"));
+                                                      std::to_string(opened) + "-open-EntryDialog.png"));
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(TestSupport::MatchesReference(*dialog,
                                               fs::path(HOTBOOT_SOURCE_DIR) / "tests/data/screens/update_dialog_fixture.png"));
