@@ -114,7 +114,11 @@ PY
 for _ in $(seq "$RUNS"); do
   rm -rf "$WORK/curl-out" "$WORK/update"; mkdir -p "$WORK/curl-out"
   cp -a "$WORK/first" "$WORK/update"
+  # The update syncs what it stores before it lists it: written back here, the copy and curl's
+  # output do not go into its sync.
+  sync
   results+=("$(measure update-curl curl -sS --fail -K "$WORK/curl.cfg")")
+  sync
   results+=("$(measure update-hotboot bash -c 'run_client "$WORK/update"')")
   cmp -s "$WORK/curl-out/file01999.bundle" "$WORK/update/res/file01999.bundle" || [ "$FILES" -lt 2000 ] ||
     { echo "the update did not fetch the changed files" >&2; exit 1; }

@@ -1,6 +1,7 @@
 #include "launcher/launch_splash.hpp"
 
 #include "engine/routine.hpp"
+#include "framework/core/device_info.hpp"
 #include "framework/log/log_manager.hpp"
 #include "launcher/global_info.hpp"
 #include "launcher/network_lines.hpp"
@@ -20,5 +21,7 @@ void LaunchSplash::Start() {
     NetworkLines::Init();
     Framework::Log::LogManager::RLogBaseInfo();
     SingletonManager::Initialize();
+    // The usable area (the safe area's left strip cut from both sides), read by the screen fits.
+    Framework::DeviceInfo::Init();
     StartCoroutine(OpenLauncherNextFrame());
 }

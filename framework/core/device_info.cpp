@@ -1,7 +1,7 @@
 #include "framework/core/device_info.hpp"
 
-
 #include "engine/platform/screen.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/platform/system_info.hpp"
 #include "framework/core/shared_variable.hpp"
 #include "framework/core/strings.hpp"
@@ -11,6 +11,14 @@ namespace Framework {
 Engine::Vector2 DeviceInfo::minPosition;
 Engine::Vector2 DeviceInfo::maxPosition;
 Engine::Vector2 DeviceInfo::screenSize;
+
+namespace {
+const Engine::ResetRegistration kReset{"DeviceInfo", [] {
+    DeviceInfo::minPosition = {};
+    DeviceInfo::maxPosition = {};
+    DeviceInfo::screenSize = {};
+}};
+}  // namespace
 
 void DeviceInfo::Init() {
     const float left = Engine::Screen::safeArea().x;

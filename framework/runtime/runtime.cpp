@@ -11,6 +11,8 @@
 #include "framework/locale/locale_component_types.hpp"
 #include "framework/net/net_component_types.hpp"
 #include "framework/ui/mesh_effect_types.hpp"
+#include "framework/ui/screen_fit_types.hpp"
+#include "framework/ui/ui_component_types.hpp"
 
 namespace Framework {
 
@@ -23,6 +25,8 @@ Runtime& InstallRuntime(Engine::Player& player) {
     Locale::RegisterComponentTypes();
     Networking::RegisterComponentTypes();
     UI::RegisterMeshEffectTypes();
+    UI::RegisterScreenFitTypes();
+    UI::RegisterUIComponentTypes();
     auto& runtime = player.context().Emplace<Runtime>();
     auto* host = Engine::GameObject::CreateIn(player.world().persistentScene(), "[Runtime]");
     runtime.host = host;

@@ -68,6 +68,7 @@ std::unordered_set<std::string> PresentFiles() {
 Updator::Updator() = default;
 
 Updator::~Updator() {
+    RecordStoredFiles();
     if (_onDownloadDB) EventCenter::Ignore(DownloadEventDefinition::OnDownloadDB, _onDownloadDB);
 }
 
@@ -202,21 +203,43 @@ void Updator::OnGetFile() {
             break;
         }
     }
+    if (remote) {
+        if (!localDB) localDB.emplace();
+        localDB->pkgs[pkgName].assets.Set(name, *remote);
+        ++_unrecordedFiles;
+    }
+    // The last file is listed before its progress event, which may end the update.
+    if (downloadedCount >= totalCount || _unrecordedFiles >= recordBatchFiles) {
+        RecordStoredFiles();
+    } else if (_unrecordedFiles > 0 && !_recordTimer) {
+        _recordTimer = Framework::Invocation::Invoke(
+            Engine::Action(weak_from_this(), [this] {
+                _recordTimer = 0;
+                RecordStoredFiles();
+            }),
+            recordBatchSeconds, true);
+    }
     if (!remote) {
         Framework::Log::LogManager::LogFormat("get {0} info failed", name);
         return;
     }
-    if (!localDB) localDB.emplace();
-    localDB->pkgs[pkgName].assets.Set(name, *remote);
-    // The stored files reach the disk before a manifest that lists them does.
-    std::string error;
-    if (!Engine::Files::SyncFileSystem(SearchPath(), &error)) Debug::LogWarning(error);
-    DownloadUtility::WritePackagesFile(localVersionFile, *localDB);
     EventCenter::Dispatch(DownloadEventDefinition::UpdatorProgress,
                           Framework::Event::IntArray{downloadedCount, totalCount});
 }
 
+void Updator::RecordStoredFiles() {
+    Framework::Invocation::Cancel(_recordTimer);
+    if (_unrecordedFiles == 0 || !localDB) return;
+    _unrecordedFiles = 0;
+    // The stored files reach the disk before a manifest that lists them does.
+    std::string error;
+    if (!Engine::Files::SyncFileSystem(std::filesystem::path(localVersionFile).parent_path(), &error))
+        Debug::LogWarning(error);
+    DownloadUtility::WritePackagesFile(localVersionFile, *localDB);
+}
+
 void Updator::OnGetFileError(const std::string& err) {
+    RecordStoredFiles();
     D::LogError("OnGetFileError:" + err);
     RD::Log("OnGetFileError:" + err);
     Debug::LogError("OnGetFileError " + err);
@@ -226,6 +249,7 @@ void Updator::OnGetFileError(const std::string& err) {
 }
 
 void Updator::NotifyComplete() {
+    RecordStoredFiles();
     if (downloader) downloader->Stop();
     EventCenter::Dispatch(DownloadEventDefinition::UpdatorProgress,
                           Framework::Event::IntArray{totalCount, totalCount, 0});

@@ -12,13 +12,23 @@
 
 // The update driver: fetches the server manifest of the resource version (through the launch
 // controller), selects the files the installation lacks or holds in another version, asks the user,
-// fetches them with a queued downloader, records every stored file in the local manifest "tmp" and
-// reports progress as UpdatorProgress (10003) {done, total}; the end is {total, total, 0}. One
-// driver per attempt of the update controller; it is held by a shared pointer, since the events and
-// scheduled calls it waits on hold it weakly. Main thread only.
+// fetches them with a queued downloader, records the stored files in the local manifest "tmp" (per
+// batch, see recordBatchFiles) and reports progress as UpdatorProgress (10003) {done, total}; the
+// end is {total, total, 0}. One driver per attempt of the update controller; it is held by a shared
+// pointer, since the events and scheduled calls it waits on hold it weakly. Main thread only.
 class Updator : public std::enable_shared_from_this<Updator> {
 public:
     static constexpr std::int32_t SyncVersion2LocalInterval = 1;
+
+    // The local manifest lists the stored files per batch instead of after each one, since every
+    // write is a sync of the store plus a rewrite of the whole manifest: it is written once
+    // recordBatchFiles stored files are unlisted or recordBatchSeconds of unscaled time after the
+    // first unlisted one, whichever comes first, and always after the last file, before a failure
+    // is reported and when the driver goes. One sync of the store comes before every write, so no
+    // listed file is ever empty; an update cut off loses the records of at most one batch, and the
+    // next start fetches those files again (their records still name the old digests).
+    static inline std::int32_t recordBatchFiles = 1024;
+    static inline float recordBatchSeconds = 1.0f;
 
     Updator();
     ~Updator();
@@ -52,6 +62,8 @@ private:
     bool CheckFreeSpace();
     void UpdateProcess();
     void OnGetFile();
+    // Syncs the store and writes the local manifest when stored files are not listed in it yet.
+    void RecordStoredFiles();
     void OnGetFileError(const std::string& err);
     void NotifyComplete();
     static bool IsDllFile(const std::string& filePath);
@@ -60,4 +72,6 @@ private:
     HttpConfig _config;
     // The OnDownloadDB listener while the driver waits for the server manifest.
     Engine::Delegate<void()> _onDownloadDB;
+    std::int32_t _unrecordedFiles = 0;
+    std::uint32_t _recordTimer = 0;  // the scheduled write of a batch that has not filled up
 };

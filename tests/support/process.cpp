@@ -102,17 +102,19 @@ ProcessResult RunHotboot(std::vector<std::string> args, const ProcessOptions& op
     return RunProcess(args, options);
 }
 
-BackgroundProcess::BackgroundProcess(const std::vector<std::string>& args) {
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& args, const std::string& errFile) {
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int err = errFile.empty() ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
+                                    : ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (err < 0) throw std::runtime_error("cannot open " + (errFile.empty() ? std::string("/dev/null") : errFile));
     _pid = ::fork();
-    if (_pid == 0) StartChild(argv.data(), ProcessOptions{}, out[1], devNull);
+    if (_pid == 0) StartChild(argv.data(), ProcessOptions{}, out[1], err);
     ::close(out[1]);
-    ::close(devNull);
+    ::close(err);
     _out = out[0];
     if (_pid < 0) throw std::runtime_error("cannot start " + args[0]);
 }
@@ -127,6 +129,37 @@ BackgroundProcess::~BackgroundProcess() {
     if (_out >= 0) ::close(_out);
 }
 
+int BackgroundProcess::Wait(double timeoutSeconds) {
+    if (_pid <= 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    // Read to the end, so that a child blocked on a full pipe can finish.
+    while (_out >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            ::kill(_pid, SIGKILL);
+            break;
+        }
+        pollfd fd{_out, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        char chunk[4096];
+        const auto got = ::read(_out, chunk, sizeof chunk);
+        if (got > 0) {
+            _buffer.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            ::close(_out);
+            _out = -1;
+        }
+    }
+    int status = 0;
+    while (::waitpid(_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    _pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string BackgroundProcess::ReadLine(double timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (true) {
@@ -138,6 +171,7 @@ std::string BackgroundProcess::ReadLine(double timeoutSeconds) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return "";
+        if (_out < 0) return "";
         pollfd fd{_out, POLLIN, 0};
         const int ready = ::poll(&fd, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR) continue;

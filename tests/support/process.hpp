@@ -35,17 +35,21 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
 std::string HotbootBinary();
 ProcessResult RunHotboot(std::vector<std::string> args, const ProcessOptions& options = {});
 
-// A program running beside the test (a server) whose standard output is read by line (its standard
-// error is dropped); killed when this goes.
+// A program running beside the test (a server, or a client the test acts on while it runs) whose
+// standard output is read by line; its standard error is dropped, or written to `errFile`. Killed
+// when this goes.
 class BackgroundProcess {
 public:
-    explicit BackgroundProcess(const std::vector<std::string>& args);
+    explicit BackgroundProcess(const std::vector<std::string>& args, const std::string& errFile = "");
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
     // The next line it writes to standard output; empty when it ends first or after the timeout.
     std::string ReadLine(double timeoutSeconds = 30);
+    // Waits for it to end, keeping what it still writes for ReadLine; its exit code, -1 when it did
+    // not exit normally (it is killed after the timeout).
+    int Wait(double timeoutSeconds = 120);
 
 private:
     pid_t _pid = -1;

@@ -2,9 +2,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/bundle/bundle_writer.hpp"
+#include "framework/core/util.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace UpdateBuild {
@@ -27,6 +31,35 @@ inline std::string BuildFile(const std::string& versionsUrl) {
 inline void CopySignedDemoCode(const std::filesystem::path& package) {
     for (const char* name : {"PelcarRenderer.dll", "Assembly-Main.dll"})
         std::filesystem::copy_file(std::filesystem::path(HOTBOOT_DEMO_CODE_DIR) / name, package / name);
+}
+
+// The bundle manifest and the entry scene's bundle (the scene described by `sceneJson`), built into
+// the platform folder of a package.
+inline void WriteEntrySceneBundle(const std::filesystem::path& platformFolder, const std::string& sceneJson) {
+    std::filesystem::create_directories(platformFolder);
+    Engine::BundleSpec spec;
+    spec.name = *Framework::Util::GetMd5Hash("loadsencesready");
+    spec.scenes.push_back(
+        {"Assets/Scenes/Ready.scene", {}, std::vector<std::uint8_t>(sceneJson.begin(), sceneJson.end())});
+    std::string error;
+    ASSERT_TRUE(Engine::BundleWriter::Write(spec, platformFolder / spec.name, 0, &error)) << error;
+    ASSERT_TRUE(Engine::BundleWriter::WriteManifest({spec}, Framework::Util::GetManifestFileName(),
+                                                    platformFolder / Framework::Util::GetManifestFileName(), 0, &error))
+        << error;
+}
+
+// The lines of `text` that begin with `prefix`, in order.
+inline std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        auto end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.starts_with(prefix)) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
 }
 
 }  // namespace UpdateBuild

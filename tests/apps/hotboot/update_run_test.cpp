@@ -13,6 +13,7 @@
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
+#include "tests/support/fault_server.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/reference_picture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -67,17 +68,7 @@ protected:
     void WriteBuild() { WriteFile(dir.path() / "build.json", UpdateBuild::BuildFile(base + "/versions.json")); }
     // The bundle manifest and the entry scene's bundle, built into the package.
     void WritePackageBundles() {
-        fs::create_directories(platformFolder());
-        Engine::BundleSpec spec;
-        spec.name = *Framework::Util::GetMd5Hash("loadsencesready");
-        spec.scenes.push_back(
-            {"Assets/Scenes/Ready.scene", {}, std::vector<std::uint8_t>(entryScene.begin(), entryScene.end())});
-        std::string error;
-        ASSERT_TRUE(Engine::BundleWriter::Write(spec, platformFolder() / spec.name, 0, &error)) << error;
-        ASSERT_TRUE(Engine::BundleWriter::WriteManifest({spec}, Framework::Util::GetManifestFileName(),
-                                                        platformFolder() / Framework::Util::GetManifestFileName(), 0,
-                                                        &error))
-            << error;
+        UpdateBuild::WriteEntrySceneBundle(platformFolder(), entryScene);
     }
     TestSupport::ProcessResult Publish(int resv, std::vector<std::string> extra) {
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(),
@@ -89,10 +80,10 @@ protected:
         return result;
     }
     TestSupport::ProcessResult Run(const std::string& answers, const TestSupport::ProcessOptions& options = {},
-                                   const std::vector<std::string>& extra = {}) {
+                                   const std::string& maxSeconds = "120", const std::vector<std::string>& extra = {}) {
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
                                          "--package", (dir.path() / "package").string(), "--data",
-                                         (dir.path() / "data").string(), "--until-entry", "--max-seconds", "120"};
+                                         (dir.path() / "data").string(), "--until-entry", "--max-seconds", maxSeconds};
         if (!answers.empty()) argv.insert(argv.end(), {"--answer", answers});
         argv.insert(argv.end(), extra.begin(), extra.end());
         return RunProcess(argv, options);
@@ -104,16 +95,7 @@ protected:
     }
     Framework::Vcs::Packages LocalManifest() const { return DownloadUtility::LoadPackages(res() / "tmp"); }
     std::vector<std::string> Lines(const std::string& text, const std::string& prefix) const {
-        std::vector<std::string> lines;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            auto end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(at, end - at);
-            if (line.starts_with(prefix)) lines.push_back(line);
-            at = end + 1;
-        }
-        return lines;
+        return UpdateBuild::Lines(text, prefix);
     }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -305,7 +287,7 @@ TEST_F(UpdateRunTest, ScreenshotsShowTheProgressAndTheDialogThatOpens) {
     WriteFile(dir.path() / "small.json", R"({"base": "desktop", "name": "small", "screen": {"width": 320,
         "height": 120, "safeArea": {"x": 0, "y": 0, "width": 320, "height": 120}}})");
     const fs::path shots = dir.path() / "shots" / "first";
-    const auto run = Run("confirm", {}, {"--device", (dir.path() / "small.json").string(), "--screenshots", shots.string()});
+    const auto run = Run("confirm", {}, "120", {"--device", (dir.path() / "small.json").string(), "--screenshots", shots.string()});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_FALSE(Has(run.err, "screenshot")) << run.err;
 
@@ -334,11 +316,53 @@ TEST_F(UpdateRunTest, ScreenshotsShowTheProgressAndTheDialogThatOpens) {
 
     // A directory that cannot be made is one warning, and the run goes on to its end.
     WriteFile(dir.path() / "in-the-way", "a file");
-    const auto blocked = Run("", {}, {"--screenshots", (dir.path() / "in-the-way" / "shots").string()});
+    const auto blocked = Run("", {}, "120", {"--screenshots", (dir.path() / "in-the-way" / "shots").string()});
     EXPECT_EQ(blocked.exitCode, 0) << blocked.out << blocked.err;
     const auto warnings = Lines(blocked.err, "hotboot run: warning: cannot create the screenshot directory");
     EXPECT_EQ(warnings.size(), 1u) << blocked.err;
     EXPECT_EQ(Lines(blocked.err, "hotboot run: warning:").size(), 1u) << blocked.err;
+}
+
+// The files are served by a server that can hold one back; the configuration still comes from
+// `hotboot serve`. The records of the files stored before the stall are written within a batch's
+// time, so a run cut off there keeps them and the next start fetches only the rest.
+TEST_F(UpdateRunTest, AnUpdateCutOffWhileAFileStallsKeepsTheRecordsOfTheFilesStoredBeforeIt) {
+    TestSupport::FaultServer files;
+    const auto serveCdn = [&] {
+        for (const auto& entry : fs::recursive_directory_iterator(cdn()))
+            if (entry.is_regular_file())
+                files.AddFile("/" + fs::relative(entry.path(), cdn()).generic_string(), ReadFile(entry.path()));
+    };
+    Publish(2, {"--zip", "1", "--base", files.baseUrl()});
+    serveCdn();
+    ASSERT_EQ(Run("confirm").exitCode, 0);
+    for (int i = 0; i < 5; ++i) Content("base", "f" + std::to_string(i) + ".bundle", std::string(1000, 'a' + i));
+    Publish(3, {"--previous", cdn().string(), "--base", files.baseUrl()});
+    serveCdn();
+    auto held = TestSupport::FaultRule::Of(TestSupport::Fault::SlowFirstByte);
+    held.delaySeconds = 600;
+    files.SetFault("/3/f3.bundle", held);
+
+    const auto cut = Run("confirm", {}, "5");
+    EXPECT_NE(cut.exitCode, 0) << cut.out << cut.err;
+    EXPECT_TRUE(Has(cut.err, "--max-seconds")) << cut.err;
+    const auto local = LocalManifest();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(local.pkgs.Find("base")->assets.Find("f" + std::to_string(i) + ".bundle")->versionCode, i < 3 ? 3u : 2u)
+            << "f" << i;
+
+    files.ClearFault("/3/f3.bundle");
+    files.Release();
+    const auto before = files.requests().size();
+    const auto finished = Run("confirm");
+    ASSERT_EQ(finished.exitCode, 0) << finished.out << finished.err;
+    std::vector<std::string> fetched;
+    const auto requests = files.requests();
+    for (auto at = before; at < requests.size(); ++at)
+        if (requests[at].target.starts_with("/3/f")) fetched.push_back(requests[at].target);
+    EXPECT_EQ(fetched, (std::vector<std::string>{"/3/f3.bundle", "/3/f4.bundle"}));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), std::string(1000, 'a' + i));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 namespace {
 
 using TestSupport::FaultRule;
+using UpdateTest::Asset;
 using UpdateTest::Packages;
 
 class UpdatorTest : public UpdateTest::UpdateFixture {
@@ -15,6 +16,8 @@ protected:
     void TearDown() override {
         updator.reset();
         DiskSpace::margin = 16u << 20;
+        Updator::recordBatchFiles = 1024;
+        Updator::recordBatchSeconds = 1.0f;
         UpdateFixture::TearDown();
     }
     void Check() {
@@ -24,6 +27,20 @@ protected:
     bool RunUntilAsked() {
         const auto asked = questions.size();
         return RunUntil([&] { return questions.size() > asked || Finished(); });
+    }
+
+    // How many files the local manifest on disk lists under `pkg`.
+    std::size_t Listed(const std::string& pkg = "base") const {
+        const auto local = ReadLocal();
+        const auto* package = local.pkgs.Find(pkg);
+        return package ? package->assets.size() : 0;
+    }
+    // Publishes files one..count under "base", serves the manifest and confirms nothing: an
+    // archive run takes no question.
+    void PublishFiles(Packages& remote, int count) {
+        for (int i = 1; i <= count; ++i) Publish(remote, "base", "file" + std::to_string(i) + ".bundle", std::to_string(i));
+        ServeManifest(remote);
+        AssetsController::StartZipFile = true;
     }
 
     std::shared_ptr<Updator> updator;
@@ -193,6 +210,81 @@ TEST_F(UpdatorTest, ATransferThatDoesNotFitAsksForSpaceAndTheRetryChecksAgain) {
     questions[1].confirm.InvokeUnchecked();
     ASSERT_TRUE(RunUntil([&] { return progress.size() == 1; }));
     EXPECT_EQ(Stored("one.bundle"), "1");
+}
+
+// The manifest is written per batch: at each progress event it lists the files of the batches
+// filled so far, and every file at the last one.
+TEST_F(UpdatorTest, TheLocalManifestListsTheStoredFilesPerBatchAndAllOfThemAtTheEnd) {
+    Packages remote;
+    PublishFiles(remote, 5);
+    Updator::recordBatchFiles = 2;
+    Updator::recordBatchSeconds = 1000;
+    std::vector<std::size_t> listed;
+    const Framework::Event::CallbackWithIntParams onListed = [&](const std::vector<std::int32_t>&) {
+        listed.push_back(Listed());
+    };
+    Framework::Event::EventCenter::Observe(DownloadEventDefinition::UpdatorProgress, onListed);
+
+    Check();
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 5; }));
+    EXPECT_EQ(listed, (std::vector<std::size_t>{0, 2, 2, 4, 5}));
+    EXPECT_EQ(ReadLocal(), remote);
+}
+
+// A batch that does not fill up is written once its time is up, so a stalled transfer does not
+// hold back the records of what it stored.
+TEST_F(UpdatorTest, AStoredFileIsListedOnceTheBatchTimeIsUpThoughTheNextFileStalls) {
+    Packages remote;
+    PublishFiles(remote, 2);
+    server.SetFault("/a/3/file2.bundle", FaultRule::Of(TestSupport::Fault::SlowFirstByte));
+    Updator::recordBatchSeconds = 0.5f;
+
+    Check();
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 1; }));
+    EXPECT_EQ(Listed(), 0u);
+    player.Advance(0.4);
+    EXPECT_EQ(Listed(), 0u);
+    player.Advance(0.2);
+    EXPECT_EQ(Listed(), 1u);
+
+    server.Release();
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 2; }));
+    EXPECT_EQ(ReadLocal(), remote);
+}
+
+// Before the failure is reported, and when the driver goes in the middle of a batch, the files
+// stored so far are listed; the rest keep what they had.
+TEST_F(UpdatorTest, AFailureOrTheDriverGoingInTheMiddleOfABatchListsTheFilesStoredBeforeIt) {
+    Packages remote;
+    PublishFiles(remote, 4);
+    Packages local = remote;
+    local.pkgs["base"].assets.Set("file3.bundle", Asset{2, UpdateTest::Md5("old"), 3, 1});
+    local.pkgs["base"].assets.Set("file4.bundle", Asset{2, UpdateTest::Md5("old"), 3, 1});
+    local.pkgs["base"].assets.Set("file1.bundle", Asset{2, UpdateTest::Md5("old"), 3, 1});
+    local.pkgs["base"].assets.Set("file2.bundle", Asset{2, UpdateTest::Md5("old"), 3, 1});
+    WriteLocal(local);
+    server.SetFault("/a/3/file3.bundle", FaultRule::Status(503, "", 1));
+    Updator::recordBatchSeconds = 1000;
+
+    Check();
+    ASSERT_TRUE(RunUntilAsked());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].description, "下载失败，请稍后再试");
+    auto listed = ReadLocal().pkgs.Find("base")->assets;
+    EXPECT_EQ(listed.Find("file1.bundle")->versionCode, 3u);
+    EXPECT_EQ(listed.Find("file2.bundle")->versionCode, 3u);
+    EXPECT_EQ(listed.Find("file3.bundle")->versionCode, 2u) << "the failed file keeps its record";
+
+    // The retry stores file4 (file3 waits at the tail, held back now); the driver then goes.
+    server.SetFault("/a/3/file3.bundle", FaultRule::Of(TestSupport::Fault::SlowFirstByte));
+    questions[0].confirm.InvokeUnchecked();
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 3; }));
+    EXPECT_EQ(ReadLocal().pkgs.Find("base")->assets.Find("file4.bundle")->versionCode, 2u) << "not yet listed";
+    updator.reset();
+    listed = ReadLocal().pkgs.Find("base")->assets;
+    EXPECT_EQ(listed.Find("file4.bundle")->versionCode, 3u);
+    EXPECT_EQ(listed.Find("file3.bundle")->versionCode, 2u);
+    server.Release();
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+#include "framework/ui/ui_sizer.hpp"
+
+#include "engine/ui/rect_transform.hpp"
+#include "framework/ui/ui_manager.hpp"
+
+void UISizer::Awake() {
+    if (auto* rect = GetComponent<Engine::RectTransform>()) rect->sizeDelta = Framework::UI::UIManager::size;
+}
