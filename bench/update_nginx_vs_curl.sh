@@ -3,7 +3,8 @@
 # run, on a release of FILES files of SIZE random bytes written by `hotboot publish`:
 #  - first start: `hotboot run --yes` from a clean data directory to the entry scene (the archive
 #    downloaded and unpacked) against `curl` of the same archive followed by `unzip` of it; the
-#    wall time ratio (target at most 1.25) and the client's peak memory (target at most 64 MiB);
+#    wall time ratio (target at most 1.25) and the client's peak memory (target at most 64 MiB),
+#    and for information the client's time less the fixed 1.0 s it waits for the manifest event;
 #  - update: the next release changes every file; `hotboot run --yes` from the data directory the
 #    first start left (the per-file update) against one curl process fetching the same list over
 #    one connection (target at most 1.25).
@@ -93,8 +94,12 @@ results=()
 # First start.
 for _ in $(seq "$RUNS"); do
   rm -rf "$WORK/first" "$WORK/curl.zip" "$WORK/unzipped"
+  # Each side starts with nothing left to write back: the client syncs the store once it has
+  # unpacked, which would otherwise also write the baseline's unsynced output.
+  sync
   results+=("$(measure first-curl sh -c "curl -sS --fail -o '$WORK/curl.zip' '$BASE/zip/1/zipFile.zip' &&
                                        unzip -q '$WORK/curl.zip' -d '$WORK/unzipped'")")
+  sync
   results+=("$(measure first-hotboot bash -c 'run_client "$WORK/first"')")
   cmp -s "$WORK/unzipped/file01999.bundle" "$WORK/first/res/file01999.bundle" || [ "$FILES" -lt 2000 ] ||
     { echo "the first start did not install the archive's files" >&2; exit 1; }
@@ -143,5 +148,9 @@ for step, baseline in (("first", "curl + unzip"), ("update", "curl one connectio
     if step == "first":
         print(f"first   client peak {hot_m/1024:.1f} MiB (target <= 64)")
         ok = ok and hot_m / 1024 <= 64
+        # The launch controller raises the manifest event a fixed second after the server manifest
+        # is stored, and the update waits for it: what the run takes besides that wait.
+        print(f"first   hotboot run less its 1.0 s manifest wait {hot_t - 1.0:.3f} s, "
+              f"ratio {(hot_t - 1.0) / base_t:.3f} (information)")
 sys.exit(0 if ok else 1)
 PY

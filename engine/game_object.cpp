@@ -138,6 +138,23 @@ void GameObject::SetParent(GameObject* newParent) {
     }
 }
 
+int GameObject::GetSiblingIndex() const {
+    if (!_parent) return 0;
+    const auto& siblings = _parent->_children;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; });
+    return static_cast<int>(it - siblings.begin());
+}
+
+void GameObject::SetSiblingIndex(int index) {
+    if (!_parent) return;
+    auto& siblings = _parent->_children;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; });
+    std::unique_ptr<GameObject> owned = std::move(*it);
+    siblings.erase(it);
+    const auto at = std::clamp(index, 0, static_cast<int>(siblings.size()));
+    siblings.insert(siblings.begin() + at, std::move(owned));
+}
+
 GameObject* GameObject::Find(const std::string& path) const {
     const GameObject* node = this;
     std::stringstream parts(path);

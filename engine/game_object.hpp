@@ -75,6 +75,10 @@ public:
     GameObject* GetChild(int index) const;
     // Moves the object under `newParent` (null: a root of its scene).
     void SetParent(GameObject* newParent);
+    // The object's place among its parent's children (0 for a root), and moving it there (clamped
+    // to the children; nothing for a root).
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
     // Finds a descendant by a "/"-separated path of names.
     GameObject* Find(const std::string& path) const;
     // Finds an active object by name in the loaded scenes.

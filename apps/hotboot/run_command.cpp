@@ -3,12 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "apps/hotboot/commands.hpp"
+#include "apps/hotboot/dialog_press.hpp"
 #include "apps/hotboot/run_progress.hpp"
 #include "apps/hotboot/run_screenshots.hpp"
 #include "engine/game_object.hpp"
@@ -19,13 +19,9 @@
 #include "engine/reset_registry.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
-#include "framework/core/exec.hpp"
-#include "framework/event/event_center.hpp"
 #include "framework/log/rd.hpp"
 #include "framework/runtime/runtime.hpp"
 #include "launcher/build_file.hpp"
-#include "launcher/dialog_question.hpp"
-#include "launcher/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "launcher/hy_brid_launch.hpp"
 #include "launcher/launcher_scenes.hpp"
@@ -121,20 +117,6 @@ void WriteRunLog(const std::string& path, std::ostream& err) {
 
 }  // namespace
 
-std::string QuestionLine(const std::string& description, const std::string& confirmLabel) {
-    auto escape = [](const std::string& text) {
-        std::string escaped;
-        for (char c : text) {
-            if (c == '\n')
-                escaped += "\\n";
-            else if (c != '\r')
-                escaped += c;
-        }
-        return escaped;
-    };
-    return "question: " + escape(description) + " [" + escape(confirmLabel) + "]";
-}
-
 int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
     BuildFile build;
     try {
@@ -181,32 +163,8 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         Framework::InstallRuntime(player);
 
         Answers answers(options, in, out);
-        std::deque<DialogQuestion> pending;
-        const Framework::Event::CallbackWithParams onQuestion = [&](const std::vector<std::any>& args) {
-            auto question = DialogQuestion::FromArgs(args);
-            if (!question) {
-                err << "hotboot run: a question without its four arguments is ignored" << std::endl;
-                return;
-            }
-            out << QuestionLine(question->description, question->confirmLabel) << std::endl;
-            pending.push_back(*question);
-        };
-        Framework::Event::EventCenter::Observe(DownloadEventDefinition::ShowDownloadDiolag, onQuestion);
-        // Answered on the next frame, as a dialog would be, outside the stage that asked.
-        const Engine::Connection answering = player.AddFrameHook([&] {
-            while (!pending.empty() && !player.quitRequested()) {
-                const DialogQuestion question = pending.front();
-                pending.pop_front();
-                if (answers.NextIsConfirm()) {
-                    out << "answer: confirm" << std::endl;
-                    Framework::Exec::Ex(question.confirm);
-                } else {
-                    out << "answer: close" << std::endl;
-                    Framework::Exec::Ex(question.close);
-                    if (player.quitRequested()) answerQuit = true;
-                }
-            }
-        });
+        // Each question is answered by a tap on the update dialog, as a player answers it.
+        DialogPress press(player, [&answers] { return answers.NextIsConfirm(); }, out, err);
 
         const Engine::Delegate<void(Engine::Scene&)> onSceneLoaded = [&](Engine::Scene& scene) {
             // The entry scene is the first that comes from a scene bundle.
@@ -255,6 +213,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
             err << "hotboot run: " << e.what() << std::endl;
             status = kRunFailed;
         }
+        answerQuit = press.answerQuit();
         if (answerQuit) status = kRunAnswerQuit;
         if (stalled) status = kRunFailed;
         if (options.untilEntry && entryFrame && !stalled && !answerQuit) status = EntryStatus();

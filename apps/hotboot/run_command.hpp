@@ -27,11 +27,16 @@ constexpr int kRunFailed = 1;
 constexpr int kRunAnswerQuit = 2;
 
 // A cold start of the client on a headless player with the real clock, from the built-in scenes
-// to the game code's entry scene. Every question (ShowDownloadDiolag) is printed as
-// "question: DESCRIPTION [CONFIRM]" and answered from the options. Answers the exit status.
+// to the game code's entry scene. Every question opens the update dialog, which is printed as
+// "dialog: TITLE | DESCRIPTION | CONFIRM | CANCEL" and "question: DESCRIPTION [CONFIRM]" and
+// answered from the options by a tap on its confirm or close button (DialogPress). Answers the
+// exit status.
 int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
 // A question's text on one line: a line break becomes the two characters "\n".
 std::string QuestionLine(const std::string& description, const std::string& confirmLabel);
+// The dialog's texts on one line, the same way: "dialog: TITLE | DESCRIPTION | CONFIRM | CANCEL".
+std::string DialogLine(const std::string& title, const std::string& description, const std::string& confirmLabel,
+                       const std::string& cancelLabel);
 
 }  // namespace Hotboot

@@ -7,6 +7,7 @@ namespace {
 struct Entry {
     ComponentTypes::Factory factory;
     ComponentTypes::FieldSetter setFields;
+    ComponentTypes::Linker link;
 };
 
 std::map<std::string, Entry, std::less<>>& Types() {
@@ -15,8 +16,8 @@ std::map<std::string, Entry, std::less<>>& Types() {
 }
 }  // namespace
 
-void ComponentTypes::RegisterType(std::string name, Factory factory, FieldSetter setFields) {
-    Types()[std::move(name)] = Entry{std::move(factory), std::move(setFields)};
+void ComponentTypes::RegisterType(std::string name, Factory factory, FieldSetter setFields, Linker link) {
+    Types()[std::move(name)] = Entry{std::move(factory), std::move(setFields), std::move(link)};
 }
 
 void ComponentTypes::Unregister(std::string_view name) {
@@ -43,6 +44,15 @@ Component* ComponentTypes::Add(std::string_view name, GameObject& target, const 
     Component* component = entry.factory(target);
     if (component && entry.setFields) entry.setFields(*component, fields);
     return component;
+}
+
+void ComponentTypes::Link(std::string_view name, Component& component, const FieldValues& fields,
+                          const ObjectLinks& links) {
+    auto& types = Types();
+    auto it = types.find(name);
+    if (it == types.end() || !it->second.link) return;
+    const Linker link = it->second.link;
+    link(component, fields, links);
 }
 
 }  // namespace Engine

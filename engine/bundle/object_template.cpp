@@ -71,7 +71,14 @@ ObjectTemplate ParseObject(const Json& json, const std::string& parentPath, int 
     return node;
 }
 
-void Populate(GameObject& object, const ObjectTemplate& node) {
+// A component made from a template, waiting for the references of its tree.
+struct PendingLink {
+    Handle<Component> component;
+    const ComponentTemplate* source;
+    Handle<GameObject> root;
+};
+
+void Populate(GameObject& object, const ObjectTemplate& node, GameObject& root, std::vector<PendingLink>& links) {
     object.tag = node.tag;
     object.layer = node.layer;
     for (const auto& c : node.components) {
@@ -82,11 +89,20 @@ void Populate(GameObject& object, const ObjectTemplate& node) {
             continue;
         }
         if (!c.enabled) component->SetEnabled(false);
+        links.push_back({component, &c, &root});
     }
     for (const auto& childNode : node.children) {
         GameObject* child = GameObject::Create(childNode.name, &object);
         if (!childNode.active) child->SetActive(false);
-        Populate(*child, childNode);
+        Populate(*child, childNode, root, links);
+    }
+}
+
+void Link(const std::vector<PendingLink>& links) {
+    for (const auto& link : links) {
+        Component* component = link.component.Get();
+        GameObject* root = link.root.Get();
+        if (component && root) ComponentTypes::Link(link.source->type, *component, link.source->fields, ObjectLinks(*root));
     }
 }
 }  // namespace
@@ -123,8 +139,10 @@ std::optional<std::vector<ObjectTemplate>> ObjectTemplate::ParseScene(std::strin
 GameObject* ObjectTemplate::Instantiate(GameObject* parent) const {
     GameObject* root = GameObject::Create(name, parent);
     root->SetActive(false);
-    Populate(*root, *this);
-    if (active) root->SetActive(true);
+    std::vector<PendingLink> links;
+    Populate(*root, *this, *root, links);
+    Link(links);
+    if (active && !root->IsDestroyed()) root->SetActive(true);
     return root;
 }
 
@@ -132,12 +150,14 @@ std::vector<GameObject*> ObjectTemplate::InstantiateAll(const std::vector<Object
                                                         Scene& scene) {
     std::vector<GameObject*> created;
     created.reserve(roots.size());
+    std::vector<PendingLink> links;
     for (const auto& node : roots) {
         GameObject* root = GameObject::CreateIn(scene, node.name);
         root->SetActive(false);
-        Populate(*root, node);
+        Populate(*root, node, *root, links);
         created.push_back(root);
     }
+    Link(links);
     for (std::size_t i = 0; i < roots.size(); ++i)
         if (roots[i].active && !created[i]->IsDestroyed()) created[i]->SetActive(true);
     return created;

@@ -63,6 +63,12 @@ public:
     // A click: calls the listeners when the button is interactable, active and enabled.
     bool Click();
 
+    // A pointer went down on the button (the event system calls it only while the button is
+    // interactable, active and enabled) and came up again, over it or not. Subclasses add their
+    // press effects; the base shows the pressed state and then the normal one.
+    virtual void OnPointerDown() { DoStateTransition(SelectionState::Pressed); }
+    virtual void OnPointerUp() { DoStateTransition(SelectionState::Normal); }
+
 protected:
     void OnEnable() override { DoStateTransition(_interactable ? _state : SelectionState::Disabled); }
 

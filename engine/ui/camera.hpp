@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/component.hpp"
+#include "engine/platform/math_types.hpp"
 #include "engine/ui/color.hpp"
 
 namespace Engine {
@@ -21,6 +22,8 @@ public:
     bool allowHDR = true;
     bool allowMSAA = true;
     float nearClipPlane = 0.3f;
+    // The viewport: the part of the screen the camera draws to, in 0..1 of its width and height.
+    Rect rect{0.0f, 0.0f, 1.0f, 1.0f};
 };
 
 }  // namespace Engine

@@ -6,6 +6,7 @@
 #include "engine/game_object.hpp"
 #include "engine/platform/screen.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/rect_layout.hpp"
 
 namespace Engine {
 
@@ -37,9 +38,11 @@ float CanvasScaler::ScaleFor(Vector2 screenSize, float dpi) const {
 }
 
 void CanvasScaler::Apply() {
-    if (auto* canvas = GetComponent<Canvas>())
-        canvas->scaleFactor = ScaleFor(
-            {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}, Screen::dpi());
+    // A canvas drawn through a camera measures the camera's viewport, any other the screen.
+    if (auto* canvas = GetComponent<Canvas>()) {
+        const Rect area = RectLayout::CanvasScreenRect(*canvas);
+        canvas->scaleFactor = ScaleFor({area.width, area.height}, Screen::dpi());
+    }
 }
 
 }  // namespace Engine

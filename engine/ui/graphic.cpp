@@ -3,6 +3,7 @@
 #include "engine/game_object.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/mesh_effect.hpp"
+#include "engine/ui/rect_layout.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace Engine {
@@ -11,7 +12,13 @@ Canvas* Graphic::canvas() const {
     return gameObject() ? gameObject()->GetComponentInParent<Canvas>() : nullptr;
 }
 
-bool Graphic::Raycast(Vector2 screenPoint) const { return rect.Contains(screenPoint); }
+Rect Graphic::screenRect() const {
+    if (auto* transform = GetComponent<RectTransform>())
+        if (auto laidOut = RectLayout::ScreenRect(*transform)) return *laidOut;
+    return rect;
+}
+
+bool Graphic::Raycast(Vector2 screenPoint) const { return screenRect().Contains(screenPoint); }
 
 Rect Graphic::localRect() const {
     if (auto* transform = GetComponent<RectTransform>()) return transform->rect();

@@ -24,7 +24,10 @@ public:
 
     // The nearest canvas at or above this element, or null.
     Canvas* canvas() const;
-    // Whether a pointer at `screenPoint` falls on this element.
+    // Where the element lies on the screen: laid out from its RectTransform when it has one under a
+    // canvas (RectLayout), else `rect`.
+    Rect screenRect() const;
+    // Whether a pointer at `screenPoint` falls on this element (inside its screen rect).
     virtual bool Raycast(Vector2 screenPoint) const;
     // Whether the element draws anything; an input-catching graphic draws nothing.
     virtual bool drawsMesh() const { return true; }

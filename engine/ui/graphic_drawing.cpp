@@ -19,7 +19,7 @@ struct LocalToScreen {
 
     explicit LocalToScreen(const Graphic& graphic) {
         const Rect local = graphic.localRect();
-        const Rect& screen = graphic.rect;
+        const Rect screen = graphic.screenRect();
         if (local.width != 0) scaleX = screen.width / local.width;
         if (local.height != 0) scaleY = screen.height / local.height;
         offsetX = screen.x - local.x * scaleX;
@@ -67,7 +67,7 @@ void DrawText(Framebuffer& image, const Text& text, Font& font) {
     if (!(size >= 1 && size <= 1024)) return;
     const int pixelSize = static_cast<int>(std::lround(size));
     const float baselineDepth = font.BaselineBelowTop(pixelSize);
-    const Rect& clip = text.rect;
+    const Rect clip = text.screenRect();
 
     const auto characters = text.CharacterBoxes();
     const auto& vertices = text.mesh().vertices();

@@ -14,9 +14,7 @@
 
 namespace Engine {
 
-namespace {
-
-void ReadGraphic(Graphic& graphic, const FieldValues& fields) {
+void ReadGraphicFields(Graphic& graphic, const FieldValues& fields) {
     std::vector<float> color;
     if (fields.Read("color", color) && color.size() == 4)
         graphic.color = {color[0], color[1], color[2], color[3]};
@@ -24,25 +22,23 @@ void ReadGraphic(Graphic& graphic, const FieldValues& fields) {
     fields.Read("rect", graphic.rect);
 }
 
-}  // namespace
-
 void RegisterUiElementTypes() {
     ComponentTypes::Register<Image>("Image", [](Image& image, const FieldValues& fields) {
-        ReadGraphic(image, fields);
+        ReadGraphicFields(image, fields);
         fields.Read("preserveAspect", image.preserveAspect);
     });
     ComponentTypes::Register<RawImage>("RawImage", [](RawImage& image, const FieldValues& fields) {
-        ReadGraphic(image, fields);
+        ReadGraphicFields(image, fields);
         fields.Read("uvRect", image.uvRect);
     });
     ComponentTypes::Register<Text>("Text", [](Text& text, const FieldValues& fields) {
-        ReadGraphic(text, fields);
+        ReadGraphicFields(text, fields);
         fields.Read("text", text.text);
         fields.Read("fontSize", text.fontSize);
     });
     ComponentTypes::Register<EmptyRaycast>(
         "EmptyRaycast",
-        [](EmptyRaycast& graphic, const FieldValues& fields) { ReadGraphic(graphic, fields); });
+        [](EmptyRaycast& graphic, const FieldValues& fields) { ReadGraphicFields(graphic, fields); });
     ComponentTypes::Register<RectTransform>("RectTransform", [](RectTransform& t, const FieldValues& fields) {
         fields.Read("anchorMin", t.anchorMin);
         fields.Read("anchorMax", t.anchorMax);
@@ -78,6 +74,7 @@ void RegisterUiElementTypes() {
         fields.Read("orthographicSize", camera.orthographicSize);
         fields.Read("fieldOfView", camera.fieldOfView);
         fields.Read("depth", camera.depth);
+        fields.Read("rect", camera.rect);
     });
     ComponentTypes::Register<Button>("Button", [](Button& button, const FieldValues& fields) {
         bool interactable = true;

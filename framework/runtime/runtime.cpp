@@ -5,6 +5,7 @@
 #include "engine/scene.hpp"
 #include "engine/world.hpp"
 #include "framework/asset/asset_component_types.hpp"
+#include "framework/core/core_component_types.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/process.hpp"
 #include "framework/core/run_on_main_thread.hpp"
@@ -22,6 +23,7 @@ Runtime& InstallRuntime(Engine::Player& player) {
     if (auto* runtime = Runtime::Find(player)) return *runtime;
     Engine::InstallRuntime(player);
     Asset::RegisterComponentTypes();
+    RegisterCoreComponentTypes();
     Locale::RegisterComponentTypes();
     Networking::RegisterComponentTypes();
     UI::RegisterMeshEffectTypes();

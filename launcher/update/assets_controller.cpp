@@ -77,8 +77,7 @@ void AssetsController::Initialize() {
                          Framework::Event::Callback::Bind<&AssetsController::CheckAssets>(this));
     EventCenter::Observe(DownloadEventDefinition::OnGetRemoteConfiguration,
                          Framework::Event::Callback::Bind<&AssetsController::CheckApp>(this));
-    if (GlobalInfo::IsReadyToUpdate)
-        Framework::Invocation::InvokeNextFrame(Engine::Action::Bind<&AssetsController::CheckAssets>(this));
+    if (GlobalInfo::IsReadyToUpdate) StartCoroutine(CheckAssetsNextFrame());
     ChangeBackground();
     ScheduleChangeBackground();
 }
@@ -124,6 +123,13 @@ void AssetsController::LoadInfoAndLanguage() {
     } catch (const std::exception& e) {
         Debug::LogError(std::string("language tables not loaded: ") + e.what());
     }
+}
+
+// On the next frame itself: the scheduler's next-frame calls come a tenth of a second later, an
+// idle wait at every start.
+Engine::Routine AssetsController::CheckAssetsNextFrame() {
+    co_await Engine::NextFrame{};
+    CheckAssets();
 }
 
 void AssetsController::CheckAssets() {
@@ -207,8 +213,9 @@ void AssetsController::GotoDownloadPage() {
 void AssetsController::InitZipUtility() {
     if (!zipHelper) {
         zipHelper = std::make_unique<ZipHelper>();
-        // Several small entries a frame: one entry a frame would take thousands of frames.
-        zipHelper->frameBudgetSeconds = 0.008;
+        // One entry a frame would take thousands of frames, and work within frames leaves the
+        // rest of each frame idle: a worker unpacks while the frames go on.
+        zipHelper->onWorkerThread = true;
         zipHelper->ProgressChanged.Add(
             Engine::Delegate<void(const ZipHelper::ProgressEventArgs&)>::Bind<&AssetsController::UpdateProgress>(this));
         zipHelper->progressCompleted.Add(Engine::Action::Bind<&AssetsController::OnUnpacked>(this));
@@ -312,7 +319,7 @@ void AssetsController::OnUnpacked() {
     ShowPanel(false);
     SelectAssets();
     if (Engine::Files::Exists(zipAssets->savePath)) {
-        Engine::Files::Delete(zipAssets->savePath);
+        DeleteArchive();
         LogBoth("压缩包已经删除");
     } else {
         LogBoth("压缩包不存在");
@@ -324,6 +331,16 @@ void AssetsController::OnUnpacked() {
         Framework::Invocation::InvokeNextFrame(Engine::Action(std::weak_ptr<Updator>(current), [raw = current.get()] {
             raw->CheckUpdate();
         }));
+}
+
+// Freeing the blocks of an archive of some hundred megabytes holds an unlink for tens of
+// milliseconds, while the manifest of the update is on its way. Held open, the file only loses its
+// name now; its blocks go when it is closed, a tenth of a second later (or with the controller).
+void AssetsController::DeleteArchive() {
+    _deletedArchive.reset(std::fopen(zipAssets->savePath.c_str(), "rbe"));  // e: close on exec
+    Engine::Files::Delete(zipAssets->savePath);
+    if (_deletedArchive)
+        Framework::Invocation::InvokeNextFrame(Engine::Action::Bind<&AssetsController::CloseDeletedArchive>(this));
 }
 
 void AssetsController::OnUnpackFailed(const std::string& error) {

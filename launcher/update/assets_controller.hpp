@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +78,7 @@ protected:
     void OnClickFullScreen() override;
 
 private:
+    Engine::Routine CheckAssetsNextFrame();
     void CheckAssets();
     void LoadInfoAndLanguage();
     void ExtractProcess();
@@ -92,6 +94,8 @@ private:
     void OnZipDownloadFailed(const std::string& error);
     void OnZipNotEnoughSpace(std::uint64_t bytes);
     void OnUnpacked();
+    void DeleteArchive();
+    void CloseDeletedArchive() { _deletedArchive.reset(); }
     void OnUnpackFailed(const std::string& error);
     void RefreshDownLoadSpeed(const CheckZipAssets::DownloadProgressEventArgs& e);
     void UpdateProgress(const ZipHelper::ProgressEventArgs& e);
@@ -114,6 +118,8 @@ private:
     void Changed() { DisplayChanged.Raise(_display); }
 
     Display _display;
+    // The deleted archive, held open until a later frame (DeleteArchive).
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> _deletedArchive{nullptr, &std::fclose};
     bool _observing = false;
     bool _panelShown = false;  // without a panel in the scene
 };

@@ -4,12 +4,16 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "engine/debug_log.hpp"
 #include "engine/platform/atomic_file.hpp"
@@ -65,10 +69,15 @@ std::optional<fs::path> TargetOf(const fs::path& root, std::string name, std::st
 
 }  // namespace
 
-// One open archive and its destination.
+// One open archive and its destination. It writes no log line itself, so that it may run on a
+// worker thread: a refused entry comes back to the caller with its reason.
 class ZipHelper::Unpacker {
 public:
-    enum class Step { Written, Refused, Failed };
+    enum class Step { Written, Refused, Failed, Stopped };
+    struct Refusal {
+        std::string name;
+        std::string why;
+    };
 
     bool Open(const std::string& zipFilePath, const std::string& destination, std::string& error) {
         std::error_code ec;
@@ -100,9 +109,12 @@ public:
     std::uint64_t totalBytes() const { return _totalBytes; }
     const fs::path& root() const { return _root; }
 
-    // Writes entry `index`, calling `onChunk(bytes)` after every buffer written.
-    Step Extract(std::uint64_t index, std::size_t bufferSize, const std::function<void(std::size_t)>& onChunk,
-                 std::string& error, std::string& refusedName) {
+    const std::string& zipPath() const { return _zipPath; }
+
+    // Writes entry `index`, calling `onChunk(bytes)` after every buffer written; when that answers
+    // false the entry is dropped (its temporary removed) and the step is Stopped.
+    Step Extract(std::uint64_t index, std::size_t bufferSize, const std::function<bool(std::size_t)>& onChunk,
+                 std::string& error, Refusal& refused) {
         const char* rawName = zip_get_name(_archive.get(), index, ZIP_FL_ENC_RAW);
         if (!rawName) {
             error = "unpack " + _zipPath + ": " + ZipError(_archive.get());
@@ -115,7 +127,7 @@ public:
             why = "not a file or directory (a link or a device)";
             target.reset();
         }
-        if (!target) return Refuse(name, why, refusedName);
+        if (!target) return Refuse(name, why, refused);
         bool isDirectory = name.back() == '/' || name.back() == '\\';
         fs::path directory = isDirectory ? *target : target->parent_path();
         // A link already in the destination must not carry the write (or a new folder) elsewhere:
@@ -124,7 +136,7 @@ public:
         fs::path existing = directory;
         while (existing != _root && !fs::exists(fs::symlink_status(existing, ec))) existing = existing.parent_path();
         fs::path resolved = fs::canonical(existing, ec);
-        if (ec || !IsInside(_root, resolved)) return Refuse(name, "outside the destination", refusedName);
+        if (ec || !IsInside(_root, resolved)) return Refuse(name, "outside the destination", refused);
         if (!Engine::Files::CreateDirectories(directory, &error)) return Step::Failed;
         if (isDirectory) return Step::Written;
 
@@ -145,7 +157,7 @@ public:
             }
             if (got == 0) break;
             if (!file->Write(std::span(buffer.data(), static_cast<std::size_t>(got)), &error)) return Step::Failed;
-            if (onChunk) onChunk(static_cast<std::size_t>(got));
+            if (onChunk && !onChunk(static_cast<std::size_t>(got))) return Step::Stopped;
         }
         // One sync of the file system follows the last entry.
         if (!file->Commit(Engine::AtomicFile::Durability::Unsynced, &error)) return Step::Failed;
@@ -166,9 +178,8 @@ private:
         return type != 0 && type != S_IFREG && type != S_IFDIR;
     }
 
-    Step Refuse(const std::string& name, const std::string& why, std::string& refusedName) {
-        Engine::Debug::LogError("unpack " + _zipPath + ": entry \"" + name + "\" refused: " + why);
-        refusedName = name;
+    static Step Refuse(const std::string& name, const std::string& why, Refusal& refused) {
+        refused = {name, why};
         return Step::Refused;
     }
 
@@ -185,6 +196,24 @@ bool ZipHelper::Fail(std::string error) {
     return false;
 }
 
+void ZipHelper::Refused(const std::string& zipPath, std::string name, const std::string& why) {
+    Engine::Debug::LogError("unpack " + zipPath + ": entry \"" + name + "\" refused: " + why);
+    _refused.push_back(std::move(name));
+}
+
+namespace {
+
+// What an unpacking on a worker thread hands to the routine that waits for it.
+struct WorkerReport {
+    std::atomic<std::uint64_t> processedBytes{0};
+    std::atomic<bool> done{false};
+    std::mutex mutex;  // guards the two below
+    std::vector<std::pair<std::string, std::string>> refused;  // entry name, reason, in archive order
+    std::string error;                                          // set before `done` when it failed
+};
+
+}  // namespace
+
 Engine::Routine ZipHelper::DecompressFileAsync(std::string zipFilePath, std::string destinationFolderPath) {
     _refused.clear();
     _error.clear();
@@ -195,16 +224,24 @@ Engine::Routine ZipHelper::DecompressFileAsync(std::string zipFilePath, std::str
         co_return;
     }
     const double total = static_cast<double>(std::max<std::uint64_t>(unpacker.totalBytes(), 1));
+    if (onWorkerThread) {
+        co_await UnpackOnWorker(std::move(unpacker), total);
+        co_return;
+    }
     std::uint64_t processedBytes = 0;
-    auto count = [&](std::size_t bytes) { processedBytes += bytes; };
+    auto count = [&](std::size_t bytes) {
+        processedBytes += bytes;
+        return true;
+    };
     auto frameStart = std::chrono::steady_clock::now();
     for (std::uint64_t i = 0, n = unpacker.count(); i < n; ++i) {
-        std::string refused;
-        if (unpacker.Extract(i, 65536, count, error, refused) == Unpacker::Step::Failed) {
+        Unpacker::Refusal refused;
+        const auto step = unpacker.Extract(i, 65536, count, error, refused);
+        if (step == Unpacker::Step::Failed) {
             Fail(std::move(error));
             co_return;
         }
-        if (!refused.empty()) _refused.push_back(std::move(refused));
+        if (step == Unpacker::Step::Refused) Refused(unpacker.zipPath(), std::move(refused.name), refused.why);
         OnProgressChanged({static_cast<float>(processedBytes / total)});
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count() < frameBudgetSeconds)
             continue;
@@ -212,6 +249,68 @@ Engine::Routine ZipHelper::DecompressFileAsync(std::string zipFilePath, std::str
         frameStart = std::chrono::steady_clock::now();
     }
     if (!Engine::Files::SyncFileSystem(unpacker.root(), &error)) {
+        Fail(std::move(error));
+        co_return;
+    }
+    OnCompressionCompleted();
+}
+
+Engine::Routine ZipHelper::UnpackOnWorker(Unpacker unpacker, double total) {
+    const std::string zipPath = unpacker.zipPath();
+    auto report = std::make_shared<WorkerReport>();
+    // Stopping the routine destroys its frame, and with it this thread: asked to stop, it drops the
+    // entry in hand (no temporary stays) and is joined before the frame is gone.
+    std::jthread worker([report, unpacker = std::move(unpacker)](std::stop_token stop) mutable {
+        std::string error;
+        auto count = [&](std::size_t bytes) {
+            report->processedBytes.fetch_add(bytes, std::memory_order_relaxed);
+            return !stop.stop_requested();
+        };
+        try {
+            for (std::uint64_t i = 0, n = unpacker.count(); i < n && !stop.stop_requested() && error.empty(); ++i) {
+                Unpacker::Refusal refused;
+                const auto step = unpacker.Extract(i, 65536, count, error, refused);
+                if (step == Unpacker::Step::Refused) {
+                    std::lock_guard lock(report->mutex);
+                    report->refused.emplace_back(std::move(refused.name), std::move(refused.why));
+                }
+            }
+            if (error.empty() && !stop.stop_requested()) Engine::Files::SyncFileSystem(unpacker.root(), &error);
+        } catch (const std::exception& e) {
+            // Nothing may escape a thread; on the main thread this would have failed the unpacking.
+            error = "unpack " + unpacker.zipPath() + ": " + e.what();
+        }
+        {
+            std::lock_guard lock(report->mutex);
+            report->error = std::move(error);
+        }
+        report->done.store(true, std::memory_order_release);
+    });
+    float reported = -1;
+    for (;;) {
+        const bool done = report->done.load(std::memory_order_acquire);
+        std::vector<std::pair<std::string, std::string>> refused;
+        {
+            std::lock_guard lock(report->mutex);
+            refused.swap(report->refused);
+        }
+        for (auto& [name, why] : refused) Refused(zipPath, std::move(name), why);
+        const float fraction =
+            static_cast<float>(static_cast<double>(report->processedBytes.load(std::memory_order_relaxed)) / total);
+        if (fraction != reported) {
+            reported = fraction;
+            OnProgressChanged({fraction});
+        }
+        if (done) break;
+        co_await Engine::NextFrame{};
+    }
+    worker.join();
+    std::string error;
+    {
+        std::lock_guard lock(report->mutex);
+        error = std::move(report->error);
+    }
+    if (!error.empty()) {
         Fail(std::move(error));
         co_return;
     }
@@ -229,13 +328,13 @@ bool ZipHelper::DecompressFile(const std::string& zipFilePath, const std::string
     auto report = [&](std::size_t bytes) {
         processedBytes += bytes;
         OnProgressChanged({static_cast<float>(processedBytes / total)});
+        return true;
     };
     for (std::uint64_t i = 0, n = unpacker.count(); i < n; ++i) {
-        std::string refused;
-        if (unpacker.Extract(i, 131072, report, error, refused) == Unpacker::Step::Failed) {
-            return Fail(std::move(error));
-        }
-        if (!refused.empty()) _refused.push_back(std::move(refused));
+        Unpacker::Refusal refused;
+        const auto step = unpacker.Extract(i, 131072, report, error, refused);
+        if (step == Unpacker::Step::Failed) return Fail(std::move(error));
+        if (step == Unpacker::Step::Refused) Refused(unpacker.zipPath(), std::move(refused.name), refused.why);
     }
     if (!Engine::Files::SyncFileSystem(unpacker.root(), &error)) return Fail(std::move(error));
     OnCompressionCompleted();

@@ -33,6 +33,11 @@ public:
     // Seconds of work the unpacking routine may do within one frame before it waits for the next;
     // 0: one entry a frame.
     double frameBudgetSeconds = 0;
+    // The unpacking routine hands the work to a worker thread and waits for it frame by frame
+    // (the frame budget does not apply): ProgressChanged once a frame while the written bytes grow,
+    // refused entries logged on the frame they are seen, the last event on the frame it ends.
+    // Stopping the routine stops the worker after its current buffer, leaving no temporary.
+    bool onWorkerThread = false;
 
     MulticastEvent<const ProgressEventArgs&> ProgressChanged;
     MulticastEvent<> progressCompleted;
@@ -40,7 +45,8 @@ public:
     // written; carries the reason.
     MulticastEvent<const std::string&> progressFailed;
 
-    // The unpacking routine: one entry a frame, ProgressChanged after each, then progressCompleted.
+    // The unpacking routine: one entry a frame (or as many as the frame budget allows),
+    // ProgressChanged after each, then progressCompleted; see onWorkerThread for the other way.
     // The helper must outlive the routine (one helper serves its owner's routines).
     Engine::Routine DecompressFileAsync(std::string zipFilePath, std::string destinationFolderPath);
     // The same at once; ProgressChanged after every buffer written. False on failure (also raised
@@ -63,6 +69,8 @@ public:
 private:
     class Unpacker;
     bool Fail(std::string error);
+    void Refused(const std::string& zipPath, std::string name, const std::string& why);
+    Engine::Routine UnpackOnWorker(Unpacker unpacker, double total);
     std::string _error;
     std::vector<std::string> _refused;
 };

@@ -12,6 +12,7 @@
 #include "apps/hotboot/run_command.hpp"
 #include "engine/bundle/bundle_writer.hpp"
 #include "framework/core/util.hpp"
+#include "tests/support/launcher_package.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -40,6 +41,7 @@ protected:
         while (!base.empty() && base.back() == '/') base.pop_back();
         WriteBuild();
         WriteManifest({});
+        TestSupport::CopyLauncherBundle(dir.path() / "package");
         namespace fs = std::filesystem;
         for (const char* name : {"PelcarRenderer.dll", "Assembly-Main.dll"})
             fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / name, dir.path() / "package" / name);
@@ -129,7 +131,9 @@ TEST_F(RunCommandTest, AMissingEntryTriesTheThreeLinesInOrderWithPausesThenAsks)
         EXPECT_LT(lines[i + 1].second - lines[i].second, 10) << i;
     }
     EXPECT_EQ(Count(result.err, "没有符合的版本号：and1.0.0"), 3);
-    EXPECT_EQ(result.out, "question: 连接失败，请检查网络设置 [重试]\nanswer: close\n");
+    EXPECT_EQ(result.out,
+              "dialog: 更新 | 连接失败，请检查网络设置 | 重试 | 取消\n"
+              "question: 连接失败，请检查网络设置 [重试]\nanswer: close\n");
 }
 
 TEST_F(RunCommandTest, ARetryContinuesFromTheLineWhereTheLastFetchStopped) {
@@ -142,8 +146,13 @@ TEST_F(RunCommandTest, ARetryContinuesFromTheLineWhereTheLastFetchStopped) {
     EXPECT_EQ(Names(LinesAsked(result.err)), (std::vector<std::string>{"/l1", "/l2", "/l2", "/l2"}))
         << result.err;
     EXPECT_EQ(result.out,
+              "dialog: 更新 | 连接失败，请检查网络设置 | 重试 | 取消\n"
               "question: 连接失败，请检查网络设置 [重试]\nanswer: confirm\n"
+              "dialog: 更新 | 连接失败，请检查网络设置 | 重试 | 取消\n"
               "question: 连接失败，请检查网络设置 [重试]\nanswer: close\n");
+    // Each answer is a tap on the dialog's button, whose click runs it.
+    EXPECT_EQ(Count(result.err, "the dialog's confirm button was clicked at "), 1) << result.err;
+    EXPECT_EQ(Count(result.err, "the dialog's close button was clicked at "), 1) << result.err;
 }
 
 TEST_F(RunCommandTest, AStartReachesTheEntrySceneAndWritesTheRunLog) {
@@ -328,6 +337,41 @@ namespace {
 TEST(RunQuestionLineTest, LineBreaksAreWrittenAsTwoCharacters) {
     EXPECT_EQ(Hotboot::QuestionLine("检测到更新（1.5MB），是否下载？\n（建议在wifi环境下下载）", "确定"),
               "question: 检测到更新（1.5MB），是否下载？\\n（建议在wifi环境下下载） [确定]");
+    EXPECT_EQ(Hotboot::DialogLine("更新", "a\r\nb", "确定", "取\n消"), "dialog: 更新 | a\\nb | 确定 | 取\\n消");
+}
+
+TEST_F(RunCommandTest, ADialogWhoseRaycasterStaysOffCannotBeAnswered) {
+    // The launcher bundle's update scene with the dialog's input receiver left unnamed: the dialog
+    // shows, but nothing turns it on, so the tap on its close button reaches nothing.
+    auto scene = nlohmann::json::parse(TestSupport::ReadFile(HOTBOOT_SOURCE_DIR "/data/launcher/update.scene.json"));
+    for (auto& root : scene["objects"])
+        for (auto& component : root["components"])
+            if (component["type"] == "InitUpdateController") component["fields"].erase("popupRaycaster");
+    Engine::BundleSpec spec;
+    spec.name = "launcher";
+    const std::string text = scene.dump();
+    spec.scenes.push_back({"Assets/Scenes/Launcher.unity", {}, std::vector<std::uint8_t>(text.begin(), text.end())});
+    std::string error;
+    ASSERT_TRUE(Engine::BundleWriter::Write(spec, PlatformFolder() / *Framework::Util::GetMd5Hash("launcher"), 0, &error))
+        << error;
+
+    const auto result = Run({"--answer", "close", "--max-seconds", "4"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("stopped after 4 seconds"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out,
+              "dialog: 更新 | 连接失败，请检查网络设置 | 重试 | 取消\n"
+              "question: 连接失败，请检查网络设置 [重试]\nanswer: close\n");
+    EXPECT_EQ(Count(result.err, "button was clicked"), 0) << result.err;
+}
+
+TEST_F(RunCommandTest, APackageWithoutTheLauncherBundleFailsWithOneLine) {
+    std::filesystem::remove(PlatformFolder() / *Framework::Util::GetMd5Hash("launcher"));
+    Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
+    const auto result = Run({"--until-entry", "--max-seconds", "60"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(Count(result.err, "the update scene cannot be built: the application package lacks the launcher bundle"), 1)
+        << result.err;
+    EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

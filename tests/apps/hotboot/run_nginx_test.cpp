@@ -14,6 +14,7 @@
 #include "launcher/update/download_utility.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/nginx_server.hpp"
+#include "tests/support/launcher_package.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -43,6 +44,7 @@ protected:
         WriteFile(dir.path() / "build.json", UpdateBuild::BuildFile(base + "/versions.json"));
         WriteEntrySceneIntoPackage();
         UpdateBuild::CopySignedDemoCode(dir.path() / "package");
+        TestSupport::CopyLauncherBundle(dir.path() / "package");
     }
 
     fs::path cdn() const { return dir.path() / "cdn"; }

@@ -10,6 +10,7 @@
 #include "engine/bundle/bundle_writer.hpp"
 #include "framework/core/util.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
+#include "tests/support/launcher_package.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -18,14 +19,16 @@ namespace {
 using TestSupport::WriteFile;
 namespace fs = std::filesystem;
 
-// Two root canvases that each carry a manager, and a window with the sizing and touch components.
+// Two root canvases that each carry a manager, and a window with the sizing, touch and input-goal
+// components.
 const char* kScene = R"({"objects": [
     {"name": "UI", "components": [{"type": "RectTransform"}, {"type": "Canvas"},
         {"type": "CanvasScaler", "fields": {"uiScaleMode": 1, "referenceResolution": [1920, 1080]}},
         {"type": "UIManager", "fields": {"fit": 1}}],
      "children": [{"name": "Window", "components": [{"type": "RectTransform"}, {"type": "Canvas"},
         {"type": "GraphicRaycaster"}, {"type": "UIBase"}, {"type": "UISizer"}, {"type": "UIScaler"},
-        {"type": "TouchAnywhereToClose"}]}]},
+        {"type": "TouchAnywhereToClose"}, {"type": "HoldGoal", "fields": {"duration": 1}},
+        {"type": "TapGoal", "fields": {"tapCount": 2}}, {"type": "FrameSequence"}]}]},
     {"name": "Second", "components": [{"type": "CanvasScaler"}, {"type": "UIManager"}]}]})";
 
 TEST(UISceneRunTest, TheEntrySceneBuildsTheManagerAndReportsASecondOne) {
@@ -52,6 +55,7 @@ TEST(UISceneRunTest, TheEntrySceneBuildsTheManagerAndReportsASecondOne) {
 
     const fs::path platform = dir.path() / "package" / Framework::Util::GetPlatformName();
     fs::create_directories(platform);
+    TestSupport::CopyLauncherBundle(dir.path() / "package");
     UpdateBuild::CopySignedDemoCode(dir.path() / "package");
     for (const auto& entry : fs::directory_iterator(HOTBOOT_METADATA_DIR))
         fs::copy_file(entry.path(), dir.path() / "package" / entry.path().filename());

@@ -17,6 +17,7 @@
 #include "launcher/update/download_utility.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/fault_server.hpp"
+#include "tests/support/launcher_package.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -53,6 +54,7 @@ protected:
         fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / "PelcarRenderer.dll", dir.path() / "package" / "PelcarRenderer.dll");
         UpdateBuild::WriteEntrySceneBundle(dir.path() / "package" / Framework::Util::GetPlatformName(),
                                            R"({"objects": [{"name": "Ready", "components": [{"type": "UpdateAgain"}]}]})");
+        TestSupport::CopyLauncherBundle(dir.path() / "package");
     }
 
     fs::path cdn() const { return dir.path() / "cdn"; }

@@ -14,6 +14,7 @@
 #include "launcher/update/download_utility.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/fault_server.hpp"
+#include "tests/support/launcher_package.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/reference_picture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -44,6 +45,7 @@ protected:
         WriteBuild();
         WritePackageBundles();
         UpdateBuild::CopySignedDemoCode(dir.path() / "package");
+        TestSupport::CopyLauncherBundle(dir.path() / "package");
     }
 
     // Bytes that do not compress, so the archive is about as long as its files.

@@ -166,3 +166,54 @@ TEST_F(ObjectTemplateTest, ADamagedSceneIsNotLoadable) {
     EXPECT_FALSE(SceneManager::HasScenePath("Assets/Bad.scene"));
     EXPECT_TRUE(log.Contains("needs an \"objects\" array"));
 }
+
+namespace {
+// A component whose fields name other objects of its tree.
+class Pointer : public Component {
+public:
+    Handle<Label> label;
+    Handle<GameObject> target;
+    std::string labelTextAtAwake = "unset";
+
+protected:
+    void Awake() override {
+        if (auto* l = label.Get()) labelTextAtAwake = l->text;
+    }
+};
+}  // namespace
+
+TEST_F(ObjectTemplateTest, ReferenceFieldsNameObjectsOfTheTreeAndAreSetBeforeAnythingWakes) {
+    ComponentTypes::Register<Pointer>("Pointer", {}, [](Pointer& p, const FieldValues& f, const ObjectLinks& l) {
+        l.Read(f, "label", p.label);
+        l.Read(f, "target", p.target);
+    });
+    // The pointer comes before the object it names, which is built after it.
+    auto tree = ObjectTemplate::Parse(R"({"name": "Root", "children": [
+        {"name": "First", "components": [
+            {"type": "Pointer", "fields": {"label": "Later/Deep", "target": ""}},
+            {"type": "Pointer", "fields": {"label": "Nowhere", "target": "First"}},
+            {"type": "Pointer", "fields": {"label": "First"}}]},
+        {"name": "Later", "children": [{"name": "Deep", "components": [{"type": "Label", "fields": {"text": "deep"}}]}]}]})");
+    ASSERT_TRUE(tree);
+    WarningLog log;
+    GameObject* root = tree->Instantiate();
+    auto pointers = root->Find("First")->GetComponents<Pointer>();
+    ASSERT_EQ(pointers.size(), 3u);
+    EXPECT_EQ(pointers[0]->label.Get(), root->Find("Later/Deep")->GetComponent<Label>());
+    EXPECT_EQ(pointers[0]->labelTextAtAwake, "deep");
+    EXPECT_EQ(pointers[0]->target.Get(), root);
+    EXPECT_EQ(pointers[1]->label.Get(), nullptr);
+    EXPECT_EQ(pointers[1]->target.Get(), root->Find("First"));
+    EXPECT_TRUE(log.Contains("\"label\" names no object \"Nowhere\""));
+    EXPECT_EQ(pointers[2]->label.Get(), nullptr);  // First carries no Label
+    EXPECT_TRUE(log.Contains("lacks the component"));
+
+    // Each root of a scene resolves within its own tree.
+    auto roots = ObjectTemplate::ParseScene(R"({"objects": [
+        {"name": "A", "components": [{"type": "Pointer", "fields": {"target": "Child"}}]},
+        {"name": "B", "children": [{"name": "Child"}]}]})");
+    ASSERT_TRUE(roots);
+    auto made = ObjectTemplate::InstantiateAll(*roots, *root->scene());
+    EXPECT_EQ(made[0]->GetComponent<Pointer>()->target.Get(), nullptr);
+    ComponentTypes::Unregister("Pointer");
+}

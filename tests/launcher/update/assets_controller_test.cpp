@@ -7,6 +7,7 @@
 #include "launcher/update/update_scene.hpp"
 #include "launcher/update/zip_helper.hpp"
 #include "tests/launcher/update/update_fixture.hpp"
+#include "tests/support/launcher_package.hpp"
 
 namespace {
 
@@ -27,6 +28,7 @@ protected:
         Engine::SceneManager::RegisterBuiltInScene(2, "Assets/Scenes/HyBridLaunch.unity",
                                                    [this](Engine::Scene&) { ++codeLoaderOpened; });
         Engine::SceneManager::RegisterBuiltInScene(1, "Assets/Scenes/Launcher.unity", &BuildUpdateScene);
+        TestSupport::CopyLauncherBundle(data.path() / "builtin");
     }
     void TearDown() override {
         NetworkLines::ResetState();

@@ -3,7 +3,9 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/game_object.hpp"
@@ -137,6 +139,83 @@ TEST_F(ZipHelperTest, AFrameBudgetUnpacksSeveralEntriesAFrameStillReportingEach)
     EXPECT_EQ(progress.size(), 3u);
     EXPECT_EQ(completed, 1) << "done before the first frame";
     EXPECT_EQ(ReadFile(dir / "dest/three.ab"), "3");
+}
+
+TEST_F(ZipHelperTest, OnAWorkerThreadTheFramesGoOnAndEveryEventComesOnTheMainThread) {
+    std::string big(300000, 'b');
+    WriteArchive(dir / "a.zip", {{"one.ab", big}, {"../escape.ab", "x"}, {"sub/two.ab", big}, {"/abs.ab", "x"},
+                                 {"three.ab", "3"}});
+    WriteFile(dir / "dest/one.ab", "old content that is replaced");
+    const auto mainThread = std::this_thread::get_id();
+    std::vector<std::thread::id> eventThreads;
+    helper.ProgressChanged.Add([&](const ZipHelper::ProgressEventArgs&) { eventThreads.push_back(std::this_thread::get_id()); });
+    helper.progressCompleted.Add([&] { eventThreads.push_back(std::this_thread::get_id()); });
+    Engine::Player player(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual});
+    auto* host = Engine::GameObject::Create("host")->AddComponent<Framework::Empty>();
+    helper.onWorkerThread = true;
+    host->StartCoroutine(helper.DecompressFileAsync(dir / "a.zip", dir / "dest"));
+    ASSERT_TRUE(player.RunUntil([&] { return completed > 0; }, 60));
+
+    EXPECT_EQ(completed, 1);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(ReadFile(dir / "dest/one.ab"), big);
+    EXPECT_EQ(ReadFile(dir / "dest/sub/two.ab"), big);
+    EXPECT_EQ(ReadFile(dir / "dest/three.ab"), "3");
+    EXPECT_FALSE(fs::exists(dir / "escape.ab"));
+    EXPECT_EQ(helper.refusedEntries(), (std::vector<std::string>{"../escape.ab", "/abs.ab"}));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_GT(progress.back(), 1.0f) << "the uncompressed bytes over the archive size, as without the worker";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    for (auto id : eventThreads) EXPECT_EQ(id, mainThread);
+
+    // The same archive without the worker ends on the same fraction.
+    const float lastOnWorker = progress.back();
+    helper.onWorkerThread = false;
+    ASSERT_TRUE(helper.DecompressFile(dir / "a.zip", dir / "again"));
+    EXPECT_FLOAT_EQ(progress.back(), lastOnWorker);
+}
+
+TEST_F(ZipHelperTest, OnAWorkerThreadADamagedArchiveFailsAndAStoppedRoutineLeavesNoTemporary) {
+    Engine::Player player(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual});
+    auto* host = Engine::GameObject::Create("host")->AddComponent<Framework::Empty>();
+    helper.onWorkerThread = true;
+    WriteArchive(dir / "stored.zip", {{"one.ab", std::string(100000, 'x'), 0, true}, {"two.ab", "2"}});
+    std::string bytes = ReadFile(dir / "stored.zip");
+    bytes[40] = static_cast<char>(bytes[40] ^ 0x55);  // inside the first entry's data: its checksum fails
+    WriteFile(dir / "bad.zip", bytes);
+    host->StartCoroutine(helper.DecompressFileAsync(dir / "bad.zip", dir / "dest"));
+    ASSERT_TRUE(player.RunUntil([&] { return !failures.empty(); }, 60));
+    EXPECT_EQ(completed, 0);
+    EXPECT_NE(helper.error().find("bad.zip"), std::string::npos) << helper.error();
+    EXPECT_FALSE(fs::exists(dir / "dest/one.ab"));
+
+    // A host destroyed while the worker writes: it stops, nothing more is raised and nothing stays
+    // half-written under a temporary name.
+    std::vector<RawEntry> many;
+    for (int i = 0; i < 500; ++i) many.push_back({"file" + std::to_string(i) + ".ab", std::string(100000, 'm')});
+    WriteArchive(dir / "many.zip", many);
+    failures.clear();
+    progress.clear();
+    host->StartCoroutine(helper.DecompressFileAsync(dir / "many.zip", dir / "dest"));
+    // Some entries written, the worker in the middle of the others.
+    const double archiveSize = static_cast<double>(fs::file_size(dir / "many.zip"));
+    ASSERT_TRUE(player.RunUntil([&] { return !progress.empty() && progress.back() * archiveSize > 10 * 100000; }, 60));
+    Engine::Object::DestroyImmediate(host->gameObject());
+    player.RunFrames(3);
+    auto files = [&] {
+        return std::distance(fs::directory_iterator(dir / "dest"), fs::directory_iterator());
+    };
+    const auto raised = progress.size();
+    const auto written = files();
+    player.RunFrames(3);
+    EXPECT_EQ(progress.size(), raised);
+    EXPECT_LT(written, 500);
+    EXPECT_EQ(files(), written) << "the worker has stopped";
+    EXPECT_EQ(completed, 0);
+    EXPECT_TRUE(failures.empty());
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "dest")) {
+        EXPECT_FALSE(Engine::AtomicFile::IsTemporaryName(entry.path().filename().string())) << entry.path();
+    }
 }
 
 TEST_F(ZipHelperTest, DamagedArchiveFailsWithAReasonAndNoCompletion) {

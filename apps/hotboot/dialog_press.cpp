@@ -1,0 +1,145 @@
+#include "apps/hotboot/dialog_press.hpp"
+
+#include <ostream>
+
+#include "apps/hotboot/run_command.hpp"
+#include "engine/game_object.hpp"
+#include "engine/platform/input.hpp"
+#include "engine/player.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_manager.hpp"
+#include "engine/ui/rect_layout.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "framework/core/exec.hpp"
+#include "framework/event/event_center.hpp"
+#include "launcher/download_event_definition.hpp"
+#include "launcher/ui/init_update_controller.hpp"
+
+namespace Hotboot {
+namespace {
+
+using Framework::Event::EventCenter;
+
+constexpr std::uint32_t kQuestions[] = {DownloadEventDefinition::ShowDownloadDiolag,
+                                        DownloadEventDefinition::OpenRetryDialog,
+                                        DownloadEventDefinition::OpenNetworkRetry};
+
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c != '\r')
+            line += c;
+    }
+    return line;
+}
+
+std::string TextOf(const Engine::Handle<Engine::Text>& text) { return text ? text->text : std::string(); }
+
+InitUpdateController* FindDialog() {
+    for (Engine::Scene* scene : Engine::SceneManager::GetLoadedScenes())
+        for (Engine::GameObject* root : scene->GetRootGameObjects())
+            if (auto* dialog = root->GetComponentInChildren<InitUpdateController>(true)) return dialog;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string QuestionLine(const std::string& description, const std::string& confirmLabel) {
+    return "question: " + OneLine(description) + " [" + OneLine(confirmLabel) + "]";
+}
+
+std::string DialogLine(const std::string& title, const std::string& description, const std::string& confirmLabel,
+                       const std::string& cancelLabel) {
+    return "dialog: " + OneLine(title) + " | " + OneLine(description) + " | " + OneLine(confirmLabel) + " | " +
+           OneLine(cancelLabel);
+}
+
+DialogPress::DialogPress(Engine::Player& player, std::function<bool()> nextIsConfirm, std::ostream& out,
+                         std::ostream& err)
+    : _player(player), _nextIsConfirm(std::move(nextIsConfirm)), _out(out), _err(err),
+      _onQuestion([this](const std::vector<std::any>& args) { OnQuestion(args); }),
+      _clickReport([this] { OnClick(); }), _hook(player.AddFrameHook(Engine::Action([this] { OnFrame(); }))) {
+    for (std::uint32_t id : kQuestions) EventCenter::Observe(id, _onQuestion);
+}
+
+DialogPress::~DialogPress() {
+    for (std::uint32_t id : kQuestions) EventCenter::Ignore(id, _onQuestion);
+}
+
+void DialogPress::OnQuestion(const std::vector<std::any>& args) {
+    _askedFrame = _player.frameCount();
+    _asked = true;
+    if (auto question = DialogQuestion::FromArgs(args))
+        _pending.push_back(*question);
+    else
+        _err << "hotboot run: a question without its four arguments is ignored" << std::endl;
+}
+
+// Runs at the start of each frame, so a question asked in the frame before (or in this frame's
+// network poll, whose completions run before it) is answered once the dialog has been shown.
+void DialogPress::OnFrame() {
+    if (!_asked || _player.quitRequested() || _player.frameCount() <= _askedFrame) return;
+    _asked = false;
+    InitUpdateController* dialog = FindDialog();
+    if (!dialog) {
+        AnswerDirectly();
+        return;
+    }
+    _pending.clear();
+    if (dialog == _handledDialog.Get() && dialog->openings() == _handledOpenings) return;
+    if (dialog->openings() == 0) return;  // not opened yet
+    _handledDialog = dialog;
+    _handledOpenings = dialog->openings();
+    Press(*dialog);
+}
+
+void DialogPress::Press(InitUpdateController& dialog) {
+    const std::string description = TextOf(dialog.descText), confirmLabel = TextOf(dialog.confirmLabelText);
+    _out << DialogLine(TextOf(dialog.titleText), description, confirmLabel, TextOf(dialog.cancelLabelText)) << '\n'
+         << QuestionLine(description, confirmLabel) << std::endl;
+    const bool confirm = _nextIsConfirm();
+    _out << (confirm ? "answer: confirm" : "answer: close") << std::endl;
+    AnimatedButton* button = (confirm ? dialog.confirmAnimatedButton : dialog.closeAnimatedButton).Get();
+    auto* transform = button ? button->GetComponent<Engine::RectTransform>() : nullptr;
+    const auto place = transform ? Engine::RectLayout::ScreenRect(*transform) : std::nullopt;
+    if (!place) {
+        _err << "hotboot run: the dialog has no " << (confirm ? "confirm" : "close") << " button on the screen to tap"
+             << std::endl;
+        return;
+    }
+    _tapped = {button, confirm, place->center()};
+    button->onClick.RemoveListener(_clickReport);
+    button->onClick.AddListener(_clickReport);
+    Engine::Input::InjectClick(place->center());
+}
+
+// Runs after the dialog's own listener has run the answer.
+void DialogPress::OnClick() {
+    AnimatedButton* button = _tapped.button.Get();
+    if (!button) return;
+    button->onClick.RemoveListener(_clickReport);
+    _err << "hotboot run: the dialog's " << (_tapped.confirm ? "confirm" : "close") << " button was clicked at "
+         << _tapped.at.x << "," << _tapped.at.y << std::endl;
+    if (!_tapped.confirm && _player.quitRequested()) _answerQuit = true;
+}
+
+void DialogPress::AnswerDirectly() {
+    while (!_pending.empty() && !_player.quitRequested()) {
+        const DialogQuestion question = _pending.front();
+        _pending.pop_front();
+        _err << "hotboot run: warning: no update dialog is open; the question is answered directly" << std::endl;
+        _out << QuestionLine(question.description, question.confirmLabel) << std::endl;
+        if (_nextIsConfirm()) {
+            _out << "answer: confirm" << std::endl;
+            Framework::Exec::Ex(question.confirm);
+        } else {
+            _out << "answer: close" << std::endl;
+            Framework::Exec::Ex(question.close);
+            if (_player.quitRequested()) _answerQuit = true;
+        }
+    }
+}
+
+}  // namespace Hotboot

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+
+#include "engine/platform/math_types.hpp"
+
+namespace Engine {
+
+class Canvas;
+class RectTransform;
+
+// Where UI elements lie on the screen, worked out from their RectTransforms. The root canvas (the
+// top-most canvas above an element) covers the screen, or the viewport of its camera when it draws
+// in camera space through one, and measures it in canvas units (pixels divided by its
+// scaleFactor). Every RectTransform below it is placed in its parent's rect by anchors, pivot,
+// anchored position and size, and scaled about its pivot by its local scale; objects without a
+// RectTransform take their parent's rect.
+class RectLayout {
+public:
+    // The screen rectangle (pixels, origin at the lower left) of the element; nullopt when it is
+    // under no canvas.
+    static std::optional<Rect> ScreenRect(const RectTransform& transform);
+    // The screen rectangle that a root canvas covers.
+    static Rect CanvasScreenRect(const Canvas& canvas);
+};
+
+}  // namespace Engine
