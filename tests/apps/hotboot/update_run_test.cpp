@@ -325,6 +325,25 @@ TEST_F(UpdateRunTest, ScreenshotsShowTheProgressAndTheDialogThatOpens) {
     EXPECT_EQ(Lines(blocked.err, "hotboot run: warning:").size(), 1u) << blocked.err;
 }
 
+// The update dialog of a real run, pictured as it opens to ask for the first-package archive: its
+// title, text and labels in Chinese match the reference picture.
+TEST_F(UpdateRunTest, TheUpdateDialogsScreenshotMatchesItsReference) {
+    Publish(2, {"--zip", "1", "--base", base});
+    WriteFile(dir.path() / "half.json", R"({"base": "desktop", "name": "half", "screen": {"width": 960,
+        "height": 540, "safeArea": {"x": 0, "y": 0, "width": 960, "height": 540}}})");
+    const fs::path shots = dir.path() / "shots";
+    const auto run = Run("confirm", {}, "120", {"--device", (dir.path() / "half.json").string(), "--screenshots", shots.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::vector<fs::path> opened;
+    for (const auto& entry : fs::directory_iterator(shots))
+        if (entry.path().filename().string().ends_with("-open-UpdateDialog.png")) opened.push_back(entry.path());
+    std::sort(opened.begin(), opened.end());
+    ASSERT_FALSE(opened.empty()) << run.out;
+    const auto dialog = TestSupport::ReadPng(opened.front());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(TestSupport::MatchesReference(*dialog, fs::path(HOTBOOT_SOURCE_DIR) / "tests/data/screens/update_dialog.png"));
+}
+
 // The files are served by a server that can hold one back; the configuration still comes from
 // `hotboot serve`. The records of the files stored before the stall are written within a batch's
 // time, so a run cut off there keeps them and the next start fetches only the rest.
