@@ -12,8 +12,13 @@ find_package(tinyxml2 REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The screenshots draw texts with a font that fontconfig finds.
+find_package(Freetype REQUIRED)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 if(HOTBOOT_TESTS)
   find_package(GTest REQUIRED)
+  # Tests compare screenshots with reference pictures.
+  find_package(PNG REQUIRED)
   find_package(Protobuf)
 endif()
 if(HOTBOOT_BENCH)

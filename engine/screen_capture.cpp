@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "engine/callback_list.hpp"
@@ -12,7 +11,10 @@
 #include "engine/player.hpp"
 #include "engine/scene.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/font.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/graphic_drawing.hpp"
+#include "engine/ui/text.hpp"
 #include "engine/world.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/screen.hpp"
@@ -38,55 +40,12 @@ void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vec
 }
 }  // namespace
 
-Framebuffer::Framebuffer(int w, int h, std::uint32_t background) : width(w), height(h) {
-    if (w <= 0 || h <= 0) throw std::invalid_argument("a framebuffer needs a positive size");
-    rgba.resize(static_cast<std::size_t>(w) * h * 4);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = background >> 24;
-        rgba[i + 1] = (background >> 16) & 0xFF;
-        rgba[i + 2] = (background >> 8) & 0xFF;
-        rgba[i + 3] = background & 0xFF;
-    }
-}
-
-void Framebuffer::FillRect(float x, float y, float w, float h, std::uint32_t color) {
-    // Clipped before the conversion: an edge far off the image (or NaN) does not fit an int.
-    const auto edge = [](double v, int limit) {
-        return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
-    };
-    const int x0 = edge(std::floor(double(x)), width);
-    const int x1 = edge(std::ceil(double(x) + w), width);
-    const int y0 = edge(std::floor(double(y)), height);
-    const int y1 = edge(std::ceil(double(y) + h), height);
-    const unsigned alpha = color & 0xFF;
-    const unsigned src[3] = {color >> 24, (color >> 16) & 0xFF, (color >> 8) & 0xFF};
-    for (int row = y0; row < y1; ++row) {
-        std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(height - 1 - row) * width + x0) * 4;
-        for (int col = x0; col < x1; ++col, p += 4) {
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((src[c] * alpha + p[c] * (255 - alpha)) / 255);
-            p[3] = static_cast<std::uint8_t>(std::max<unsigned>(p[3], alpha));
-        }
-    }
-}
-
-std::uint32_t Framebuffer::Pixel(int x, int yFromTop) const {
-    const std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(yFromTop) * width + x) * 4;
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
 Connection ScreenCapture::AddPainter(Painter painter) { return Painters().Connect(std::move(painter)); }
 
 namespace {
-std::uint32_t Packed(const Color& c) {
-    auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 24) | (channel(c.g) << 16) | (channel(c.b) << 8) | channel(c.a);
-}
 
-// The UI as boxes: every visible graphic's rectangle in its colour, canvases in drawing order and
-// elements in hierarchy order within a canvas.
-void DrawUi(Framebuffer& image) {
-    auto* player = Player::Current();
-    if (!player) return;
+// The graphics on the screen in drawing order (see the class comment).
+std::vector<Graphic*> GraphicsToDraw(Player& player) {
     std::vector<std::pair<int, Graphic*>> graphics;
     auto collect = [&](const Scene& scene) {
         for (auto* object : scene.GetAllGameObjects()) {
@@ -94,19 +53,30 @@ void DrawUi(Framebuffer& image) {
             for (auto* graphic : object->GetComponents<Graphic>()) {
                 if (!graphic->enabled() || !graphic->drawsMesh()) continue;
                 const Canvas* canvas = graphic->canvas();
-                if (canvas && !canvas->enabled()) continue;  // a hidden canvas draws nothing
-                graphics.emplace_back(canvas ? canvas->sortingOrder : 0, graphic);
+                if (canvas && canvas->isActiveAndEnabled()) graphics.emplace_back(canvas->sortingOrder, graphic);
             }
         }
     };
-    collect(player->world().persistentScene());
-    for (auto& scene : player->world().scenes()) collect(*scene);
+    collect(player.world().persistentScene());
+    for (auto& scene : player.world().scenes()) collect(*scene);
     std::stable_sort(graphics.begin(), graphics.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (auto& [order, graphic] : graphics) {
-        const Rect box = graphic->screenRect();
-        image.FillRect(box.x, box.y, box.width, box.height, Packed(graphic->color));
+    std::vector<Graphic*> ordered;
+    for (auto& entry : graphics) ordered.push_back(entry.second);
+    return ordered;
+}
+
+void DrawUi(Framebuffer& image) {
+    auto* player = Player::Current();
+    if (!player) return;
+    for (Graphic* graphic : GraphicsToDraw(*player)) {
+        if (graphic->verticesDirty()) graphic->Rebuild();
+        if (auto* text = dynamic_cast<Text*>(graphic))
+            DrawText(image, *text, Font::Default());
+        else
+            DrawGraphicMesh(image, *graphic);
     }
 }
+
 }  // namespace
 
 Framebuffer ScreenCapture::Render() {

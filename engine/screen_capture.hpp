@@ -6,24 +6,18 @@
 
 #include "engine/connection.hpp"
 #include "engine/delegate.hpp"
+#include "engine/framebuffer.hpp"
 
 namespace Engine {
 
-// An RGBA image of the screen, rows from the top.
-struct Framebuffer {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    Framebuffer(int width, int height, std::uint32_t background = 0x202020FF);
-    // Colour as 0xRRGGBBAA; alpha blends over what is there. Coordinates from the lower left, as
-    // screen coordinates are; clipped to the image.
-    void FillRect(float x, float y, float width, float height, std::uint32_t rgba);
-    std::uint32_t Pixel(int x, int yFromTop) const;
-};
-
-// The engine's screenshot: a framebuffer of the screen's size showing the UI elements (each visible
-// graphic as a box of its colour), then whatever registered painters draw, written as a PNG.
+// The engine's screenshot: a framebuffer of the screen's size showing the UI, then whatever
+// registered painters draw, written as a PNG.
+//
+// The UI is every graphic that is active and enabled and whose canvas (the nearest above it) is
+// too, canvases by sorting order (a later one on top), within one order in hierarchy order. A
+// graphic marked for rebuilding is rebuilt first. Images and other graphics are drawn from their
+// vertex lists in their vertex colours (pictures are not sampled); texts with the UI font (see
+// Font::Default), as boxes when there is none.
 class ScreenCapture {
 public:
     // Painters draw in the order they were added, until their connection goes.

@@ -10,6 +10,7 @@
 #include "apps/hotboot/commands.hpp"
 #include "apps/hotboot/dialog_press.hpp"
 #include "apps/hotboot/run_progress.hpp"
+#include "apps/hotboot/run_screenshots.hpp"
 #include "engine/game_object.hpp"
 #include "engine/code_runtime.hpp"
 #include "engine/platform/application.hpp"
@@ -202,6 +203,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
                 std::weak_ptr<RunProgress>(progress),
                 [raw = progress.get()](const AssetsController::Display& display) { raw->Observe(display); }));
         });
+        const auto screenshots = RunScreenshots::Start(player, options.screenshots, err);
 
         RegisterLauncherScenes({build.platform, build.runtimeConfiguration});
         try {
@@ -238,6 +240,9 @@ void AddRunCommand(CLI::App& app) {
     command->add_option("--run-log", options->runLog, "Write the run log to FILE at exit");
     command->add_option("--max-seconds", options->maxSeconds, "End a run that has not ended after N seconds")
         ->check(CLI::NonNegativeNumber);
+    command->add_option("--screenshots", options->screenshots,
+                        "Write a PNG of the screen into DIR as windows and dialogs open and close and the update "
+                        "progresses");
     command->callback([options, answerList, answer] {
         if (answer->count() > 0) {
             std::vector<std::string> list;

@@ -17,6 +17,7 @@ struct RunOptions {
     bool untilEntry = false;
     std::string runLog;
     double maxSeconds = 0;  // 0: no limit
+    std::string screenshots;  // a directory for pictures of the screen (see RunScreenshots); empty: none
     // Whether questions may be asked on standard input (default: when it is a terminal).
     std::optional<bool> interactive;
 };

@@ -21,6 +21,15 @@ const char* KindOf(Phase phase) {
 
 }  // namespace
 
+std::optional<ProgressStep> ProgressOf(const AssetsController::Display& display) {
+    const char* kind = KindOf(display.phase);
+    if (!kind) return std::nullopt;
+    if (display.phase == Phase::UpdatingFiles && display.totalFiles == 0) return std::nullopt;
+    if (display.phase == Phase::DownloadingArchive && display.totalBytes == 0) return std::nullopt;  // size not known yet
+    const float fraction = std::clamp(display.fraction, 0.0f, 1.0f);
+    return ProgressStep{kind, static_cast<int>(std::floor(fraction * 100))};
+}
+
 RunProgress::~RunProgress() { EndLine(); }
 
 void RunProgress::EndLine() {
@@ -37,14 +46,11 @@ void RunProgress::Observe(const AssetsController::Display& shown) {
         _lastTenth = -1;
         _last.clear();
     }
-    const char* kind = KindOf(phase);
-    if (!kind) return;
+    const auto step = ProgressOf(*display);
+    if (!step) return;
     const bool files = phase == Phase::UpdatingFiles;
-    if (files && display->totalFiles == 0) return;
-    if (phase == Phase::DownloadingArchive && display->totalBytes == 0) return;  // size not known yet
-    const float fraction = std::clamp(display->fraction, 0.0f, 1.0f);
-    const int percent = static_cast<int>(std::floor(fraction * 100));
-    std::string line = std::string("progress: ") + kind + " " + std::to_string(percent) + "%";
+    const int percent = step->percent;
+    std::string line = std::string("progress: ") + step->kind + " " + std::to_string(percent) + "%";
     if (phase != Phase::Unpacking)
         line += " " + std::to_string(display->doneBytes) + "/" + std::to_string(display->totalBytes) + " bytes " +
                 std::to_string(display->speed) + " B/s";

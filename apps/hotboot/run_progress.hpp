@@ -1,11 +1,20 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "launcher/update/assets_controller.hpp"
 
 namespace Hotboot {
+
+// What the update shows as progress: KIND (archive, unpack or files) and the whole percent done;
+// nullopt in other phases and while the total is not known yet.
+struct ProgressStep {
+    const char* kind;
+    int percent;
+};
+std::optional<ProgressStep> ProgressOf(const AssetsController::Display& display);
 
 // Prints the update scene's progress: on a terminal one line redrawn in place, otherwise a line
 // "progress: KIND PERCENT% DONE/TOTAL bytes SPEED B/s" (files: "... N/M files") each time a further

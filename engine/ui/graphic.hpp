@@ -32,8 +32,9 @@ public:
     // Whether the element draws anything; an input-catching graphic draws nothing.
     virtual bool drawsMesh() const { return true; }
 
-    // The box the mesh is built in: the RectTransform's rect when the object has one, else the size
-    // of `rect` around the origin.
+    // The box the mesh is built in: the RectTransform's rect when the object has one (under a
+    // canvas as laid out, RectLayout::LocalRect, so a stretched element has its anchors' size; else
+    // its sizeDelta around the pivot), else the size of `rect` around the origin.
     Rect localRect() const;
     // The mesh of the last rebuild.
     const MeshBuilder& mesh() const { return _mesh; }

@@ -32,7 +32,15 @@ Rect RectLayout::CanvasScreenRect(const Canvas& canvas) {
     return {0.0f, 0.0f, width, height};
 }
 
-std::optional<Rect> RectLayout::ScreenRect(const RectTransform& transform) {
+namespace {
+
+// The element's own space as laid out: how it maps to the screen, and its rect in it.
+struct Placement {
+    Frame frame;
+    Rect local;
+};
+
+std::optional<Placement> Place(const RectTransform& transform) {
     // The chain from the root canvas's object down to the element.
     std::vector<const GameObject*> chain;
     const Canvas* root = nullptr;
@@ -45,7 +53,7 @@ std::optional<Rect> RectLayout::ScreenRect(const RectTransform& transform) {
         }
     }
     if (!root) return std::nullopt;
-    const Rect screen = CanvasScreenRect(*root);
+    const Rect screen = RectLayout::CanvasScreenRect(*root);
     const float factor = root->scaleFactor > 0 ? root->scaleFactor : 1.0f;
     Frame frame{{screen.x, screen.y}, {factor, factor}};
     Rect local{0.0f, 0.0f, screen.width / factor, screen.height / factor};
@@ -61,6 +69,21 @@ std::optional<Rect> RectLayout::ScreenRect(const RectTransform& transform) {
         frame = Frame{frame.ToScreen(pivot), {frame.scale.x * t->localScale.x, frame.scale.y * t->localScale.y}};
         local = {-t->pivot.x * width, -t->pivot.y * height, width, height};
     }
+    return Placement{frame, local};
+}
+
+}  // namespace
+
+std::optional<Rect> RectLayout::LocalRect(const RectTransform& transform) {
+    const auto placement = Place(transform);
+    if (!placement) return std::nullopt;
+    return placement->local;
+}
+
+std::optional<Rect> RectLayout::ScreenRect(const RectTransform& transform) {
+    const auto placement = Place(transform);
+    if (!placement) return std::nullopt;
+    const auto& [frame, local] = *placement;
     const Vector2 a = frame.ToScreen({local.x, local.y});
     const Vector2 b = frame.ToScreen({local.x + local.width, local.y + local.height});
     return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};

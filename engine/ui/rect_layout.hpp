@@ -20,6 +20,10 @@ public:
     // The screen rectangle (pixels, origin at the lower left) of the element; nullopt when it is
     // under no canvas.
     static std::optional<Rect> ScreenRect(const RectTransform& transform);
+    // The element's rectangle in its own space, as laid out: its pivot at the origin, its size from
+    // the parent's rect and its anchors as well as its sizeDelta (a stretched element is as wide
+    // as its anchors are apart, plus sizeDelta); nullopt when it is under no canvas.
+    static std::optional<Rect> LocalRect(const RectTransform& transform);
     // The screen rectangle that a root canvas covers.
     static Rect CanvasScreenRect(const Canvas& canvas);
 };

@@ -10,6 +10,7 @@
 
 #include "engine/platform/application.hpp"
 #include "engine/platform/md5_digest.hpp"
+#include "engine/platform/utf8.hpp"
 
 namespace Framework {
 
@@ -75,33 +76,6 @@ std::optional<std::string> Util::GetMd5Hash(std::span<const std::uint8_t> bytes)
 
 namespace {
 
-// One character of UTF-8 text: its byte length and the code point it stands for. An invalid
-// sequence counts as one byte standing for U+FFFD, as a decoder would replace it.
-struct Utf8Char {
-    std::size_t bytes;
-    char32_t codePoint;
-};
-
-Utf8Char NextChar(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return {1, lead};
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) length = 2, cp = lead & 0x1F, minimum = 0x80;
-    else if ((lead & 0xF0) == 0xE0) length = 3, cp = lead & 0x0F, minimum = 0x800;
-    else if ((lead & 0xF8) == 0xF0) length = 4, cp = lead & 0x07, minimum = 0x10000;
-    else return {1, 0xFFFD};
-    if (at + length > text.size()) return {1, 0xFFFD};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return {1, 0xFFFD};
-        cp = (cp << 6) | (byte(at + i) & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {1, 0xFFFD};
-    return {length, cp};
-}
-
 std::uint64_t Weight(char32_t codePoint, std::uint32_t nonAsciiCounting, std::uint32_t asciiCounting) {
     if (codePoint < 256) return asciiCounting;
     // Outside the basic plane a character is a surrogate pair: two units.
@@ -114,7 +88,7 @@ bool Util::IsLenthLegal(std::string_view text, std::uint32_t maxLen, std::uint32
                         std::uint32_t asciiCounting) {
     std::uint64_t total = 0;
     for (std::size_t at = 0; at < text.size();) {
-        const Utf8Char c = NextChar(text, at);
+        const Engine::Utf8Char c = Engine::NextUtf8Char(text, at);
         total += Weight(c.codePoint, nonAsciiCounting, asciiCounting);
         if (total > maxLen) return false;
         at += c.bytes;
@@ -127,7 +101,7 @@ std::string Util::Trim(std::string_view text, std::uint32_t maxLen, std::uint32_
     std::uint64_t total = 0;
     std::size_t at = 0;
     while (at < text.size()) {
-        const Utf8Char c = NextChar(text, at);
+        const Engine::Utf8Char c = Engine::NextUtf8Char(text, at);
         total += Weight(c.codePoint, nonAsciiCounting, asciiCounting);
         if (total > maxLen) break;
         at += c.bytes;

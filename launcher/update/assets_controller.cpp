@@ -470,8 +470,10 @@ bool AssetsController::PanelShown() const {
 
 void AssetsController::SetBar(float fraction) {
     if (auto* image = progressImage.Get())
-        if (auto* rect = image->gameObject()->GetComponent<Engine::RectTransform>())
+        if (auto* rect = image->gameObject()->GetComponent<Engine::RectTransform>()) {
             rect->sizeDelta = Engine::Vector2{sizeDelta.x * fraction, sizeDelta.y};
+            image->SetVerticesDirty();  // its mesh spans its rect
+        }
 }
 
 void AssetsController::SetLabel(const std::string& text) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -65,7 +66,8 @@ TEST(ScreenCaptureTest, WritesAPngOfTheScreenSizeShowingWhatPaintersDrew) {
     EXPECT_NE(raw[1], 0xFF);
 }
 
-TEST(ScreenCaptureTest, DrawsVisibleGraphicsAsBoxesInCanvasOrder) {
+// Only graphics of enabled canvases are on the screen, later canvases over earlier ones.
+TEST(ScreenCaptureTest, DrawsTheGraphicsOfEnabledCanvasesInCanvasOrder) {
     Player player{PlayerOptions{.clock = ClockKind::Manual}};
     auto* top = GameObject::Create("top");
     top->AddComponent<Canvas>()->sortingOrder = 5;
@@ -82,6 +84,12 @@ TEST(ScreenCaptureTest, DrawsVisibleGraphicsAsBoxesInCanvasOrder) {
     hidden->gameObject()->SetActive(false);
     auto* blocker = GameObject::Create("blocker", top)->AddComponent<EmptyRaycast>();
     blocker->rect = Rect{0, 0, 100, 100};
+    auto* loose = GameObject::Create("no canvas")->AddComponent<Graphic>();
+    loose->rect = Rect{20, 0, 4, 4};
+    auto* closed = GameObject::Create("closed");
+    closed->AddComponent<Canvas>()->SetEnabled(false);
+    auto* closedImage = GameObject::Create("image", closed)->AddComponent<Graphic>();
+    closedImage->rect = Rect{30, 0, 4, 4};
 
     Framebuffer image = ScreenCapture::Render();
     const int bottomRow = image.height - 1;
@@ -89,6 +97,35 @@ TEST(ScreenCaptureTest, DrawsVisibleGraphicsAsBoxesInCanvasOrder) {
     EXPECT_EQ(image.Pixel(6, bottomRow), 0x00FF00FFu);
     EXPECT_EQ(image.Pixel(11, bottomRow), Framebuffer(1, 1).Pixel(0, 0));  // inactive: not drawn
     EXPECT_EQ(image.Pixel(50, bottomRow), Framebuffer(1, 1).Pixel(0, 0));  // input catcher: not drawn
+    EXPECT_EQ(image.Pixel(21, bottomRow), Framebuffer(1, 1).Pixel(0, 0));  // on no canvas
+    EXPECT_EQ(image.Pixel(31, bottomRow), Framebuffer(1, 1).Pixel(0, 0));  // its canvas disabled
+}
+
+// Meshes are drawn triangle by triangle in their vertex colours; a half-transparent quad covers
+// each pixel once, its diagonal too.
+TEST(ScreenCaptureTest, MeshesAreDrawnInTheirVertexColoursOntoTheScreenRect) {
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    auto* root = GameObject::Create("canvas");
+    root->AddComponent<Canvas>();
+    auto* graphic = GameObject::Create("image", root)->AddComponent<Graphic>();
+    graphic->rect = Rect{0, 0, 100, 20};
+    graphic->color = Color{1, 1, 1, 0.5f};
+    Framebuffer image = ScreenCapture::Render();
+    const int row = image.height - 1 - 10;
+    const std::uint32_t half = image.Pixel(0, row);
+    EXPECT_NE(half, Framebuffer(1, 1).Pixel(0, 0));
+    for (int x = 0; x < 100; ++x) ASSERT_EQ(image.Pixel(x, row), half) << x;
+    for (int y = 0; y < 20; ++y) ASSERT_EQ(image.Pixel(y * 5, image.height - 1 - y), half) << "diagonal at " << y;
+    EXPECT_EQ(image.Pixel(100, row), Framebuffer(1, 1).Pixel(0, 0));
+    EXPECT_EQ(image.Pixel(0, image.height - 1 - 20), Framebuffer(1, 1).Pixel(0, 0));
+
+    // Red on the left, blue on the right: the middle is half of each.
+    Framebuffer blend(11, 1, 0x000000FF);
+    const std::array<Color32, 3> leftRed{Color32{255, 0, 0, 255}, Color32{255, 0, 0, 255}, Color32{0, 0, 255, 255}};
+    blend.FillTriangle({Vector2{0, -10}, Vector2{0, 10}, Vector2{11, 0}}, leftRed, Rect{0, 0, 11, 1});
+    EXPECT_NEAR(double(blend.Pixel(0, 0) >> 24), 255 * 10.5 / 11, 1);
+    EXPECT_NEAR(double(blend.Pixel(5, 0) >> 24), 255 * 5.5 / 11, 12);
+    EXPECT_NEAR(double((blend.Pixel(5, 0) >> 8) & 0xFF), 255 * 5.5 / 11, 12);
 }
 
 TEST(ScreenCaptureTest, UnwritablePathIsAFailureNotACrash) {

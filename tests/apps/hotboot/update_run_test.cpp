@@ -2,7 +2,9 @@
 // served by `hotboot serve` on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "tests/support/fault_server.hpp"
 #include "tests/support/launcher_package.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/reference_picture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -67,7 +70,7 @@ protected:
     void WriteBuild() { WriteFile(dir.path() / "build.json", UpdateBuild::BuildFile(base + "/versions.json")); }
     // The bundle manifest and the entry scene's bundle, built into the package.
     void WritePackageBundles() {
-        UpdateBuild::WriteEntrySceneBundle(platformFolder(), R"({"objects": [{"name": "Ready"}]})");
+        UpdateBuild::WriteEntrySceneBundle(platformFolder(), entryScene);
     }
     TestSupport::ProcessResult Publish(int resv, std::vector<std::string> extra) {
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(),
@@ -79,11 +82,12 @@ protected:
         return result;
     }
     TestSupport::ProcessResult Run(const std::string& answers, const TestSupport::ProcessOptions& options = {},
-                                   const std::string& maxSeconds = "120") {
+                                   const std::string& maxSeconds = "120", const std::vector<std::string>& extra = {}) {
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
                                          "--package", (dir.path() / "package").string(), "--data",
                                          (dir.path() / "data").string(), "--until-entry", "--max-seconds", maxSeconds};
         if (!answers.empty()) argv.insert(argv.end(), {"--answer", answers});
+        argv.insert(argv.end(), extra.begin(), extra.end());
         return RunProcess(argv, options);
     }
     std::string Setting(const std::string& key) {
@@ -100,6 +104,7 @@ protected:
     TestSupport::TempDir dir;
     std::unique_ptr<TestSupport::BackgroundProcess> server;
     std::string base;
+    std::string entryScene = R"({"objects": [{"name": "Ready"}]})";
 };
 
 TEST_F(UpdateRunTest, AFirstStartInstallsTheArchiveAndTheSecondStartDownloadsNothing) {
@@ -273,6 +278,70 @@ TEST_F(UpdateRunTest, AWriteThatFailsPartWayThroughAnUpdateKeepsTheOldFileAndIts
     ASSERT_EQ(finished.exitCode, 0) << finished.out << finished.err;
     EXPECT_EQ(ReadFile(res() / "f1.bundle"), std::string(200000, 'b'));
     EXPECT_EQ(ReadFile(res() / "f2.bundle"), std::string(1000, 'c'));
+}
+
+// `--screenshots DIR`: a picture at each tenth of the archive's download and unpacking, and one as
+// the entry scene's dialog opens, whose Chinese texts match the reference picture.
+TEST_F(UpdateRunTest, ScreenshotsShowTheProgressAndTheDialogThatOpens) {
+    entryScene = ReadFile(fs::path(HOTBOOT_SOURCE_DIR) / "tests/data/screens/dialog_scene.json");
+    WritePackageBundles();
+    Publish(2, {"--zip", "1", "--base", base});
+    WriteFile(dir.path() / "small.json", R"({"base": "desktop", "name": "small", "screen": {"width": 320,
+        "height": 120, "safeArea": {"x": 0, "y": 0, "width": 320, "height": 120}}})");
+    const fs::path shots = dir.path() / "shots" / "first";
+    const auto run = Run("confirm", {}, "120", {"--device", (dir.path() / "small.json").string(), "--screenshots", shots.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(Has(run.err, "screenshot")) << run.err;
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shots)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::regex pattern(R"(frame-(\d{6})-(open-\w+|close-\w+|progress-(archive|unpack|files)-(0|[1-9]0|100))\.png)");
+    std::vector<std::string> events;
+    long long lastProgress = -1, opened = -1;
+    for (const auto& name : names) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(name, m, pattern)) << name;
+        events.push_back(m[2]);
+        const long long frame = std::stoll(m[1]);
+        if (m[2].str().starts_with("progress-")) lastProgress = std::max(lastProgress, frame);
+        if (m[2] == "open-EntryDialog") opened = frame;
+    }
+    for (const char* event : {"progress-archive-100", "progress-unpack-100", "open-EntryDialog"})
+        EXPECT_EQ(std::count(events.begin(), events.end(), event), 1) << event << " among " << ::testing::PrintToString(names);
+    EXPECT_GT(opened, lastProgress) << "the entry scene opens after the update";
+    const auto dialog = TestSupport::ReadPng(shots / ("frame-" + std::string(6 - std::to_string(opened).size(), '0') +
+                                                      std::to_string(opened) + "-open-EntryDialog.png"));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(TestSupport::MatchesReference(*dialog,
+                                              fs::path(HOTBOOT_SOURCE_DIR) / "tests/data/screens/update_dialog_fixture.png"));
+
+    // A directory that cannot be made is one warning, and the run goes on to its end.
+    WriteFile(dir.path() / "in-the-way", "a file");
+    const auto blocked = Run("", {}, "120", {"--screenshots", (dir.path() / "in-the-way" / "shots").string()});
+    EXPECT_EQ(blocked.exitCode, 0) << blocked.out << blocked.err;
+    const auto warnings = Lines(blocked.err, "hotboot run: warning: cannot create the screenshot directory");
+    EXPECT_EQ(warnings.size(), 1u) << blocked.err;
+    EXPECT_EQ(Lines(blocked.err, "hotboot run: warning:").size(), 1u) << blocked.err;
+}
+
+// The update dialog of a real run, pictured as it opens to ask for the first-package archive: its
+// title, text and labels in Chinese match the reference picture.
+TEST_F(UpdateRunTest, TheUpdateDialogsScreenshotMatchesItsReference) {
+    Publish(2, {"--zip", "1", "--base", base});
+    WriteFile(dir.path() / "half.json", R"({"base": "desktop", "name": "half", "screen": {"width": 960,
+        "height": 540, "safeArea": {"x": 0, "y": 0, "width": 960, "height": 540}}})");
+    const fs::path shots = dir.path() / "shots";
+    const auto run = Run("confirm", {}, "120", {"--device", (dir.path() / "half.json").string(), "--screenshots", shots.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::vector<fs::path> opened;
+    for (const auto& entry : fs::directory_iterator(shots))
+        if (entry.path().filename().string().ends_with("-open-UpdateDialog.png")) opened.push_back(entry.path());
+    std::sort(opened.begin(), opened.end());
+    ASSERT_FALSE(opened.empty()) << run.out;
+    const auto dialog = TestSupport::ReadPng(opened.front());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(TestSupport::MatchesReference(*dialog, fs::path(HOTBOOT_SOURCE_DIR) / "tests/data/screens/update_dialog.png"));
 }
 
 // The files are served by a server that can hold one back; the configuration still comes from

@@ -5,6 +5,7 @@
 
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
+#include "engine/ui/canvas.hpp"
 #include "engine/ui/color_gradient.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/mesh_effect.hpp"
@@ -67,6 +68,31 @@ TEST_F(GraphicMeshTest, ImagesAreOneQuadOverTheirLocalRect) {
     blocker->rect = {0, 0, 10, 10};
     blocker->Rebuild();
     EXPECT_EQ(blocker->mesh().vertexCount(), 0);
+}
+
+// Under a canvas the local rect is the laid-out one: an element stretched over its parent (anchors
+// 0 to 1, sizeDelta 0, as a button's label is) has the parent's size, not an empty rect.
+TEST_F(GraphicMeshTest, AStretchedElementUnderACanvasHasItsParentsSize) {
+    auto* root = GameObject::Create("canvas");
+    root->AddComponent<Canvas>();
+    auto* button = GameObject::Create("button", root);
+    auto* buttonTransform = button->AddComponent<RectTransform>();
+    buttonTransform->sizeDelta = {320, 100};
+    auto* label = GameObject::Create("label", button);
+    auto* transform = label->AddComponent<RectTransform>();
+    transform->anchorMin = {0, 0};
+    transform->anchorMax = {1, 1};
+    transform->sizeDelta = {-20, 0};
+    auto* text = label->AddComponent<Text>();
+    EXPECT_EQ(text->localRect(), (Rect{-150, -50, 300, 100}));
+    text->text = "确定";
+    text->fontSize = 40;
+    text->Rebuild();
+    EXPECT_FLOAT_EQ(text->mesh().ReadVertex(0).position.x, -150);
+    EXPECT_FLOAT_EQ(text->mesh().ReadVertex(1).position.y, 50) << "the first line hangs from the top";
+
+    label->SetParent(nullptr);  // under no canvas: its sizeDelta around the pivot
+    EXPECT_EQ(text->localRect(), (Rect{10, 0, -20, 0}));
 }
 
 // One quad per character from the top left of the rect: ASCII half the font size wide, others the

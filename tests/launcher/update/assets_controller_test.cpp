@@ -178,9 +178,11 @@ TEST_F(AssetsControllerTest, ProgressSpeedAndSizeDisplays) {
     auto* scene = controller();
     ASSERT_NE(scene, nullptr);
     auto* bar = scene->progressImage->gameObject()->GetComponent<Engine::RectTransform>();
+    scene->progressImage->Rebuild();
     Framework::Event::EventCenter::Dispatch(DownloadEventDefinition::UpdatorProgress, Framework::Event::IntArray{3, 4});
     EXPECT_EQ(scene->percentText->text, "75%");
     EXPECT_FLOAT_EQ(bar->sizeDelta.x, 750.0f);
+    EXPECT_TRUE(scene->progressImage->verticesDirty()) << "the bar's mesh follows its new width";
     EXPECT_TRUE(scene->progressPanelObj->activeSelf());
     EXPECT_EQ(codeLoaderOpened, 0);
     server.Release();
