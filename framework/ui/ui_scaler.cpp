@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/game_object.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "framework/core/device_info.hpp"
 #include "framework/ui/ui_manager.hpp"

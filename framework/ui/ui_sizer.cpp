@@ -1,5 +1,6 @@
 #include "framework/ui/ui_sizer.hpp"
 
+#include "engine/game_object.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "framework/ui/ui_manager.hpp"
 
