@@ -68,6 +68,7 @@ std::unordered_set<std::string> PresentFiles() {
 Updator::Updator() = default;
 
 Updator::~Updator() {
+    _transferring = false;
     RecordStoredFiles();
     if (_onDownloadDB) EventCenter::Ignore(DownloadEventDefinition::OnDownloadDB, _onDownloadDB);
 }
@@ -116,10 +117,11 @@ void Updator::OnSelectAssets(bool showDialog) {
     downloader = std::move(http);
     totalCount = 0;
     downloadedCount = 0;
+    _beingReplaced.clear();
 
     for (const auto& selected : DownloadUtility::SelectDownloadAssets(localDB ? &*localDB : nullptr, remoteDB)) {
         const std::string name(selected.name);
-        Queue(name, *selected.asset);
+        Queue(std::string(selected.pkg), name, *selected.asset);
         if (IsDllFile(name)) havaDll = true;
     }
 
@@ -138,8 +140,10 @@ void Updator::OnSelectAssets(bool showDialog) {
     StartUpdate();
 }
 
-void Updator::Queue(const std::string& name, const Framework::Vcs::Asset& asset) {
+void Updator::Queue(const std::string& pkgName, const std::string& name, const Framework::Vcs::Asset& asset) {
     ++totalCount;
+    if (const auto* local = localDB ? localDB->pkgs.Find(pkgName) : nullptr; local && local->assets.Contains(name))
+        _beingReplaced[pkgName].insert(name);
     // The manifest's size bounds the body; 0 is what a manifest without sizes holds.
     downloader->AddToDownloadQueue(name, std::to_string(asset.versionCode), asset.md5,
                                    asset.size > 0 ? std::optional<std::uint64_t>(asset.size) : std::nullopt);
@@ -152,7 +156,7 @@ bool Updator::CheckAsset() {
     for (const auto& [pkgName, package] : remoteDB.pkgs) {
         for (const auto& [name, asset] : package.assets) {
             if (name.empty() || present.contains(name)) continue;
-            Queue(name, asset);
+            Queue(pkgName, name, asset);
             complete = false;
         }
     }
@@ -188,8 +192,19 @@ void Updator::StartUpdate() {
 void Updator::UpdateProcess() {
     if (!CheckFreeSpace()) return;
     if (!localDB) localDB.emplace();
-    downloader->Start();
+    StartTransfer();
     RD::Log(std::to_string(totalCount));
+}
+
+void Updator::StartTransfer() {
+    _transferring = true;
+    if (!RecordStoredFiles()) {
+        // Replacing files while the manifest still names their old digests is what the write
+        // guards against: ask instead, and the retry tries the write again.
+        OnGetFileError("the local manifest " + localVersionFile + " cannot be written");
+        return;
+    }
+    downloader->Start();
 }
 
 void Updator::OnGetFile() {
@@ -207,7 +222,10 @@ void Updator::OnGetFile() {
         if (!localDB) localDB.emplace();
         localDB->pkgs[pkgName].assets.Set(name, *remote);
         ++_unrecordedFiles;
+        if (const auto replaced = _beingReplaced.find(pkgName); replaced != _beingReplaced.end())
+            replaced->second.erase(name);
     }
+    if (downloadedCount >= totalCount) _transferring = false;
     // The last file is listed before its progress event, which may end the update.
     if (downloadedCount >= totalCount || _unrecordedFiles >= recordBatchFiles) {
         RecordStoredFiles();
@@ -227,28 +245,59 @@ void Updator::OnGetFile() {
                           Framework::Event::IntArray{downloadedCount, totalCount});
 }
 
-void Updator::RecordStoredFiles() {
+bool Updator::RecordStoredFiles() {
     Framework::Invocation::Cancel(_recordTimer);
-    if (_unrecordedFiles == 0 || !localDB) return;
+    if (!localDB) return true;
+    const bool leaveOut = _transferring && ReplacesRecords();
+    if (_unrecordedFiles == 0 && leaveOut == _recordsLeftOut) return true;
+    if (_unrecordedFiles > 0) {
+        // The stored files reach the disk before a manifest that lists them does.
+        std::string error;
+        if (!Engine::Files::SyncFileSystem(std::filesystem::path(localVersionFile).parent_path(), &error))
+            Debug::LogWarning(error);
+    }
     _unrecordedFiles = 0;
-    // The stored files reach the disk before a manifest that lists them does.
-    std::string error;
-    if (!Engine::Files::SyncFileSystem(std::filesystem::path(localVersionFile).parent_path(), &error))
-        Debug::LogWarning(error);
-    DownloadUtility::WritePackagesFile(localVersionFile, *localDB);
+    if (!DownloadUtility::WritePackagesFile(localVersionFile, leaveOut ? WithoutRecordsBeingReplaced() : *localDB))
+        return false;
+    _recordsLeftOut = leaveOut;
+    return true;
+}
+
+bool Updator::ReplacesRecords() const {
+    return std::ranges::any_of(_beingReplaced, [](const auto& entry) { return !entry.second.empty(); });
+}
+
+Packages Updator::WithoutRecordsBeingReplaced() const {
+    Packages written;
+    written.pkgs.reserve(localDB->pkgs.size());
+    for (const auto& [pkgName, package] : localDB->pkgs) {
+        const auto replaced = _beingReplaced.find(pkgName);
+        if (replaced == _beingReplaced.end() || replaced->second.empty()) {
+            written.pkgs.Set(pkgName, package);
+            continue;
+        }
+        Framework::Vcs::Package kept = package;
+        kept.assets.clear();
+        for (const auto& [name, asset] : package.assets)
+            if (!replaced->second.contains(name)) kept.assets.Set(name, asset);
+        written.pkgs.Set(pkgName, std::move(kept));
+    }
+    return written;
 }
 
 void Updator::OnGetFileError(const std::string& err) {
+    _transferring = false;
     RecordStoredFiles();
     D::LogError("OnGetFileError:" + err);
     RD::Log("OnGetFileError:" + err);
     Debug::LogError("OnGetFileError " + err);
     auto self = weak_from_this();
     AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry),
-             Engine::Action(self, [this] { downloader->Start(); }), Engine::Action(&Updator::QuitGame)});
+             Engine::Action(self, [this] { StartTransfer(); }), Engine::Action(&Updator::QuitGame)});
 }
 
 void Updator::NotifyComplete() {
+    _transferring = false;
     RecordStoredFiles();
     if (downloader) downloader->Stop();
     EventCenter::Dispatch(DownloadEventDefinition::UpdatorProgress,

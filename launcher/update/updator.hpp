@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/delegate.hpp"
 #include "launcher/update/asset_package.hpp"
@@ -25,8 +27,12 @@ public:
     // recordBatchFiles stored files are unlisted or recordBatchSeconds of unscaled time after the
     // first unlisted one, whichever comes first, and always after the last file, before a failure
     // is reported and when the driver goes. One sync of the store comes before every write, so no
-    // listed file is ever empty; an update cut off loses the records of at most one batch, and the
-    // next start fetches those files again (their records still name the old digests).
+    // listed file is ever empty. While the transfer runs, the manifest on disk leaves out the
+    // records of the queued files not stored yet: a record naming the old digest of a file already
+    // replaced would match a release rolled back to that content, and the newer bytes would stay.
+    // An update cut off thus loses the records of at most one batch, and the next start fetches
+    // those files again; when the driver stops on its own (a failure, the driver going) the records
+    // of the files not replaced are written back as they were.
     static inline std::int32_t recordBatchFiles = 1024;
     static inline float recordBatchSeconds = 1.0f;
 
@@ -55,15 +61,23 @@ private:
     void OnSelectAssets(bool showDialog);
     void OnSelectAssets() { OnSelectAssets(false); }
     bool CheckAsset();
-    void Queue(const std::string& name, const Framework::Vcs::Asset& asset);
+    void Queue(const std::string& pkgName, const std::string& name, const Framework::Vcs::Asset& asset);
     // Asks again for the server manifest after one that could not be read.
     void OnRemoteManifestUnreadable(const std::string& reason);
     // False, with the storage question asked, when the queued bytes do not fit.
     bool CheckFreeSpace();
     void UpdateProcess();
+    // Takes the records of the files still to be replaced out of the manifest on disk, then starts
+    // the downloader; a manifest that cannot be written fails the transfer instead.
+    void StartTransfer();
     void OnGetFile();
-    // Syncs the store and writes the local manifest when stored files are not listed in it yet.
-    void RecordStoredFiles();
+    // Writes the local manifest when it lacks stored files or its records of the files still to be
+    // replaced are not as the transfer's state wants them (left out while it runs, else back),
+    // syncing the store first when it lists newly stored files. False when the write failed.
+    bool RecordStoredFiles();
+    // The local manifest without the records of the files still to be replaced.
+    Framework::Vcs::Packages WithoutRecordsBeingReplaced() const;
+    bool ReplacesRecords() const;
     void OnGetFileError(const std::string& err);
     void NotifyComplete();
     static bool IsDllFile(const std::string& filePath);
@@ -74,4 +88,8 @@ private:
     Engine::Delegate<void()> _onDownloadDB;
     std::int32_t _unrecordedFiles = 0;
     std::uint32_t _recordTimer = 0;  // the scheduled write of a batch that has not filled up
+    // Package name to the queued files it has records of and that are not stored yet.
+    std::unordered_map<std::string, std::unordered_set<std::string>> _beingReplaced;
+    bool _transferring = false;    // from the start of the transfer to its failure or its last file
+    bool _recordsLeftOut = false;  // the manifest on disk lacks the records of _beingReplaced
 };

@@ -50,6 +50,8 @@ public:
     // Waits for it to end, keeping what it still writes for ReadLine; its exit code, -1 when it did
     // not exit normally (it is killed after the timeout).
     int Wait(double timeoutSeconds = 120);
+    // Ends it at once with SIGKILL, as a crash or a power loss would, and waits for it.
+    void Kill();
 
 private:
     pid_t _pid = -1;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -81,14 +83,37 @@ protected:
         EXPECT_EQ(result.exitCode, 0) << result.err;
         return result;
     }
-    TestSupport::ProcessResult Run(const std::string& answers, const TestSupport::ProcessOptions& options = {},
-                                   const std::string& maxSeconds = "120", const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> RunArgs(const std::string& answers, const std::string& maxSeconds = "120",
+                                     const std::vector<std::string>& extra = {}) const {
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
                                          "--package", (dir.path() / "package").string(), "--data",
                                          (dir.path() / "data").string(), "--until-entry", "--max-seconds", maxSeconds};
         if (!answers.empty()) argv.insert(argv.end(), {"--answer", answers});
         argv.insert(argv.end(), extra.begin(), extra.end());
-        return RunProcess(argv, options);
+        return argv;
+    }
+    TestSupport::ProcessResult Run(const std::string& answers, const TestSupport::ProcessOptions& options = {},
+                                   const std::string& maxSeconds = "120", const std::vector<std::string>& extra = {}) {
+        return RunProcess(RunArgs(answers, maxSeconds, extra), options);
+    }
+    // Installs release 2 from its archive through `files`, then publishes release 3 there with
+    // f0..f4 changed (1000 bytes of 'a' + i each) and f3 held back for ten minutes.
+    void InstallThenPublishFiveChangedFiles(TestSupport::FaultServer& files) {
+        Publish(2, {"--zip", "1", "--base", files.baseUrl()});
+        ServeCdn(files);
+        ASSERT_EQ(Run("confirm").exitCode, 0);
+        for (int i = 0; i < 5; ++i) Content("base", "f" + std::to_string(i) + ".bundle", std::string(1000, 'a' + i));
+        Publish(3, {"--previous", cdn().string(), "--base", files.baseUrl()});
+        ServeCdn(files);
+        auto held = TestSupport::FaultRule::Of(TestSupport::Fault::SlowFirstByte);
+        held.delaySeconds = 600;
+        files.SetFault("/3/f3.bundle", held);
+    }
+    // Serves what the CDN folder holds now from `files`, a server that can hold a file back.
+    void ServeCdn(TestSupport::FaultServer& files) const {
+        for (const auto& entry : fs::recursive_directory_iterator(cdn()))
+            if (entry.is_regular_file())
+                files.AddFile("/" + fs::relative(entry.path(), cdn()).generic_string(), ReadFile(entry.path()));
     }
     std::string Setting(const std::string& key) {
         auto result = RunProcess({TestSupport::HotbootBinary(), "settings", "get", key, "--data", (dir.path() / "data").string()});
@@ -349,21 +374,7 @@ TEST_F(UpdateRunTest, TheUpdateDialogsScreenshotMatchesItsReference) {
 // time, so a run cut off there keeps them and the next start fetches only the rest.
 TEST_F(UpdateRunTest, AnUpdateCutOffWhileAFileStallsKeepsTheRecordsOfTheFilesStoredBeforeIt) {
     TestSupport::FaultServer files;
-    const auto serveCdn = [&] {
-        for (const auto& entry : fs::recursive_directory_iterator(cdn()))
-            if (entry.is_regular_file())
-                files.AddFile("/" + fs::relative(entry.path(), cdn()).generic_string(), ReadFile(entry.path()));
-    };
-    Publish(2, {"--zip", "1", "--base", files.baseUrl()});
-    serveCdn();
-    ASSERT_EQ(Run("confirm").exitCode, 0);
-    for (int i = 0; i < 5; ++i) Content("base", "f" + std::to_string(i) + ".bundle", std::string(1000, 'a' + i));
-    Publish(3, {"--previous", cdn().string(), "--base", files.baseUrl()});
-    serveCdn();
-    auto held = TestSupport::FaultRule::Of(TestSupport::Fault::SlowFirstByte);
-    held.delaySeconds = 600;
-    files.SetFault("/3/f3.bundle", held);
-
+    ASSERT_NO_FATAL_FAILURE(InstallThenPublishFiveChangedFiles(files));
     const auto cut = Run("confirm", {}, "5");
     EXPECT_NE(cut.exitCode, 0) << cut.out << cut.err;
     EXPECT_TRUE(Has(cut.err, "--max-seconds")) << cut.err;
@@ -384,6 +395,47 @@ TEST_F(UpdateRunTest, AnUpdateCutOffWhileAFileStallsKeepsTheRecordsOfTheFilesSto
     EXPECT_EQ(fetched, (std::vector<std::string>{"/3/f3.bundle", "/3/f4.bundle"}));
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), std::string(1000, 'a' + i));
+}
+
+// A run killed (a crash, a power loss) after it replaced a file and before that file's batch was
+// listed leaves no record naming the file's old digest: when the release then goes back to the
+// old content, the next start fetches the file again instead of keeping the newer bytes.
+TEST_F(UpdateRunTest, AnUpdateKilledAfterReplacingAFileFetchesItAgainWhenTheReleaseRollsItBack) {
+    TestSupport::FaultServer files;
+    ASSERT_NO_FATAL_FAILURE(InstallThenPublishFiveChangedFiles(files));
+    const std::string oldDigest = LocalManifest().pkgs.Find("base")->assets.Find("f0.bundle")->md5;
+
+    {
+        TestSupport::BackgroundProcess run(RunArgs("confirm"), (dir.path() / "killed.err").string());
+        // Killed as soon as f0 is replaced, well before its batch is due.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::error_code ec;
+        while (fs::file_size(res() / "f0.bundle", ec) != 1000 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.Kill();
+    }
+    ASSERT_EQ(ReadFile(res() / "f0.bundle"), std::string(1000, 'a')) << ReadFile(dir.path() / "killed.err");
+    const auto killed = LocalManifest();
+    ASSERT_NE(killed.pkgs.Find("base"), nullptr);
+    const auto* record = killed.pkgs.Find("base")->assets.Find("f0.bundle");
+    EXPECT_TRUE(!record || record->md5 != oldDigest) << "a replaced file is not listed with its old digest";
+
+    files.ClearFault("/3/f3.bundle");
+    files.Release();
+    Content("base", "f0.bundle", Original(0));
+    Publish(4, {"--previous", cdn().string(), "--base", files.baseUrl()});
+    ServeCdn(files);
+    const auto before = files.requests().size();
+    const auto finished = Run("confirm");
+    ASSERT_EQ(finished.exitCode, 0) << finished.out << finished.err;
+    bool fetchedAgain = false;
+    const auto requests = files.requests();
+    for (auto at = before; at < requests.size(); ++at) fetchedAgain |= requests[at].target == "/4/f0.bundle";
+    EXPECT_TRUE(fetchedAgain);
+    EXPECT_TRUE(ReadFile(res() / "f0.bundle") == Original(0)) << "the newer bytes stayed";
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), std::string(1000, 'a' + i));
+    EXPECT_EQ(LocalManifest().pkgs.Find("base")->assets.Find("f0.bundle")->md5, oldDigest);
 }
 
 }  // namespace

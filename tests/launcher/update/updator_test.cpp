@@ -279,12 +279,59 @@ TEST_F(UpdatorTest, AFailureOrTheDriverGoingInTheMiddleOfABatchListsTheFilesStor
     server.SetFault("/a/3/file3.bundle", FaultRule::Of(TestSupport::Fault::SlowFirstByte));
     questions[0].confirm.InvokeUnchecked();
     ASSERT_TRUE(RunUntil([&] { return progress.size() == 3; }));
-    EXPECT_EQ(ReadLocal().pkgs.Find("base")->assets.Find("file4.bundle")->versionCode, 2u) << "not yet listed";
+    EXPECT_EQ(ReadLocal().pkgs.Find("base")->assets.Find("file4.bundle"), nullptr) << "not yet listed";
     updator.reset();
     listed = ReadLocal().pkgs.Find("base")->assets;
     EXPECT_EQ(listed.Find("file4.bundle")->versionCode, 3u);
     EXPECT_EQ(listed.Find("file3.bundle")->versionCode, 2u);
     server.Release();
+}
+
+// While the transfer runs, the manifest on disk has no records of the files being replaced: a crash
+// after a file was replaced cannot leave its old digest listed, which a release rolled back to the
+// old content would match. A failure puts back the records of the files that were not replaced.
+TEST_F(UpdatorTest, TheRecordsOfTheFilesBeingReplacedAreLeftOutWhileTheTransferRunsAndComeBackOnAFailure) {
+    Packages remote;
+    Publish(remote, "base", "kept.bundle", "kept");
+    Publish(remote, "base", "held.bundle", "held");
+    Publish(remote, "base", "failing.bundle", "failing");
+    Publish(remote, "og", "new.bundle", "new");
+    ServeManifest(remote);
+    Packages local;
+    local.pkgs["base"].assets.Set("held.bundle", Asset{2, UpdateTest::Md5("old held"), 8, 1});
+    local.pkgs["base"].assets.Set("kept.bundle", *remote.pkgs["base"].assets.Find("kept.bundle"));
+    local.pkgs["base"].assets.Set("failing.bundle", Asset{2, UpdateTest::Md5("old failing"), 11, 1});
+    local.pkgs["dll"].assets.Set("local-only.dll", Asset{2, UpdateTest::Md5("code"), 4, 1});
+    WriteLocal(local);
+    TestSupport::WriteFile(res() / "kept.bundle", "kept");
+    server.SetFault("/a/3/held.bundle", FaultRule::Of(TestSupport::Fault::SlowFirstByte));
+    server.SetFault("/a/3/failing.bundle", FaultRule::Status(503, "", 1));
+    AssetsController::StartZipFile = true;
+
+    Check();
+    ASSERT_TRUE(RunUntil([&] { return Requests().size() == 2; })) << "the transfer has started";
+    Packages leftOut = local;
+    leftOut.pkgs["base"].assets.Remove("held.bundle");
+    leftOut.pkgs["base"].assets.Remove("failing.bundle");
+    EXPECT_EQ(ReadLocal(), leftOut);
+
+    server.Release();
+    ASSERT_TRUE(RunUntilAsked());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].description, "下载失败，请稍后再试");
+    Packages afterFailure = local;
+    afterFailure.pkgs["base"].assets.Set("held.bundle", *remote.pkgs["base"].assets.Find("held.bundle"));
+    EXPECT_EQ(ReadLocal(), afterFailure) << "held is stored; failing and new keep what they had";
+
+    // The retry leaves out again what is still to be replaced, before anything is fetched.
+    questions[0].confirm.InvokeUnchecked();
+    Packages retrying = afterFailure;
+    retrying.pkgs["base"].assets.Remove("failing.bundle");
+    EXPECT_EQ(ReadLocal(), retrying);
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 3; }));
+    Packages done = remote;
+    done.pkgs["dll"] = local.pkgs["dll"];
+    EXPECT_EQ(ReadLocal(), done);
 }
 
 }  // namespace
