@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "engine/reset_registry.hpp"
 #include "launcher/download_event_definition.hpp"
 #include "launcher/global_info.hpp"
 #include "launcher/player_setting_definition.hpp"
@@ -52,6 +53,16 @@ TEST(PlayerSettingDefinitionTest, AllKeysInDeclarationOrderWithOnlyTheKnownDupli
 TEST(GlobalInfoTest, RevisionValuesStartEqual) {
     EXPECT_EQ(static_cast<std::uint32_t>(GlobalInfo::IR), GlobalInfo::UR);
     EXPECT_FLOAT_EQ(GlobalInfo::AnimationFrameInterval, 1.0f / GlobalInfo::AnimationFrameRate);
+}
+
+TEST(GlobalInfoTest, TheProcessResetPutsTheStartValuesBack) {
+    GlobalInfo::IsReadyToUpdate = false;
+    GlobalInfo::IR = 7;
+    GlobalInfo::AnimationFrameRate = 60.0f;
+    Engine::ResetRegistry::ResetAll();
+    EXPECT_TRUE(GlobalInfo::IsReadyToUpdate);
+    EXPECT_EQ(GlobalInfo::IR, GlobalInfo::BuildRevision);
+    EXPECT_FLOAT_EQ(GlobalInfo::AnimationFrameRate, 30.0f);
 }
 
 }  // namespace
