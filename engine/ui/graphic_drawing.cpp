@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/framebuffer.hpp"
 #include "engine/platform/utf8.hpp"
@@ -73,42 +74,63 @@ void DrawText(Framebuffer& image, const Text& text, Font& font) {
     const auto& vertices = text.mesh().vertices();
     // The mesh's quads, when it still has one per character, carry what mesh effects did to them.
     const bool fromMesh = vertices.size() == characters.size() * 4;
-    float lineTop = 0;
-    double pen = 0;
-    for (std::size_t k = 0; k < characters.size(); ++k) {
-        const char32_t codePoint = NextUtf8Char(text.text, characters[k].offset).codePoint;
-        // A line of the layout starts where a character's box is not level with the one before.
-        if (k == 0 || characters[k].box.yMax() != lineTop) {
-            lineTop = characters[k].box.yMax();
-            pen = NAN;
+    const float horizontal = HorizontalShare(text.alignment);
+    struct Placed {
+        char32_t codePoint;
+        Rect box;  // on the screen
+        Color32 color;
+    };
+    std::vector<Placed> line;
+    for (std::size_t k = 0; k < characters.size();) {
+        // A line of the layout: the characters whose boxes are level with its first one (one at
+        // least, should the layout be no number).
+        line.clear();
+        const float lineTop = characters[k].box.yMax();
+        for (; k < characters.size() && (line.empty() || characters[k].box.yMax() == lineTop); ++k) {
+            Rect box = characters[k].box;
+            Color32 color = Color32::From(text.color);
+            if (fromMesh) {
+                box = Bounds(vertices, k * 4, 4);
+                color = vertices[k * 4].color;
+            }
+            const Vector2 a = map(box.xMin(), box.yMin());
+            const Vector2 b = map(box.xMax(), box.yMax());
+            const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+            line.push_back({NextUtf8Char(text.text, characters[k].offset).codePoint,
+                            {x0, y0, std::max(a.x, b.x) - x0, std::max(a.y, b.y) - y0},
+                            color});
         }
-        Rect box = characters[k].box;
-        Color32 color = Color32::From(text.color);
-        if (fromMesh) {
-            box = Bounds(vertices, k * 4, 4);
-            color = vertices[k * 4].color;
+        // The glyphs run by the font's advances, which seldom add up to the boxes' width: the run
+        // takes the same place between the line's left and right ends as the line in its rect.
+        float left = line.front().box.xMin(), right = line.front().box.xMax();
+        double run = 0;
+        for (const Placed& p : line) {
+            left = std::min(left, p.box.xMin());
+            right = std::max(right, p.box.xMax());
+            if (!IsControl(p.codePoint)) run += font.Glyph(p.codePoint, pixelSize).advance;
         }
-        const Vector2 lowerLeft = map(box.xMin(), box.yMin());
-        const Vector2 upperRight = map(box.xMax(), box.yMax());
-        if (std::isnan(pen)) pen = std::min(lowerLeft.x, upperRight.x);
-        if (IsControl(codePoint)) continue;
-        const GlyphBitmap& glyph = font.Glyph(codePoint, pixelSize);
-        const double baseline = std::max(lowerLeft.y, upperRight.y) - baselineDepth;
-        // Far off the screen (or not a number): nothing to draw, and no pixel index to round to.
-        if (!(std::abs(pen) < 1e7 && std::abs(baseline) < 1e7)) continue;
-        const long originX = std::lround(pen) + glyph.left;
-        const long topRow = std::lround(baseline) + glyph.top - 1;
-        for (int gy = 0; gy < glyph.height; ++gy) {
-            const long row = topRow - gy;
-            if (row + 0.5 < clip.yMin() || row + 0.5 >= clip.yMax() || row < 0 || row >= image.height) continue;
-            for (int gx = 0; gx < glyph.width; ++gx) {
-                const long col = originX + gx;
-                if (col + 0.5 < clip.xMin() || col + 0.5 >= clip.xMax() || col < 0 || col >= image.width) continue;
-                const std::uint8_t coverage = glyph.coverage[static_cast<std::size_t>(gy) * glyph.width + gx];
-                if (coverage) image.Blend(static_cast<int>(col), static_cast<int>(row), color, coverage);
+        double pen = left + (double(right - left) - run) * horizontal;
+        for (const Placed& p : line) {
+            if (IsControl(p.codePoint)) continue;
+            const GlyphBitmap& glyph = font.Glyph(p.codePoint, pixelSize);
+            const double baseline = p.box.yMax() - baselineDepth;
+            const double origin = pen;
+            pen += glyph.advance;
+            // Far off the screen (or not a number): nothing to draw, and no pixel index to round to.
+            if (!(std::abs(origin) < 1e7 && std::abs(baseline) < 1e7)) continue;
+            const long originX = std::lround(origin) + glyph.left;
+            const long topRow = std::lround(baseline) + glyph.top - 1;
+            for (int gy = 0; gy < glyph.height; ++gy) {
+                const long row = topRow - gy;
+                if (row + 0.5 < clip.yMin() || row + 0.5 >= clip.yMax() || row < 0 || row >= image.height) continue;
+                for (int gx = 0; gx < glyph.width; ++gx) {
+                    const long col = originX + gx;
+                    if (col + 0.5 < clip.xMin() || col + 0.5 >= clip.xMax() || col < 0 || col >= image.width) continue;
+                    const std::uint8_t coverage = glyph.coverage[static_cast<std::size_t>(gy) * glyph.width + gx];
+                    if (coverage) image.Blend(static_cast<int>(col), static_cast<int>(row), p.color, coverage);
+                }
             }
         }
-        pen += glyph.advance;
     }
 }
 

@@ -22,13 +22,17 @@ std::size_t CharacterLength(std::string_view rest) {
 
 }  // namespace
 
+float HorizontalShare(TextAnchor anchor) { return static_cast<float>(static_cast<int>(anchor) % 3) / 2; }
+
+float VerticalShare(TextAnchor anchor) { return static_cast<float>(static_cast<int>(anchor) / 3) / 2; }
+
 std::vector<Text::CharacterBox> Text::CharacterBoxes() const {
     std::vector<CharacterBox> boxes;
     if (fontSize <= 0) return boxes;
-    const Rect box = localRect();
     const auto size = static_cast<float>(fontSize);
-    float x = box.xMin();
-    float top = box.yMax();
+    // Each line laid out from x 0 and y 0 first, then moved to its place in the rect.
+    std::vector<std::size_t> lineOf;
+    std::vector<float> lineWidths{0};
     for (std::string_view rest = text; !rest.empty();) {
         const std::size_t offset = text.size() - rest.size();
         const std::size_t length = CharacterLength(rest);
@@ -36,13 +40,22 @@ std::vector<Text::CharacterBox> Text::CharacterBoxes() const {
         const bool lineBreak = rest[0] == '\n';
         rest.remove_prefix(length);
         if (lineBreak) {
-            x = box.xMin();
-            top -= size;
+            lineWidths.push_back(0);
             continue;
         }
         const float width = ascii ? size / 2 : size;
-        boxes.push_back({offset, {x, top - size, width, size}});
-        x += width;
+        boxes.push_back({offset, {lineWidths.back(), 0, width, size}});
+        lineOf.push_back(lineWidths.size() - 1);
+        lineWidths.back() += width;
+    }
+    const Rect area = localRect();
+    const float blockHeight = size * static_cast<float>(lineWidths.size());
+    const float top = area.yMax() - (area.height - blockHeight) * VerticalShare(alignment);
+    const float horizontal = HorizontalShare(alignment);
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const std::size_t line = lineOf[k];
+        boxes[k].box.x += area.xMin() + (area.width - lineWidths[line]) * horizontal;
+        boxes[k].box.y = top - size * static_cast<float>(line + 1);
     }
     return boxes;
 }

@@ -1,8 +1,10 @@
 #include "engine/ui/ui_element_types.hpp"
 
+#include <string>
 #include <vector>
 
 #include "engine/bundle/component_types.hpp"
+#include "engine/debug_log.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/camera.hpp"
 #include "engine/ui/canvas.hpp"
@@ -22,6 +24,17 @@ void ReadGraphicFields(Graphic& graphic, const FieldValues& fields) {
     fields.Read("rect", graphic.rect);
 }
 
+void ReadTextFields(Text& text, const FieldValues& fields) {
+    fields.Read("fontSize", text.fontSize);
+    int alignment = 0;
+    if (!fields.Read("alignment", alignment)) return;
+    if (alignment >= 0 && alignment <= 8)
+        text.alignment = static_cast<TextAnchor>(alignment);
+    else
+        Debug::LogWarning(fields.context() + ": \"alignment\" " + std::to_string(alignment) +
+                          " is no text anchor (0 to 8); the text keeps its alignment");
+}
+
 void RegisterUiElementTypes() {
     ComponentTypes::Register<Image>("Image", [](Image& image, const FieldValues& fields) {
         ReadGraphicFields(image, fields);
@@ -34,7 +47,7 @@ void RegisterUiElementTypes() {
     ComponentTypes::Register<Text>("Text", [](Text& text, const FieldValues& fields) {
         ReadGraphicFields(text, fields);
         fields.Read("text", text.text);
-        fields.Read("fontSize", text.fontSize);
+        ReadTextFields(text, fields);
     });
     ComponentTypes::Register<EmptyRaycast>(
         "EmptyRaycast",

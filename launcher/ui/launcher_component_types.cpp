@@ -36,7 +36,7 @@ void RegisterLauncherComponentTypes() {
         [](AnimatedButton& button, const FieldValues& f, const ObjectLinks& l) { l.Read(f, "container", button.container); });
     ComponentTypes::Register<HyperlinkText>("HyperlinkText", [](HyperlinkText& text, const FieldValues& f) {
         Engine::ReadGraphicFields(text, f);
-        f.Read("fontSize", text.fontSize);
+        Engine::ReadTextFields(text, f);
         std::string markup;
         if (f.Read("text", markup)) text.SetMarkup(markup);
     });

@@ -3,7 +3,7 @@
 // Makes the launcher's scene components available to templates and scene descriptions, by their
 // class names. Reference fields are object paths from the root of their tree (ObjectLinks).
 //   "AnimatedButton": "interactable", "transition", "size", "siblingIndex", "pos"; "container".
-//   "HyperlinkText": the graphic's fields, "fontSize", "text" (the markup).
+//   "HyperlinkText": the graphic's fields, "fontSize", "alignment", "text" (the markup).
 //   "UserPrivateController", "InitUpdateController" ("popupCanvas", "popupRaycaster" besides the
 //   dialog's elements), "DownloadExpansion": their element references by field name.
 //   "OpenAssetsController": "param1", "param2", "contentLayout" (an object tree); "canvas",

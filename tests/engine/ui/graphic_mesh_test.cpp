@@ -33,6 +33,17 @@ void ExpectCorners(const MeshBuilder& mesh, const std::vector<Corner>& expected)
     }
 }
 
+// The mesh's quads, each as its lower left corner and size.
+std::vector<Rect> Quads(const MeshBuilder& mesh) {
+    std::vector<Rect> quads;
+    for (int q = 0; q + 3 < mesh.vertexCount(); q += 4) {
+        const auto lowerLeft = mesh.ReadVertex(q).position;
+        const auto upperRight = mesh.ReadVertex(q + 2).position;
+        quads.push_back({lowerLeft.x, lowerLeft.y, upperRight.x - lowerLeft.x, upperRight.y - lowerLeft.y});
+    }
+    return quads;
+}
+
 class GraphicMeshTest : public ::testing::Test {
 protected:
     Player player{PlayerOptions{.clock = ClockKind::Manual}};
@@ -114,15 +125,8 @@ TEST_F(GraphicMeshTest, TextLaysOutOneQuadPerCharacter) {
         SCOPED_TRACE(c.text);
         text->text = c.text;
         text->Rebuild();
-        const auto& mesh = text->mesh();
-        ASSERT_EQ(mesh.vertexCount(), static_cast<int>(c.quads.size() * 4));
-        ASSERT_EQ(mesh.triangleCount(), static_cast<int>(c.quads.size() * 2));
-        for (std::size_t q = 0; q < c.quads.size(); ++q) {
-            const auto lowerLeft = mesh.ReadVertex(static_cast<int>(q * 4)).position;
-            const auto upperRight = mesh.ReadVertex(static_cast<int>(q * 4 + 2)).position;
-            EXPECT_EQ((Rect{lowerLeft.x, lowerLeft.y, upperRight.x - lowerLeft.x, upperRight.y - lowerLeft.y}), c.quads[q])
-                << "quad " << q;
-        }
+        ASSERT_EQ(text->mesh().triangleCount(), static_cast<int>(c.quads.size() * 2));
+        EXPECT_EQ(Quads(text->mesh()), c.quads);
     }
     // Nothing wraps or is clipped: the third line lies below the rect and its 23 characters run past
     // the right edge.
@@ -135,6 +139,58 @@ TEST_F(GraphicMeshTest, TextLaysOutOneQuadPerCharacter) {
     text->fontSize = 0;
     text->Rebuild();
     EXPECT_EQ(text->mesh().vertexCount(), 0);
+}
+
+// The alignment places the block of lines at the top, middle or bottom of the rect (here 100 by 60
+// around the origin, the block 40 high) and each line at its left, centre or right: "Ab" is 20 wide,
+// "更新x" 50.
+TEST_F(GraphicMeshTest, TextAlignmentPlacesEachLineAndTheBlockOfLines) {
+    auto* transform = object->AddComponent<RectTransform>();
+    transform->sizeDelta = {100, 60};
+    auto* text = object->AddComponent<Text>();
+    text->fontSize = 20;
+    text->text = "Ab\n更新x";
+    struct Case {
+        TextAnchor alignment;
+        std::vector<Rect> quads;  // A, b on the first line; 更, 新, x on the second
+    };
+    const Case cases[] = {
+        {TextAnchor::UpperLeft,
+         {{-50, 10, 10, 20}, {-40, 10, 10, 20}, {-50, -10, 20, 20}, {-30, -10, 20, 20}, {-10, -10, 10, 20}}},
+        {TextAnchor::UpperCenter,
+         {{-10, 10, 10, 20}, {0, 10, 10, 20}, {-25, -10, 20, 20}, {-5, -10, 20, 20}, {15, -10, 10, 20}}},
+        {TextAnchor::UpperRight,
+         {{30, 10, 10, 20}, {40, 10, 10, 20}, {0, -10, 20, 20}, {20, -10, 20, 20}, {40, -10, 10, 20}}},
+        {TextAnchor::MiddleLeft,
+         {{-50, 0, 10, 20}, {-40, 0, 10, 20}, {-50, -20, 20, 20}, {-30, -20, 20, 20}, {-10, -20, 10, 20}}},
+        {TextAnchor::MiddleCenter,
+         {{-10, 0, 10, 20}, {0, 0, 10, 20}, {-25, -20, 20, 20}, {-5, -20, 20, 20}, {15, -20, 10, 20}}},
+        {TextAnchor::MiddleRight,
+         {{30, 0, 10, 20}, {40, 0, 10, 20}, {0, -20, 20, 20}, {20, -20, 20, 20}, {40, -20, 10, 20}}},
+        {TextAnchor::LowerLeft,
+         {{-50, -10, 10, 20}, {-40, -10, 10, 20}, {-50, -30, 20, 20}, {-30, -30, 20, 20}, {-10, -30, 10, 20}}},
+        {TextAnchor::LowerCenter,
+         {{-10, -10, 10, 20}, {0, -10, 10, 20}, {-25, -30, 20, 20}, {-5, -30, 20, 20}, {15, -30, 10, 20}}},
+        {TextAnchor::LowerRight,
+         {{30, -10, 10, 20}, {40, -10, 10, 20}, {0, -30, 20, 20}, {20, -30, 20, 20}, {40, -30, 10, 20}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.alignment));
+        text->alignment = c.alignment;
+        text->Rebuild();
+        EXPECT_EQ(Quads(text->mesh()), c.quads);
+    }
+
+    // A line wider than the rect runs past both sides when centred; an empty last line is part of
+    // the block, so "Ab" sits a line higher above the bottom.
+    text->alignment = TextAnchor::MiddleCenter;
+    text->text = "一二三四五六";
+    text->Rebuild();
+    EXPECT_EQ(Quads(text->mesh()).front(), (Rect{-60, -10, 20, 20}));
+    text->alignment = TextAnchor::LowerRight;
+    text->text = "Ab\n";
+    text->Rebuild();
+    EXPECT_EQ(Quads(text->mesh()), (std::vector<Rect>{{30, -10, 10, 20}, {40, -10, 10, 20}}));
 }
 
 // Effects for the hook tests: each rewrites vertex 0's x, so the result shows which ran and in which order.

@@ -1,7 +1,9 @@
 // Screenshots draw texts with the UI font, in their colours, within their rects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 #include <span>
 
 #include "engine/bundle/game_object_template.hpp"
@@ -149,6 +151,45 @@ TEST_F(TextDrawingTest, GlyphsStayInTheTextsRectInTheColoursOfItsMesh) {
     const Framebuffer faded = ScreenCapture::Render();
     EXPECT_EQ(inkIn(faded, 10, 29), 0);
     EXPECT_EQ(inkIn(faded, 31, 50), inkIn(image, 31, 50));
+}
+
+// The screen rect of a picture's ink: the pixels that differ from the background (rows from the
+// bottom, as the screen's coordinates run).
+Rect InkBounds(const Framebuffer& picture) {
+    int x0 = picture.width, x1 = -1, y0 = picture.height, y1 = -1;
+    for (int row = 0; row < picture.height; ++row)
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.Pixel(x, row) == kBackground) continue;
+            const int y = picture.height - 1 - row;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    if (x1 < 0) return {};
+    return {float(x0), float(y0), float(x1 + 1 - x0), float(y1 + 1 - y0)};
+}
+
+// The glyphs' advances are not the quads' widths (an ASCII quad is half the font size wide, "W" is
+// wider and "i" narrower): the ink still comes out centred in the rect, or at its right edge, by
+// the font's advances. Vertically the ink sits within a pixel or two of where its line's quads are.
+TEST_F(TextDrawingTest, AlignedLabelsPutTheirInkWhereTheirAlignmentSays) {
+    ASSERT_TRUE(Font::Default().available()) << "the set-up installs a CJK font";
+    const Rect rect{40, 20, 240, 60};
+    struct Case {
+        const char* label;
+        TextAnchor alignment;
+    };
+    for (const Case& c : {Case{"确定", TextAnchor::MiddleCenter}, Case{"X", TextAnchor::MiddleCenter},
+                          Case{"WWW", TextAnchor::MiddleCenter}, Case{"iii 取消", TextAnchor::MiddleCenter},
+                          Case{"WWW", TextAnchor::MiddleRight}, Case{"确定", TextAnchor::LowerRight}}) {
+        SCOPED_TRACE(std::string(c.label) + " at " + std::to_string(static_cast<int>(c.alignment)));
+        for (auto* root : SceneManager::GetActiveScene()->GetRootGameObjects()) Object::DestroyImmediate(root);
+        AddText(c.label, rect, {1, 1, 1, 1})->alignment = c.alignment;
+        const Rect ink = InkBounds(ScreenCapture::Render());
+        ASSERT_GT(ink.width, 0);
+        if (HorizontalShare(c.alignment) == 0.5f) EXPECT_NEAR(ink.center().x, rect.center().x, 1.5);
+        else EXPECT_NEAR(ink.xMax(), rect.xMax(), 2);
+        if (VerticalShare(c.alignment) == 0.5f) EXPECT_NEAR(ink.center().y, rect.center().y, 2);
+        else EXPECT_NEAR(ink.yMin(), rect.yMin(), 3) << "resting on the rect's bottom, descent apart";
+    }
 }
 
 }  // namespace

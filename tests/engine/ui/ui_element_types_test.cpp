@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/bundle/component_types.hpp"
+#include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "engine/ui/camera.hpp"
@@ -28,14 +31,18 @@ TEST(UiElementTypes, ScenesCanCreateEveryElementWithItsFields) {
         std::function<void(Component*)> check;
     };
     const Case cases[] = {
-        {"Text", R"({"text": "更新", "fontSize": 30, "color": [1, 0, 0, 1]})",
+        {"Text", R"({"text": "更新", "fontSize": 30, "alignment": 4, "color": [1, 0, 0, 1]})",
          [](Component* c) {
              auto* text = dynamic_cast<Text*>(c);
              ASSERT_NE(text, nullptr);
              EXPECT_EQ(text->text, "更新");
              EXPECT_EQ(text->fontSize, 30);
+             EXPECT_EQ(text->alignment, TextAnchor::MiddleCenter);
              EXPECT_EQ(text->color, (Color{1, 0, 0, 1}));
          }},
+        // No anchor's number: a warning (counted below), and the text keeps the top left.
+        {"Text", R"({"alignment": 9})",
+         [](Component* c) { EXPECT_EQ(dynamic_cast<Text*>(c)->alignment, TextAnchor::UpperLeft); }},
         {"RectTransform",
          R"({"anchoredPosition": [10, -5], "sizeDelta": [200, 80], "localScale": [2, 2, 1]})",
          [](Component* c) {
@@ -77,6 +84,11 @@ TEST(UiElementTypes, ScenesCanCreateEveryElementWithItsFields) {
              EXPECT_FLOAT_EQ(camera->depth, 3.0f);
          }},
     };
+    std::vector<std::string> warnings;
+    const Debug::LogListener listener = [&](const std::string& message, const std::string&, LogType type) {
+        if (type == LogType::Warning) warnings.push_back(message);
+    };
+    Debug::AddLogListener(listener);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         auto fields = FieldValues::Parse(c.fields);
@@ -84,6 +96,9 @@ TEST(UiElementTypes, ScenesCanCreateEveryElementWithItsFields) {
         auto* object = GameObject::Create(c.type);
         c.check(ComponentTypes::Add(c.type, *object, *fields));
     }
+    Debug::RemoveLogListener(listener);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("\"alignment\" 9"), std::string::npos) << warnings[0];
 }
 
 }  // namespace
