@@ -238,7 +238,8 @@ Engine::Routine HttpDownloader::Transfer() {
                     _currentDownloadedBytes = 0;
                     _lastDownloadedFile = file.name;
                     co_await CallOut(onGetFile);
-                    co_await Engine::NextFrame{};
+                    // Waiting for the next file's answer already takes the frame.
+                    if (!prefetched || prefetched->operation->isDone()) co_await Engine::NextFrame{};
                     continue;
                 }
             } else {
