@@ -7,7 +7,9 @@
 #    and for information the client's time less the fixed 1.0 s it waits for the manifest event;
 #  - update: the next release changes every file; `hotboot run --yes` from the data directory the
 #    first start left (the per-file update) against one curl process fetching the same list over
-#    one connection (target at most 1.25).
+#    one connection (target at most 1.25); as the client writes over the files of the previous
+#    release and syncs once, also against curl writing over a copy of those same files followed by
+#    one sync of their file system (the like-for-like baseline, printed on lines of its own).
 # Median wall time of RUNS.
 #   HOTBOOT=path/to/hotboot PACKAGE=path/to/demo/package DEMO_BUILD=path/to/demo/build.json RUNS=3 bash bench/update_nginx_vs_curl.sh
 set -euo pipefail
@@ -115,6 +117,9 @@ work, files, base = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 with open(f"{work}/curl.cfg", "w") as cfg:
     for i in range(files):
         cfg.write(f'url = "{base}/3/file{i:05d}.bundle"\noutput = "{work}/curl-out/file{i:05d}.bundle"\n')
+with open(f"{work}/curl-over.cfg", "w") as cfg:
+    for i in range(files):
+        cfg.write(f'url = "{base}/3/file{i:05d}.bundle"\noutput = "{work}/curl-over/res/file{i:05d}.bundle"\n')
 PY
 for _ in $(seq "$RUNS"); do
   rm -rf "$WORK/curl-out" "$WORK/update"; mkdir -p "$WORK/curl-out"
@@ -123,6 +128,10 @@ for _ in $(seq "$RUNS"); do
   # output do not go into its sync.
   sync
   results+=("$(measure update-curl curl -sS --fail -K "$WORK/curl.cfg")")
+  rm -rf "$WORK/curl-over"; cp -a "$WORK/first" "$WORK/curl-over"
+  sync
+  results+=("$(measure update-curl-over sh -c "curl -sS --fail -K '$WORK/curl-over.cfg' && sync -f '$WORK/curl-over/res'")")
+  rm -rf "$WORK/curl-over"
   sync
   results+=("$(measure update-hotboot bash -c 'run_client "$WORK/update"')")
   cmp -s "$WORK/curl-out/file01999.bundle" "$WORK/update/res/file01999.bundle" || [ "$FILES" -lt 2000 ] ||
@@ -152,5 +161,14 @@ for step, baseline in (("first", "curl + unzip"), ("update", "curl one connectio
         # is stored, and the update waits for it: what the run takes besides that wait.
         print(f"first   hotboot run less its 1.0 s manifest wait {hot_t - 1.0:.3f} s, "
               f"ratio {(hot_t - 1.0) / base_t:.3f} (information)")
+# Like for like: curl writes over the previous release's files as the client does and syncs once.
+over_t = statistics.median(pick("update-curl-over", 1))
+over_m = max(pick("update-curl-over", 2))
+hot_t = statistics.median(pick("update-hotboot", 1))
+print(f"update  {'curl over old + sync':20s} {over_t:7.3f} s   peak {over_m/1024:7.1f} MiB")
+print(f"update  ratio hotboot/curl over old files + sync {hot_t / over_t:.3f} (information)")
+print(f"update  hotboot run less its 1.0 s manifest wait {hot_t - 1.0:.3f} s, "
+      f"ratio {(hot_t - 1.0) / statistics.median(pick('update-curl', 1)):.3f} against curl one connection, "
+      f"{(hot_t - 1.0) / over_t:.3f} against curl over old files + sync (information)")
 sys.exit(0 if ok else 1)
 PY

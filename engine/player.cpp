@@ -25,6 +25,8 @@ std::vector<Player*>& LivePlayers() {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // On the manual clock, how long the loop may wait for I/O when nothing else is due.
 constexpr double kManualIoWaitSeconds = 0.005;
+// The player whose frame runs on this thread right now, if any.
+thread_local const Player* framePlayer = nullptr;
 }  // namespace
 
 Player::Player(PlayerOptions options)
@@ -80,7 +82,12 @@ void Player::RunFrameHooks() {
 void Player::RunFrame() {
     if (_inFrame) throw std::logic_error("RunFrame called from inside a frame");
     _inFrame = true;
+    framePlayer = this;
+    struct FrameEnd {
+        ~FrameEnd() { framePlayer = nullptr; }
+    } frameEnd;
     _wakeHandle->frameRequested.store(false, std::memory_order_relaxed);
+    _requestedInFrame = false;
 
     if (_options.clock == ClockKind::Manual) _manualRealtime = (_frameCount + 1) * _options.manualFrameSeconds;
     const double now = RealtimeNow();
@@ -139,6 +146,9 @@ void Player::WaitBetweenFrames(double maxSeconds) {
         if (std::isinf(wait)) _wake->Wait(std::min(kManualIoWaitSeconds, maxSeconds));
         return;
     }
+    // Asked for by the last frame itself: it follows at once, whatever the frame rate cap, as it
+    // would after a wake-up.
+    if (_requestedInFrame) return;
     if (_options.frameRateCap > 0) {
         const double earliest = _lastFrameRealtime + 1.0 / _options.frameRateCap - RealtimeNow();
         wait = std::max(wait, earliest);
@@ -185,7 +195,17 @@ void Player::Quit(int exitCode) {
     _wake->Wakeup();
 }
 
-void Player::RequestFrame() { _wakeHandle->RequestFrame(); }
+void Player::RequestFrame() {
+    // From inside a frame the loop is not waiting: the wait after the frame is skipped instead of
+    // woken through the wake source, which saves system calls in every frame that asks (routines
+    // and operations do).
+    if (framePlayer == this) {
+        _wakeHandle->frameRequested.store(true, std::memory_order_relaxed);
+        _requestedInFrame = true;
+        return;
+    }
+    _wakeHandle->RequestFrame();
+}
 
 Connection Player::AddTimerSource(TimerSource source) { return _timerSources.Connect(std::move(source)); }
 

@@ -129,6 +129,7 @@ private:
     bool _quitRequested = false;
     int _exitCode = 0;
     bool _inFrame = false;
+    bool _requestedInFrame = false;  // by the frame that ran last, from inside it
     CallbackList<std::optional<DueTime>()> _timerSources;
     CallbackList<void()> _frameHooks;
 };

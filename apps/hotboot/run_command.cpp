@@ -158,6 +158,8 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
     int status = kRunFailed;
     bool answerQuit = false, stalled = false;
     std::optional<long long> entryFrame;
+    // A scene loaded since the followed update controller was found (another may come with it).
+    bool sceneLoadedSinceFollowed = false;
     {
         Engine::Player player(Engine::PlayerOptions{.frameRateCap = 60});
         Framework::InstallRuntime(player);
@@ -169,6 +171,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         const Engine::Delegate<void(Engine::Scene&)> onSceneLoaded = [&](Engine::Scene& scene) {
             // The entry scene is the first that comes from a scene bundle.
             if (!entryFrame && scene.buildIndex() < 0) entryFrame = player.frameCount();
+            sceneLoadedSinceFollowed = true;
         };
         Engine::SceneManager::AddSceneLoadedListener(onSceneLoaded);
         Engine::Connection entryWatch, stallTimer, stallWatch;
@@ -195,10 +198,13 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         auto progress = std::make_shared<RunProgress>(out, &out == &std::cout && ::isatty(STDOUT_FILENO) == 1);
         Engine::Handle<AssetsController> followed;
         const Engine::Connection progressWatch = player.AddFrameHook([&] {
+            // Searching the scene every frame would cost each frame of a transfer.
+            if (followed && !sceneLoadedSinceFollowed) return;
             auto* launcher = Engine::GameObject::FindByName("Launcher");
             auto* controller = launcher ? launcher->GetComponent<AssetsController>() : nullptr;
             if (!controller || controller == followed.Get()) return;
             followed = controller;
+            sceneLoadedSinceFollowed = false;
             controller->DisplayChanged.Add(Engine::Delegate<void(const AssetsController::Display&)>(
                 std::weak_ptr<RunProgress>(progress),
                 [raw = progress.get()](const AssetsController::Display& display) { raw->Observe(display); }));

@@ -125,7 +125,15 @@ void Finish(TweenState& s, bool complete) {
 class TweenRunner {
 public:
     explicit TweenRunner(Player& player)
-        : _player(player), _hook(player.AddFrameHook(Action([this] { Advance(); }))) {}
+        : _player(player),
+          _hook(player.AddFrameHook(Action([this] { Advance(); }))),
+          // While tweens run every frame is due, at the pace of the frame rate cap: asking for the
+          // next frame from inside each frame would run frames back to back, as fast as the loop
+          // goes, and take the main thread from the rest of the work.
+          _due(player.AddTimerSource([this]() -> std::optional<Player::DueTime> {
+              if (tweens.empty()) return std::nullopt;
+              return Player::DueTime{_player.RealtimeNow(), false};
+          })) {}
     TweenRunner(const TweenRunner&) = delete;
     TweenRunner& operator=(const TweenRunner&) = delete;
 
@@ -135,7 +143,6 @@ private:
     void Advance() {
         std::erase_if(tweens, [](const auto& t) { return !t->Alive() || t->nested; });
         if (tweens.empty()) return;
-        _player.RequestFrame();
         const long long frame = _player.frameCount();
         const double scaled = _player.deltaTime();
         const double real = _player.unscaledDeltaTime();
@@ -151,6 +158,7 @@ private:
 
     Player& _player;
     Connection _hook;
+    Connection _due;
 };
 
 TweenRunner* FindRunner() {

@@ -141,6 +141,17 @@ std::optional<std::string> HttpDownloader::Refusal(const FileInfo& file) const {
     return std::nullopt;
 }
 
+namespace {
+constexpr std::size_t kWriteBytes = 64 * 1024;
+}  // namespace
+
+bool HttpDownloader::Body::Flush() {
+    if (unwritten->empty()) return storeError.empty();
+    const bool written = file && file->Write(*unwritten, &storeError);
+    unwritten->clear();
+    return written;
+}
+
 HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     Fetch fetch;
     fetch.address = AddressOf(file);
@@ -154,10 +165,26 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     body->verified = fetch.file.md5 && !fetch.file.md5->empty();
     body->file = Engine::AtomicFile::Begin(std::filesystem::path(_config.localPath) / fetch.file.name,
                                            &body->storeError, 0644);
+    // Whatever an abandoned body left there is not this one's.
+    _unwritten->clear();
+    if (_unwritten->capacity() < kWriteBytes) _unwritten->reserve(kWriteBytes);
+    body->unwritten = _unwritten;
     fetch.request->SetBodyReceiver([body](std::string_view piece, std::string& error) {
-        if (!body->file || !body->file->Write(piece, &body->storeError)) {
+        if (!body->file) {
             error = body->storeError;
             return false;
+        }
+        if (body->unwritten->size() + piece.size() > kWriteBytes && !body->Flush()) {
+            error = body->storeError;
+            return false;
+        }
+        if (piece.size() >= kWriteBytes) {
+            if (!body->file->Write(piece, &body->storeError)) {
+                error = body->storeError;
+                return false;
+            }
+        } else {
+            body->unwritten->append(piece);
         }
         if (body->verified) body->digest.Update(piece);
         return true;
@@ -219,6 +246,9 @@ Engine::Routine HttpDownloader::Transfer() {
         FileInfo& file = fetch.file;
 
         Body& body = *fetch.body;
+        // The rest of a body that arrived whole goes out before anything else arrives.
+        if (request->result() == Engine::WebRequestResult::Success) body.Flush();
+        body.unwritten->clear();
         std::string errorText;  // of a failure at this address
         if (body.storeError.empty() && request->result() == Engine::WebRequestResult::Success) {
             // Not when this fetch could be the last mismatch allowed: that one changes the address.
@@ -238,7 +268,8 @@ Engine::Routine HttpDownloader::Transfer() {
                     _currentDownloadedBytes = 0;
                     _lastDownloadedFile = file.name;
                     co_await CallOut(onGetFile);
-                    co_await Engine::NextFrame{};
+                    // Waiting for the next file's answer already takes the frame.
+                    if (!prefetched || prefetched->operation->isDone()) co_await Engine::NextFrame{};
                     continue;
                 }
             } else {

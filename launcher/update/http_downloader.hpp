@@ -61,6 +61,10 @@ private:
         Engine::Md5Digest digest;
         bool verified = false;   // the file has a digest to match
         std::string storeError;  // why the body could not be written
+        // The pieces not written yet (the downloader's one buffer, shared by the bodies in turn:
+        // one arrives at a time), so that a file takes one write instead of one per piece.
+        std::shared_ptr<std::string> unwritten;
+        bool Flush();
     };
     struct Fetch {
         Fetch() = default;
@@ -97,6 +101,7 @@ private:
     int _running = 0;
     bool _leftoversRemoved = false;  // the first run removes the temporaries of ended processes
     std::map<std::string, int> _mismatches;  // per file name, within one run
+    std::shared_ptr<std::string> _unwritten = std::make_shared<std::string>();
     int _runs = 0;  // numbers the runs: a run that a newer one replaced leaves the shared state alone
     // The transfer routine runs on the hidden host for as long as this downloader lives.
     Engine::Lifetime _lifetime;

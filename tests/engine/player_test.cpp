@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -43,6 +44,48 @@ TEST(PlayerTest, InactiveComponentWaitingToStartDoesNotKeepTheLoopBusy) {
     hidden->SetActive(false);
     hidden->AddComponent<Host>();
     EXPECT_LE(FramesDuringARealTimeWait(player), 5);
+}
+
+// Counts what the loop asks of its wake source.
+class CountingWakeSource final : public WakeSource {
+public:
+    void Process() override {}
+    void Wait(double timeoutSeconds) override {
+        ++waits;
+        inner.Wait(timeoutSeconds);
+    }
+    void Wakeup() override {
+        ++wakeups;
+        inner.Wakeup();
+    }
+    std::atomic<int> waits{0}, wakeups{0};
+    ConditionWakeSource inner;
+};
+
+// A frame that asks for the next one (as tweens and finished operations do) gets it at once, even
+// under a frame rate cap, without a system call on the wake source for it; another thread's request
+// still goes through the source.
+TEST(PlayerTest, FrameAskedForFromInsideAFrameFollowsAtOnceWithoutWakingTheSource) {
+    Player player{PlayerOptions{.frameRateCap = 1}};
+    CountingWakeSource source;
+    player.SetWakeSource(&source);
+    player.RunFrame();
+    int asked = 0;
+    const Connection hook = player.AddFrameHook([&] {
+        if (asked < 30) {
+            ++asked;
+            player.RequestFrame();
+        }
+    });
+    // At one frame a second, a wait between these frames would take half a minute.
+    EXPECT_TRUE(player.RunUntil([&] { return asked == 30; }, 5.0));
+    EXPECT_EQ(source.wakeups.load(), 0);
+    EXPECT_EQ(source.waits.load(), 0);
+
+    std::thread producer([&] { player.RequestFrame(); });
+    producer.join();
+    EXPECT_EQ(source.wakeups.load(), 1);
+    player.SetWakeSource(nullptr);
 }
 
 TEST(PlayerTest, WakeupFromAnotherThreadEndsTheWait) {

@@ -128,4 +128,16 @@ TEST(TweenLoop, ARunningTweenKeepsTheLoopRunningFrames) {
     EXPECT_FLOAT_EQ(graphic->color.a, 0.0f);
 }
 
+// Under a frame rate cap those frames come at its pace, not back to back as fast as the loop goes.
+TEST(TweenLoop, ARunningTweenKeepsToTheFrameRateCap) {
+    Player player{PlayerOptions{.frameRateCap = 50}};
+    auto* graphic = GameObject::Create("g")->AddComponent<Graphic>();
+    player.RunFrame();
+    auto fade = Tween::Fade(*graphic, 0.0f, 0.2f);
+    const long long before = player.frameCount();
+    EXPECT_TRUE(player.RunUntil([&] { return fade.IsComplete(); }, 5.0));
+    EXPECT_FLOAT_EQ(graphic->color.a, 0.0f);
+    EXPECT_LE(player.frameCount() - before, 20) << "about ten frames at 50 a second";
+}
+
 }  // namespace

@@ -194,6 +194,54 @@ TEST_F(HttpDownloaderTest, MismatchIsFetchedAgainThenReportedAfterThreeTimesPerB
     EXPECT_EQ(Stored("bad"), "good body");
 }
 
+// The body goes to a temporary and through the digest as it arrives: one that arrives corrupt or
+// cut short fails the file, leaves the stored one as it was with nothing beside it, and the file
+// stays queued for the retry.
+TEST_F(HttpDownloaderTest, CorruptOrCutShortBodyFailsTheFileAndKeepsTheStoredOne) {
+    const std::string body(200000, 'n');
+    for (const Fault fault : {Fault::CorruptBody, Fault::ShortBody, Fault::ResetMidBody}) {
+        const std::string name = "f" + std::to_string(static_cast<int>(fault));
+        SCOPED_TRACE(name);
+        stored.clear();
+        errors.clear();
+        auto downloader = Make({a.baseUrl()});
+        std::filesystem::remove_all(dir.path() / "store");
+        TestSupport::WriteFile(dir.path() / "store" / name, "old");
+        Offer(a, *downloader, name, body);
+        a.SetFault("/1/" + name, FaultRule::Of(fault));
+        downloader->Start();
+        RunToEnd(*downloader);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(stored.empty());
+        EXPECT_EQ(downloader->remain(), 1);
+        EXPECT_EQ(Stored(name), "old");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "store"))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, (std::vector<std::string>{name})) << "a temporary was left behind";
+
+        a.SetFault("/1/" + name, FaultRule{});
+        downloader->Start();
+        RunToEnd(*downloader);
+        EXPECT_EQ(stored, (std::vector<std::string>{name}));
+        EXPECT_EQ(Stored(name), body);
+    }
+}
+
+// The next file's request goes out before a file is reported, and waiting for its answer stands
+// for the frame the routine waits after each file: each file is still reported in a frame of its
+// own.
+TEST_F(HttpDownloaderTest, EveryStoredFileIsReportedInAFrameOfItsOwn) {
+    auto downloader = Make({a.baseUrl()});
+    std::vector<long long> frames;
+    downloader->onGetFile = [&] { frames.push_back(player.frameCount()); };
+    for (char c = 'a'; c < 'f'; ++c) Offer(a, *downloader, std::string(1, c), std::string(1000, c));
+    downloader->Start();
+    RunToEnd(*downloader);
+    ASSERT_EQ(frames.size(), 5u);
+    for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i], frames[i - 1]) << i;
+}
+
 TEST_F(HttpDownloaderTest, RefusesNamesThatLeaveTheLocalDirectory) {
     for (std::string name : {"../evil", "sub/evil", ".", "..", "a\\b", ""}) {
         SCOPED_TRACE(name);
