@@ -38,11 +38,6 @@ void Say(const std::string& text) {
     std::fflush(stdout);
 }
 
-void Fail(const std::string& why) {
-    Say("failed: " + why);
-    host->quit(3);
-}
-
 std::string OneLine(const std::string& text) {
     std::string line;
     for (char c : text) line += c == '\n' ? std::string("\\n") : std::string(1, c);
@@ -61,11 +56,18 @@ struct Driver {
     Engine::Handle<UserPrivateController> screen;
     std::vector<Step> steps;
     std::size_t next = 0;
-    int idle = 2;     // frames to let pass before the next tap
+    int idle = 2;     // frames to let pass before the first tap
     int waited = -1;  // frames since the current step's tap; -1 before the tap
 };
 
 std::unique_ptr<Driver> driver;
+
+// Ends the run with status 3 and taps no more.
+void Fail(const std::string& why) {
+    Say("failed: " + why);
+    driver.reset();
+    host->quit(3);
+}
 
 // Where the run host taps a button: the middle of its laid-out rect.
 std::optional<Engine::Vector2> ButtonCentre(const Engine::Handle<AnimatedButton>& button) {
@@ -108,6 +110,8 @@ void StartEntry(void*) {
     const auto taps = ReadTaps();
     if (taps.size() < 2) return Fail("consent-taps needs the link word and the last button");
     const std::string word = taps[0], last = taps[1];
+    if (last != "agree" && last != "refuse" && last != "close")
+        return Fail("the last button is agree, refuse or close, not " + last);
     std::string error;
     auto bundle = LauncherBundle::Open(&error);
     if (!bundle) return Fail(error);
