@@ -39,6 +39,15 @@ public:
     bool Read(std::string_view key, Rect& out) const;
     bool Read(std::string_view key, FieldValues& out) const;  // a nested object
 
+    // An enumeration stored as its integer; false (and `out` left alone) outside [0, last].
+    template <class Enum>
+    bool ReadEnum(std::string_view key, Enum& out, Enum last) const {
+        int value = 0;
+        if (!Read(key, value) || value < 0 || value > static_cast<int>(last)) return false;
+        out = static_cast<Enum>(value);
+        return true;
+    }
+
     template <class T>
     T Get(std::string_view key, T fallback) const {
         Read(key, fallback);

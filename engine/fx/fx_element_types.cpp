@@ -51,12 +51,6 @@ void ReadCurve(const FieldValues& fields, std::string_view key, MinMaxCurve& cur
         curve = MinMaxCurve::Between(min, max);
 }
 
-template <class Enum>
-void ReadEnum(const FieldValues& fields, std::string_view key, Enum& out, int last) {
-    int value = 0;
-    if (fields.Read(key, value) && value >= 0 && value <= last) out = static_cast<Enum>(value);
-}
-
 PlayableOutput OutputOf(const std::string& name) {
     if (name == "AudioSource") return PlayableOutput::AudioSource;
     if (name == "Animator") return PlayableOutput::Animator;
@@ -83,8 +77,8 @@ void RegisterFxElementTypes() {
     });
     ComponentTypes::Register<ParticleSystemRenderer>(
         "ParticleSystemRenderer", [](ParticleSystemRenderer& r, const FieldValues& f) {
-            ReadEnum(f, "renderMode", r.renderMode, static_cast<int>(ParticleSystemRenderMode::None));
-            ReadEnum(f, "alignment", r.alignment, static_cast<int>(ParticleSystemRenderSpace::Velocity));
+            f.ReadEnum("renderMode", r.renderMode, ParticleSystemRenderMode::None);
+            f.ReadEnum("alignment", r.alignment, ParticleSystemRenderSpace::Velocity);
             f.Read("lengthScale", r.lengthScale);
             f.Read("sortingOrder", r.sortingOrder);
         });
@@ -133,7 +127,7 @@ void RegisterFxElementTypes() {
             timeline->tracks.push_back(std::move(track));
         }
         d.playableAsset = std::move(timeline);
-        ReadEnum(f, "extrapolationMode", d.extrapolationMode, static_cast<int>(DirectorWrapMode::None));
+        f.ReadEnum("extrapolationMode", d.extrapolationMode, DirectorWrapMode::None);
         f.Read("playOnAwake", d.playOnAwake);
         f.Read("unscaled", d.unscaled);
     });

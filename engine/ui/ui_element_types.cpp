@@ -27,10 +27,7 @@ void ReadGraphicFields(Graphic& graphic, const FieldValues& fields) {
 void ReadTextFields(Text& text, const FieldValues& fields) {
     fields.Read("fontSize", text.fontSize);
     int alignment = 0;
-    if (!fields.Read("alignment", alignment)) return;
-    if (alignment >= 0 && alignment <= 8)
-        text.alignment = static_cast<TextAnchor>(alignment);
-    else
+    if (fields.Read("alignment", alignment) && !fields.ReadEnum("alignment", text.alignment, TextAnchor::LowerRight))
         Debug::LogWarning(fields.context() + ": \"alignment\" " + std::to_string(alignment) +
                           " is no text anchor (0 to 8); the text keeps its alignment");
 }
@@ -61,20 +58,15 @@ void RegisterUiElementTypes() {
         fields.Read("localScale", t.localScale);
     });
     ComponentTypes::Register<Canvas>("Canvas", [](Canvas& canvas, const FieldValues& fields) {
-        int mode = 0;
-        if (fields.Read("renderMode", mode) && mode >= 0 && mode <= 2)
-            canvas.renderMode = static_cast<RenderMode>(mode);
+        fields.ReadEnum("renderMode", canvas.renderMode, RenderMode::WorldSpace);
         fields.Read("sortingOrder", canvas.sortingOrder);
         fields.Read("overrideSorting", canvas.overrideSorting);
         fields.Read("planeDistance", canvas.planeDistance);
     });
     ComponentTypes::Register<CanvasScaler>(
         "CanvasScaler", [](CanvasScaler& scaler, const FieldValues& fields) {
-            int mode = 0;
-            if (fields.Read("uiScaleMode", mode) && mode >= 0 && mode <= 2)
-                scaler.uiScaleMode = static_cast<CanvasScaler::ScaleMode>(mode);
-            if (fields.Read("screenMatchMode", mode) && mode >= 0 && mode <= 2)
-                scaler.screenMatchMode = static_cast<CanvasScaler::ScreenMatchMode>(mode);
+            fields.ReadEnum("uiScaleMode", scaler.uiScaleMode, CanvasScaler::ScaleMode::ConstantPhysicalSize);
+            fields.ReadEnum("screenMatchMode", scaler.screenMatchMode, CanvasScaler::ScreenMatchMode::Shrink);
             fields.Read("scaleFactor", scaler.scaleFactor);
             fields.Read("referenceResolution", scaler.referenceResolution);
             fields.Read("matchWidthOrHeight", scaler.matchWidthOrHeight);

@@ -16,12 +16,6 @@ namespace {
 using Engine::ComponentTypes;
 using Engine::FieldValues;
 
-template <class Enum>
-void ReadEnum(const FieldValues& fields, const char* key, int last, Enum& out) {
-    int value = 0;
-    if (fields.Read(key, value) && value >= 0 && value <= last) out = static_cast<Enum>(value);
-}
-
 }  // namespace
 
 void RegisterUIComponentTypes() {
@@ -40,8 +34,8 @@ void RegisterUIComponentTypes() {
     ComponentTypes::Register<UIDialog>("UIDialog", [readWindow](UIDialog& ui, const FieldValues& f) { readWindow(ui, f); });
     ComponentTypes::Register<UIManager>("UIManager", [](UIManager& m, const FieldValues& f) {
         f.Read("rootCanvasScaler", m._rootCanvasScalerPath);
-        ReadEnum(f, "fit", 3, m.fit);
-        ReadEnum(f, "destroyMode", 2, m.destroyMode);
+        f.ReadEnum("fit", m.fit, FitMode::MinMaxAspectRatio);
+        f.ReadEnum("destroyMode", m.destroyMode, UIManager::DestroyMode::Destroy);
         f.Read("param1", m.param1);
         f.Read("param2", m.param2);
     });
