@@ -200,8 +200,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         const Engine::Connection progressWatch = player.AddFrameHook([&] {
             // Searching the scene every frame would cost each frame of a transfer.
             if (followed && !sceneLoadedSinceFollowed) return;
-            auto* launcher = Engine::GameObject::FindByName("Launcher");
-            auto* controller = launcher ? launcher->GetComponent<AssetsController>() : nullptr;
+            auto* controller = FindUpdateController();
             if (!controller || controller == followed.Get()) return;
             followed = controller;
             sceneLoadedSinceFollowed = false;

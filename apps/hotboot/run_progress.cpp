@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ostream>
 
+#include "engine/game_object.hpp"
+
 namespace Hotboot {
 
 namespace {
@@ -28,6 +30,11 @@ std::optional<ProgressStep> ProgressOf(const AssetsController::Display& display)
     if (display.phase == Phase::DownloadingArchive && display.totalBytes == 0) return std::nullopt;  // size not known yet
     const float fraction = std::clamp(display.fraction, 0.0f, 1.0f);
     return ProgressStep{kind, static_cast<int>(std::floor(fraction * 100))};
+}
+
+AssetsController* FindUpdateController() {
+    auto* launcher = Engine::GameObject::FindByName("Launcher");
+    return launcher ? launcher->GetComponent<AssetsController>() : nullptr;
 }
 
 RunProgress::~RunProgress() { EndLine(); }

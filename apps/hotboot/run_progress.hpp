@@ -16,6 +16,9 @@ struct ProgressStep {
 };
 std::optional<ProgressStep> ProgressOf(const AssetsController::Display& display);
 
+// The update controller of the update scene now loaded (on its "Launcher" object), or null.
+AssetsController* FindUpdateController();
+
 // Prints the update scene's progress: on a terminal one line redrawn in place, otherwise a line
 // "progress: KIND PERCENT% DONE/TOTAL bytes SPEED B/s" (files: "... N/M files") each time a further
 // tenth is reached, KIND being archive, unpack or files.

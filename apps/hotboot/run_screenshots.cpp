@@ -82,8 +82,7 @@ RunScreenshots::~RunScreenshots() {
 }
 
 void RunScreenshots::Follow() {
-    auto* launcher = Engine::GameObject::FindByName("Launcher");
-    auto* controller = launcher ? launcher->GetComponent<AssetsController>() : nullptr;
+    auto* controller = FindUpdateController();
     if (!controller || controller == _followed.Get()) return;
     _followed = controller;
     _phase = AssetsController::Phase::Idle;
