@@ -26,6 +26,8 @@ void SetError(std::string* error, const AtomicFile::Path& target, std::string_vi
     if (error) *error = "write " + target.string() + ": " + std::string(reason);
 }
 
+std::atomic<unsigned long long> temporaryCounter{0};
+
 std::filesystem::path TemporaryPath(const std::filesystem::path& target, unsigned long long number) {
     std::string name = target.filename().string().substr(0, kKeptNameBytes);
     name += kMarker;
@@ -56,9 +58,8 @@ std::optional<AtomicFile> AtomicFile::Begin(const Path& target, std::string* err
         SetError(error, target, "no file name");
         return std::nullopt;
     }
-    static std::atomic<unsigned long long> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Path temporary = TemporaryPath(target, ++counter);
+        Path temporary = TemporaryPath(target, ++temporaryCounter);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                               static_cast<mode_t>(permissions));
         if (fd >= 0) return AtomicFile(target, std::move(temporary), fd);
@@ -81,10 +82,12 @@ bool AtomicFile::Replace(const Path& target, std::span<const std::uint8_t> bytes
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : _target(std::move(other._target)),
       _temporary(std::move(other._temporary)),
+      _retired(std::move(other._retired)),
       _fd(other._fd),
       _size(other._size) {
     other._fd = -1;
     other._temporary.clear();
+    other._retired.clear();
 }
 
 AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
@@ -92,10 +95,12 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
         Discard();
         _target = std::move(other._target);
         _temporary = std::move(other._temporary);
+        _retired = std::move(other._retired);
         _fd = other._fd;
         _size = other._size;
         other._fd = -1;
         other._temporary.clear();
+        other._retired.clear();
     }
     return *this;
 }
@@ -109,6 +114,22 @@ void AtomicFile::Discard() {
     _fd = -1;
     if (!_temporary.empty()) ::unlink(_temporary.c_str());
     _temporary.clear();
+    ReleaseRetired();
+}
+
+void AtomicFile::PrepareCommit() {
+    if (_fd < 0) return;
+    // Only a head start: the write-out still completes on the system's own schedule.
+    ::sync_file_range(_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (!_retired.empty()) return;
+    // A target that is absent, or a file system without hard links, leaves the rename to free it.
+    Path retired = TemporaryPath(_target, ++temporaryCounter);
+    if (::link(_target.c_str(), retired.c_str()) == 0) _retired = std::move(retired);
+}
+
+void AtomicFile::ReleaseRetired() {
+    if (!_retired.empty()) ::unlink(_retired.c_str());
+    _retired.clear();
 }
 
 bool AtomicFile::Fail(std::string* error, int code) {

@@ -52,6 +52,12 @@ public:
     bool Commit(Durability durability, std::string* error = nullptr);
     // Removes the temporary; the target stays as it was.
     void Discard();
+    // Makes the Commit that follows cheap for the thread that calls it: starts writing the
+    // temporary out (the block allocation a rename over an existing file forces happens here) and
+    // keeps the target's current content under a second temporary name, so that the rename does not
+    // free it either. ReleaseRetired, on any thread, or the object's end frees the old content.
+    void PrepareCommit();
+    void ReleaseRetired();
 
     const Path& target() const { return _target; }
     const Path& temporaryPath() const { return _temporary; }
@@ -79,6 +85,7 @@ private:
 
     Path _target;
     Path _temporary;
+    Path _retired;  // a second name of the target's old content, from PrepareCommit
     int _fd = -1;
     std::uint64_t _size = 0;
 };

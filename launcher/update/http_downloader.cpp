@@ -7,6 +7,7 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
+#include "engine/player.hpp"
 #include "engine/platform/atomic_file.hpp"
 #include "engine/time.hpp"
 #include "engine/web/certificate_validation.hpp"
@@ -142,14 +143,36 @@ std::optional<std::string> HttpDownloader::Refusal(const FileInfo& file) const {
 }
 
 namespace {
-constexpr std::size_t kWriteBytes = 64 * 1024;
+// A body takes its worker longer (digest, write, block allocation) than the network takes to bring
+// it, so a few workers take the bodies in turn; what they hold waiting for the disk stays under a
+// few megabytes.
+constexpr std::size_t kStoreWorkers = 3;
+constexpr std::size_t kStoreQueueBytes = 8 * 1024 * 1024;
+// Bodies that arrived and wait for their worker at most: the next request waits beyond that.
+constexpr std::size_t kStoreDepth = 6;
+
+// Completes when the first of the two operations (either may be null) completes.
+std::shared_ptr<Engine::AsyncOperation> FirstDone(const std::shared_ptr<Engine::AsyncOperation>& a,
+                                                  const std::shared_ptr<Engine::AsyncOperation>& b) {
+    auto first = std::make_shared<Engine::AsyncOperation>();
+    auto complete = [weak = std::weak_ptr<Engine::AsyncOperation>(first)](Engine::AsyncOperation&) {
+        if (auto operation = weak.lock()) operation->Complete();
+    };
+    if (a) a->OnCompleted(complete);
+    if (b) b->OnCompleted(complete);
+    return first;
+}
 }  // namespace
 
-bool HttpDownloader::Body::Flush() {
-    if (unwritten->empty()) return storeError.empty();
-    const bool written = file && file->Write(*unwritten, &storeError);
-    unwritten->clear();
-    return written;
+bool HttpDownloader::MaySendNext(const std::deque<Arrived>& arrived) {
+    if (_stopped || fileQueue.empty() || arrived.size() >= kStoreDepth || Refusal(fileQueue.front())) return false;
+    // A failure sends the files behind it back to the queue, and so may a file at the last
+    // mismatch allowed (it changes the address): nothing goes out while one may be coming.
+    return std::none_of(arrived.begin(), arrived.end(), [this](const Arrived& entry) {
+        const FileInfo& file = entry.fetch.file;
+        const bool verified = file.md5 && !file.md5->empty();
+        return !entry.received || (verified && _mismatches[file.name] >= kMismatchLimit - 1);
+    });
 }
 
 HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
@@ -161,35 +184,11 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     fetch.request->stallTimeout = stallTimeoutSeconds;
     // Written to its temporary and hashed as it arrives: memory stays the same whatever the size.
     if (fetch.file.size) fetch.request->maxBodyBytes = *fetch.file.size;
-    auto body = std::make_shared<Body>();
-    body->verified = fetch.file.md5 && !fetch.file.md5->empty();
-    body->file = Engine::AtomicFile::Begin(std::filesystem::path(_config.localPath) / fetch.file.name,
-                                           &body->storeError, 0644);
-    // Whatever an abandoned body left there is not this one's.
-    _unwritten->clear();
-    if (_unwritten->capacity() < kWriteBytes) _unwritten->reserve(kWriteBytes);
-    body->unwritten = _unwritten;
-    fetch.request->SetBodyReceiver([body](std::string_view piece, std::string& error) {
-        if (!body->file) {
-            error = body->storeError;
-            return false;
-        }
-        if (body->unwritten->size() + piece.size() > kWriteBytes && !body->Flush()) {
-            error = body->storeError;
-            return false;
-        }
-        if (piece.size() >= kWriteBytes) {
-            if (!body->file->Write(piece, &body->storeError)) {
-                error = body->storeError;
-                return false;
-            }
-        } else {
-            body->unwritten->append(piece);
-        }
-        if (body->verified) body->digest.Update(piece);
-        return true;
-    });
-    fetch.body = std::move(body);
+    if (!_store) _store = std::make_unique<BodyStore>(kStoreWorkers, kStoreQueueBytes);
+    const bool verified = fetch.file.md5 && !fetch.file.md5->empty();
+    fetch.body = _store->Begin(std::filesystem::path(_config.localPath) / fetch.file.name, verified, 0644);
+    fetch.request->SetBodyReceiver(
+        [body = fetch.body](std::string_view piece, std::string& error) { return body->Append(piece, error); });
     _request = fetch.request;
     _currentDownloadedBytes = 0;
     _reset = false;
@@ -215,91 +214,116 @@ Engine::Routine HttpDownloader::Transfer() {
     if (_config.remoteUris.empty() && !fileQueue.empty())
         co_await CallOut(onError, std::string("no base address to download from"));
 
-    // The request for the next file is sent as soon as the current one has arrived, so that the
-    // digest check and the store overlap with the network; it is still one request in flight at a
-    // time, and the queue ends up as if the files were taken strictly one after the other.
-    std::optional<Fetch> prefetched;
-    auto returnPrefetched = [&] {
-        if (!prefetched) return;
-        prefetched->request->Abort();
-        fileQueue.push_front(std::move(prefetched->file));
-        prefetched.reset();
+    // The request for the next file goes out as soon as the one before has arrived, while the
+    // workers write and check the bodies that arrived (up to kStoreDepth of them): it is still one
+    // request in flight at a time, files are stored and reported strictly in queue order, and the
+    // queue ends up as if the files were taken one after the other.
+    std::optional<Fetch> inFlight;
+    std::deque<Arrived> arrived;
+    long long reportFrame = -1;
+    // What follows the file at the head, when it fails: back to the head of the queue, in order.
+    auto giveBack = [&] {
+        if (inFlight) {
+            inFlight->request->Abort();
+            fileQueue.push_front(std::move(inFlight->file));
+            inFlight.reset();
+        }
+        while (!arrived.empty()) {
+            arrived.back().fetch.body->Abandon();
+            fileQueue.push_front(std::move(arrived.back().fetch.file));
+            arrived.pop_back();
+        }
     };
 
-    while (!_stopped && !_config.remoteUris.empty() && (prefetched || !fileQueue.empty())) {
-        Fetch fetch;
-        if (prefetched) {
-            fetch = std::move(*prefetched);
-            prefetched.reset();
-        } else {
-            FileInfo file = std::move(fileQueue.front());
-            fileQueue.pop_front();
-            if (auto refusal = Refusal(file)) {
+    while (!_stopped && !_config.remoteUris.empty() && (inFlight || !arrived.empty() || !fileQueue.empty())) {
+        if (!inFlight && arrived.empty() && !fileQueue.empty()) {
+            if (auto refusal = Refusal(fileQueue.front())) {
+                const std::string address = AddressOf(fileQueue.front());
+                fileQueue.pop_front();
                 _remoteUriIndex = 0;
-                co_await CallOut(onError, *refusal + " (" + AddressOf(file) + ")");
+                co_await CallOut(onError, *refusal + " (" + address + ")");
                 break;
             }
-            fetch = Send(std::move(file));
         }
-        co_await fetch.operation;
-        const auto& request = fetch.request;
-        FileInfo& file = fetch.file;
+        if (!inFlight && MaySendNext(arrived)) {
+            FileInfo next = std::move(fileQueue.front());
+            fileQueue.pop_front();
+            inFlight = Send(std::move(next));
+        }
 
-        Body& body = *fetch.body;
-        // The rest of a body that arrived whole goes out before anything else arrives.
-        if (request->result() == Engine::WebRequestResult::Success) body.Flush();
-        body.unwritten->clear();
+        if (inFlight && inFlight->operation->isDone()) {
+            Arrived entry;
+            entry.received = inFlight->request->result() == Engine::WebRequestResult::Success;
+            const FileInfo& file = inFlight->file;
+            const bool verified = file.md5 && !file.md5->empty();
+            // The worker writes what is left, compares the digest and readies the file; an empty
+            // body has no digest.
+            entry.finished = inFlight->body->Finish(entry.received, verified ? file.md5 : std::nullopt);
+            entry.fetch = std::move(*inFlight);
+            inFlight.reset();
+            arrived.push_back(std::move(entry));
+            continue;
+        }
+        if (arrived.empty() || !arrived.front().finished->isDone()) {
+            std::shared_ptr<Engine::AsyncOperation> request, store;
+            if (inFlight) request = inFlight->operation;
+            if (!arrived.empty()) store = arrived.front().finished;
+            const auto first = FirstDone(request, store);
+            co_await first;
+            continue;
+        }
+        // A file of its own in each frame.
+        if (reportFrame == Engine::Time::frameCount()) {
+            if (auto* player = Engine::Player::Current()) player->RequestFrame();
+            co_await Engine::NextFrame{};
+            continue;
+        }
+
+        Arrived head = std::move(arrived.front());
+        arrived.pop_front();
+        FileInfo& file = head.fetch.file;
+        const auto& request = head.fetch.request;
+        const BodyStore::Outcome& outcome = head.finished->outcome();
+        std::string storeError = outcome.storeError;
         std::string errorText;  // of a failure at this address
-        if (body.storeError.empty() && request->result() == Engine::WebRequestResult::Success) {
-            // Not when this fetch could be the last mismatch allowed: that one changes the address.
-            if (!_stopped && !fileQueue.empty() && !Refusal(fileQueue.front()) &&
-                (!body.verified || _mismatches[file.name] < kMismatchLimit - 1)) {
-                FileInfo next = std::move(fileQueue.front());
-                fileQueue.pop_front();
-                prefetched = Send(std::move(next));
-            }
-            // An empty body has no digest.
-            std::optional<std::string> digest;
-            if (body.verified && body.file->size() > 0) digest = body.digest.HexDigest();
-            if (!body.verified || file.md5 == digest) {
-                if (body.file->Commit(Engine::AtomicFile::Durability::Unsynced, &body.storeError)) {
-                    if (!prefetched) _reset = true;
+        if (storeError.empty() && head.received) {
+            if (outcome.ready) {
+                if (head.finished->Commit(&storeError)) {
+                    if (!inFlight && arrived.empty()) _reset = true;
                     _downloadedBytes += request->downloadedBytes();
                     _currentDownloadedBytes = 0;
                     _lastDownloadedFile = file.name;
+                    reportFrame = Engine::Time::frameCount();
                     co_await CallOut(onGetFile);
-                    // Waiting for the next file's answer already takes the frame.
-                    if (!prefetched || prefetched->operation->isDone()) co_await Engine::NextFrame{};
                     continue;
                 }
             } else {
-                body.file.reset();
                 // Fetched again later from the same address, up to the limit: then it is a failure
                 // at this address like a transport error, so that the owner hears of it.
                 if (++_mismatches[file.name] < kMismatchLimit) {
                     fileQueue.push_back(std::move(file));
+                    if (auto* player = Engine::Player::Current()) player->RequestFrame();
                     co_await Engine::NextFrame{};
                     continue;
                 }
                 _mismatches[file.name] = 0;
-                errorText = "MD5 mismatch for " + file.name + " from " + fetch.address + " (expected " + *file.md5 +
-                            ", got " + digest.value_or("no digest") + ") " + std::to_string(kMismatchLimit) + " times";
+                errorText = "MD5 mismatch for " + file.name + " from " + head.fetch.address + " (expected " +
+                            *file.md5 + ", got " + outcome.digest.value_or("no digest") + ") " +
+                            std::to_string(kMismatchLimit) + " times";
             }
-        } else if (body.storeError.empty()) {
-            errorText = "cannot download " + file.name + " from " + fetch.address + ": " + request->error();
+        } else if (storeError.empty()) {
+            errorText = "cannot download " + file.name + " from " + head.fetch.address + ": " + request->error();
         }
+        if (!storeError.empty())
+            errorText = "cannot store " + file.name + " from " + head.fetch.address + ": " + storeError;
+        giveBack();
+        fileQueue.push_back(std::move(file));
         // The body could not be written: another address would not help.
-        if (!body.storeError.empty()) {
-            const std::string text = "cannot store " + file.name + " from " + fetch.address + ": " + body.storeError;
-            returnPrefetched();
-            fileQueue.push_back(std::move(file));
+        if (!storeError.empty()) {
             _remoteUriIndex = 0;
-            co_await CallOut(onError, text);
+            co_await CallOut(onError, errorText);
             break;
         }
-
-        returnPrefetched();
-        fileQueue.push_back(std::move(file));
         if (_remoteUriIndex < static_cast<std::int32_t>(_config.remoteUris.size()) - 1) {
             ++_remoteUriIndex;
             continue;
@@ -312,7 +336,7 @@ Engine::Routine HttpDownloader::Transfer() {
     // A callback above may have started a newer run that now owns the request, the sampler and the
     // counters.
     if (run != _runs) co_return;
-    returnPrefetched();
+    giveBack();
     _request.reset();
 
     Framework::Invocation::Cancel(_invokeID);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <memory>
@@ -9,19 +10,19 @@
 #include "engine/connection.hpp"
 #include "engine/lifetime.hpp"
 #include "engine/object.hpp"
-#include "engine/platform/atomic_file.hpp"
-#include "engine/platform/md5_digest.hpp"
 #include "engine/routine.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/core/empty.hpp"
+#include "launcher/update/body_store.hpp"
 #include "launcher/update/downloader_base.hpp"
 #include "launcher/update/http_config.hpp"
 
 // Fetches a queue of files one after the other from a list of base addresses, verifies each
 // against its MD5 digest and stores it under the local directory. Each body is written to its
-// temporary and hashed while it arrives, and refused once it grows past the size queued with it. A file that fails goes back to
-// the tail of the queue; a transport failure moves to the next base address, and one at the last
-// address ends the run with onError. Main thread only.
+// temporary and hashed while it arrives (on a store worker, so that the disk and the digest of one
+// file overlap with the network of the next), and refused once it grows past the size queued with
+// it. A file that fails goes back to the tail of the queue; a transport failure moves to the next
+// base address, and one at the last address ends the run with onError. Main thread only.
 class HttpDownloader final : public DownloaderBase {
 public:
     // A file whose body mismatches its digest this often in one run counts as a failed request.
@@ -55,32 +56,28 @@ public:
     bool running() const { return _running > 0; }
 
 private:
-    // Where a body goes while it arrives; shared with the request's body receiver.
-    struct Body {
-        std::optional<Engine::AtomicFile> file;
-        Engine::Md5Digest digest;
-        bool verified = false;   // the file has a digest to match
-        std::string storeError;  // why the body could not be written
-        // The pieces not written yet (the downloader's one buffer, shared by the bodies in turn:
-        // one arrives at a time), so that a file takes one write instead of one per piece.
-        std::shared_ptr<std::string> unwritten;
-        bool Flush();
-    };
     struct Fetch {
         Fetch() = default;
         Fetch(Fetch&&) = default;
         Fetch& operator=(Fetch&&) = default;
         // The temporary goes with the fetch, even while the finished request still holds the body.
         ~Fetch() {
-            if (body) body->file.reset();
+            if (body) body->Abandon();
         }
         FileInfo file;
         std::string address;
         std::shared_ptr<Engine::WebRequest> request;
         std::shared_ptr<Engine::WebRequestAsyncOperation> operation;
-        std::shared_ptr<Body> body;
+        std::shared_ptr<BodyStore::Body> body;
+    };
+    // A body that arrived (or whose request failed), in queue order, with its worker's outcome.
+    struct Arrived {
+        Fetch fetch;
+        std::shared_ptr<BodyStore::Finished> finished;
+        bool received = false;
     };
     Engine::Routine Transfer();
+    bool MaySendNext(const std::deque<Arrived>& arrived);
     // Sends the request for one file and makes it the request in flight.
     Fetch Send(FileInfo file);
     std::string AddressOf(const FileInfo& file) const;
@@ -101,7 +98,8 @@ private:
     int _running = 0;
     bool _leftoversRemoved = false;  // the first run removes the temporaries of ended processes
     std::map<std::string, int> _mismatches;  // per file name, within one run
-    std::shared_ptr<std::string> _unwritten = std::make_shared<std::string>();
+    // Writes, hashes and stores the bodies off the main thread; made by the first run.
+    std::unique_ptr<BodyStore> _store;
     int _runs = 0;  // numbers the runs: a run that a newer one replaced leaves the shared state alone
     // The transfer routine runs on the hidden host for as long as this downloader lives.
     Engine::Lifetime _lifetime;

@@ -185,8 +185,10 @@ bool Updator::CheckFreeSpace() {
     return false;
 }
 
+// On the scheduler's next tick: its next-frame calls come a tenth of a second later, an idle wait
+// between the answer and the transfer.
 void Updator::StartUpdate() {
-    Framework::Invocation::InvokeNextFrame(Engine::Action(weak_from_this(), [this] { UpdateProcess(); }));
+    Framework::Invocation::Invoke(Engine::Action(weak_from_this(), [this] { UpdateProcess(); }), 0.0f);
 }
 
 void Updator::UpdateProcess() {

@@ -90,6 +90,43 @@ TEST(AtomicFile, TheTargetChangesOnlyOnCommit) {
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
+// A prepared commit keeps the old content under a temporary's name until it is released, so a
+// reader that opened the old file and the sweeper of a later run both see only whole files.
+TEST(AtomicFile, PreparedCommitKeepsTheOldContentAsideUntilReleased) {
+    TempDir dir;
+    const auto target = dir / "f";
+    ASSERT_TRUE(Files::WriteAllText(target, "old"));
+    auto file = AtomicFile::Begin(target);
+    ASSERT_TRUE(file && file->Write("new"));
+    file->PrepareCommit();
+    EXPECT_EQ(Files::ReadAllText(target), "old");
+    ASSERT_TRUE(file->Commit(AtomicFile::Durability::Unsynced));
+    EXPECT_EQ(Files::ReadAllText(target), "new");
+    const auto names = NamesIn(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    const std::string aside = names[0] == "f" ? names[1] : names[0];
+    EXPECT_TRUE(AtomicFile::IsTemporaryName(aside)) << aside;
+    EXPECT_EQ(Files::ReadAllText(dir / aside), "old");
+    file->ReleaseRetired();
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"f"});
+
+    // Without a target nothing is kept; discarded, or gone without a commit, nothing stays either.
+    for (const bool existing : {false, true}) {
+        if (existing) {
+            ASSERT_TRUE(Files::WriteAllText(dir / "g", "old g"));
+        }
+        {
+            auto fresh = AtomicFile::Begin(dir / "g");
+            ASSERT_TRUE(fresh && fresh->Write("g"));
+            fresh->PrepareCommit();
+        }
+        EXPECT_EQ(NamesIn(dir.path()).size(), existing ? 2u : 1u) << existing;
+        if (existing) {
+            EXPECT_EQ(Files::ReadAllText(dir / "g"), "old g");
+        }
+    }
+}
+
 // What a killed process leaves is removed by the next sweep; what a running process (this one or
 // another) may still be writing, and every name of another shape, stays.
 TEST(AtomicFile, SweeperRemovesOnlyTheLeftoversOfEndedProcesses) {

@@ -502,6 +502,45 @@ TEST_F(HttpDownloaderTest, NextRequestOverlapsTheStoreAndGoesBackWhenTheStoreFai
 
 namespace {
 
+// Several bodies are checked and stored by the workers at once; a file failing behind some that
+// arrived before it still ends as if the files were taken one after the other: those before it
+// are stored and reported first, in order, the failed one goes to the tail, and the wire carries
+// no request that the one-by-one order would not have made.
+TEST_F(HttpDownloaderTest, FailuresAmongFilesInTheWorkersKeepTheOneByOneOrder) {
+    struct Case {
+        const char* what;
+        FaultRule fault;  // on /1/c at the first base
+        std::vector<std::string> firstBase, secondBase, stored;
+    };
+    const std::vector<Case> cases = {
+        {"transport failure", FaultRule::Status(500, "", 1),
+         {"/1/a", "/1/b", "/1/c"}, {"/1/d", "/1/e", "/1/c"}, {"a", "b", "d", "e", "c"}},
+        {"digest mismatch once", FaultRule::Of(Fault::CorruptBody, 1),
+         {"/1/a", "/1/b", "/1/c", "/1/d", "/1/e", "/1/c"}, {}, {"a", "b", "d", "e", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultServer first, second;
+        stored.clear();
+        errors.clear();
+        auto downloader = Make({first.baseUrl(), second.baseUrl()});
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            const std::string body(70000, name[0]);
+            first.AddFile(std::string("/1/") + name, body);
+            second.AddFile(std::string("/1/") + name, body);
+            downloader->AddToDownloadQueue(name, "1", Md5(body));
+        }
+        first.SetFault("/1/c", c.fault);
+        downloader->Start();
+        RunToEnd(*downloader);
+        EXPECT_EQ(Paths(first), c.firstBase);
+        EXPECT_EQ(Paths(second), c.secondBase);
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        for (const char* name : {"a", "b", "c", "d", "e"}) EXPECT_EQ(Stored(name), std::string(70000, name[0]));
+    }
+}
+
 TEST_F(HttpDownloaderTest, StalledServerFailsTheRequestInsteadOfHoldingTheQueue) {
     HttpDownloader::stallTimeoutSeconds = 1;
     auto downloader = Make({a.baseUrl()});
