@@ -265,6 +265,7 @@ Engine::Routine HttpDownloader::Transfer() {
             continue;
         }
         if (arrived.empty() || !arrived.front().finished->isDone()) {
+            // Named first: GCC 12 miscompiles conditional operands inside a co_await expression.
             std::shared_ptr<Engine::AsyncOperation> request, store;
             if (inFlight) request = inFlight->operation;
             if (!arrived.empty()) store = arrived.front().finished;
