@@ -145,8 +145,10 @@ TEST_F(BodyStoreThreadTest, AbandonedBodiesAndAGoingStoreLeaveNoTemporary) {
     std::shared_ptr<BodyStore::Body> survivor;
     {
         BodyStore store(2, 1 << 20);
+        // More than one write, so the worker opens the temporary; abandoned once it has.
         auto midway = store.Begin(dir.path() / "f", true, 0644);
-        ASSERT_TRUE(midway->Append(std::string(100000, 'a'), error));
+        ASSERT_TRUE(midway->Append(std::string(300000, 'a'), error));
+        ASSERT_TRUE(player.RunUntil([&] { return NamesIn(dir.path()).size() == 2; }, 20));
         midway->Abandon();
         EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"f"}) << "abandoning waits for the worker";
 
@@ -165,7 +167,8 @@ TEST_F(BodyStoreThreadTest, AbandonedBodiesAndAGoingStoreLeaveNoTemporary) {
         EXPECT_EQ(TestSupport::ReadFile(dir.path() / "f"), "old");
 
         survivor = store.Begin(dir.path() / "f", true, 0644);
-        ASSERT_TRUE(survivor->Append(std::string(100000, 'b'), error));
+        ASSERT_TRUE(survivor->Append(std::string(300000, 'b'), error));
+        ASSERT_TRUE(player.RunUntil([&] { return NamesIn(dir.path()).size() == 2; }, 20));
     }
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"f"}) << "the store's end drops what it held";
     EXPECT_EQ(TestSupport::ReadFile(dir.path() / "f"), "old");
