@@ -228,15 +228,6 @@ void BodyStore::Shared::Work(Lane& lane) {
         }
         room.notify_all();
     }
-    // Going: what is still queued is dropped with its temporaries.
-    while (!lane.tasks.empty()) {
-        Task task = std::move(lane.tasks.front());
-        lane.tasks.pop_front();
-        if (task.state) {
-            task.state->file.reset();
-            task.state->dropped = true;
-        }
-    }
 }
 
 bool BodyStore::Finished::Commit(std::string* error) {
@@ -282,7 +273,8 @@ BodyStore::~BodyStore() {
     for (auto& thread : _shared->threads) thread.join();
     std::lock_guard lock(_shared->mutex);
     _shared->closed = true;
-    // The workers are gone: what the bodies still hold goes here.
+    // The workers are gone: what is still queued, and what the bodies still hold, goes here.
+    for (auto& lane : _shared->lanes) lane->tasks.clear();
     for (const auto& begun : _shared->begun) {
         if (auto state = begun.lock(); state && !state->dropped) {
             state->file.reset();

@@ -151,6 +151,14 @@ constexpr std::size_t kStoreQueueBytes = 8 * 1024 * 1024;
 // Bodies that arrived and wait for their worker at most: the next request waits beyond that.
 constexpr std::size_t kStoreDepth = 6;
 
+bool Verified(const DownloaderBase::FileInfo& file) { return file.md5 && !file.md5->empty(); }
+
+// The next frame, asked for at once so that the frame rate cap does not pace the files.
+Engine::NextFrame NextFrameAtOnce() {
+    if (auto* player = Engine::Player::Current()) player->RequestFrame();
+    return {};
+}
+
 // Completes when the first of the two operations (either may be null) completes.
 std::shared_ptr<Engine::AsyncOperation> FirstDone(const std::shared_ptr<Engine::AsyncOperation>& a,
                                                   const std::shared_ptr<Engine::AsyncOperation>& b) {
@@ -170,8 +178,7 @@ bool HttpDownloader::MaySendNext(const std::deque<Arrived>& arrived) {
     // mismatch allowed (it changes the address): nothing goes out while one may be coming.
     return std::none_of(arrived.begin(), arrived.end(), [this](const Arrived& entry) {
         const FileInfo& file = entry.fetch.file;
-        const bool verified = file.md5 && !file.md5->empty();
-        return !entry.received || (verified && _mismatches[file.name] >= kMismatchLimit - 1);
+        return !entry.received || (Verified(file) && _mismatches[file.name] >= kMismatchLimit - 1);
     });
 }
 
@@ -185,8 +192,8 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     // Written to its temporary and hashed as it arrives: memory stays the same whatever the size.
     if (fetch.file.size) fetch.request->maxBodyBytes = *fetch.file.size;
     if (!_store) _store = std::make_unique<BodyStore>(kStoreWorkers, kStoreQueueBytes);
-    const bool verified = fetch.file.md5 && !fetch.file.md5->empty();
-    fetch.body = _store->Begin(std::filesystem::path(_config.localPath) / fetch.file.name, verified, 0644);
+    fetch.body =
+        _store->Begin(std::filesystem::path(_config.localPath) / fetch.file.name, Verified(fetch.file), 0644);
     fetch.request->SetBodyReceiver(
         [body = fetch.body](std::string_view piece, std::string& error) { return body->Append(piece, error); });
     _request = fetch.request;
@@ -255,10 +262,9 @@ Engine::Routine HttpDownloader::Transfer() {
             Arrived entry;
             entry.received = inFlight->request->result() == Engine::WebRequestResult::Success;
             const FileInfo& file = inFlight->file;
-            const bool verified = file.md5 && !file.md5->empty();
             // The worker writes what is left, compares the digest and readies the file; an empty
             // body has no digest.
-            entry.finished = inFlight->body->Finish(entry.received, verified ? file.md5 : std::nullopt);
+            entry.finished = inFlight->body->Finish(entry.received, Verified(file) ? file.md5 : std::nullopt);
             entry.fetch = std::move(*inFlight);
             inFlight.reset();
             arrived.push_back(std::move(entry));
@@ -275,8 +281,7 @@ Engine::Routine HttpDownloader::Transfer() {
         }
         // A file of its own in each frame.
         if (reportFrame == Engine::Time::frameCount()) {
-            if (auto* player = Engine::Player::Current()) player->RequestFrame();
-            co_await Engine::NextFrame{};
+            co_await NextFrameAtOnce();
             continue;
         }
 
@@ -303,8 +308,7 @@ Engine::Routine HttpDownloader::Transfer() {
                 // at this address like a transport error, so that the owner hears of it.
                 if (++_mismatches[file.name] < kMismatchLimit) {
                     fileQueue.push_back(std::move(file));
-                    if (auto* player = Engine::Player::Current()) player->RequestFrame();
-                    co_await Engine::NextFrame{};
+                    co_await NextFrameAtOnce();
                     continue;
                 }
                 _mismatches[file.name] = 0;
