@@ -9,11 +9,13 @@
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "engine/platform/atomic_file.hpp"
+#include "engine/platform/printable.hpp"
 #include "engine/time.hpp"
 #include "engine/web/certificate_validation.hpp"
 #include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/net/http_request.hpp"
+#include "launcher/update/manifest_check.hpp"
 
 namespace {
 
@@ -115,14 +117,6 @@ void HttpDownloader::CalcSpeed() {
 
 namespace {
 
-// A name that is not a plain file name would be stored outside the local directory; a
-// temporary's name never names a stored file, so the sweeper cannot take one for a leftover.
-bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos &&
-           !Engine::AtomicFile::IsTemporaryName(name);
-}
-
 // A version is one segment of the address: it may not leave its place in the path.
 bool IsPlainSegment(const std::string& version) {
     return !version.empty() && version != "." && version != ".." &&
@@ -136,9 +130,13 @@ bool IsPlainSegment(const std::string& version) {
 }  // namespace
 
 std::optional<std::string> HttpDownloader::Refusal(const FileInfo& file) const {
-    if (!IsPlainFileName(file.name)) return "refused file name \"" + file.name + "\": not a plain file name";
+    // A name that is not a plain file name would be stored outside the local directory; a
+    // temporary's name never names a stored file, so the sweeper cannot take one for a leftover.
+    if (!ManifestCheck::IsStorableName(file.name))
+        return "refused file name \"" + Engine::Printable(file.name) + "\": not a plain file name";
     if (!IsPlainSegment(file.version))
-        return "refused version \"" + file.version + "\" of " + file.name + ": not a plain address segment";
+        return "refused version \"" + Engine::Printable(file.version) + "\" of " + Engine::Printable(file.name) +
+               ": not a plain address segment";
     return std::nullopt;
 }
 
@@ -149,7 +147,7 @@ namespace {
 constexpr std::size_t kStoreWorkers = 3;
 constexpr std::size_t kStoreQueueBytes = 8 * 1024 * 1024;
 // Bodies that arrived and wait for their worker at most: the next request waits beyond that.
-constexpr std::size_t kStoreDepth = 6;
+constexpr std::size_t kStoreDepth = HttpDownloader::kFilesInFlight - 1;
 
 bool Verified(const DownloaderBase::FileInfo& file) { return file.md5 && !file.md5->empty(); }
 
@@ -186,7 +184,7 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     Fetch fetch;
     fetch.address = AddressOf(file);
     fetch.file = std::move(file);
-    if (debugable) Engine::Debug::Log(fetch.address);
+    if (debugable) Engine::Debug::Log(Engine::Printable(fetch.address));
     fetch.request = Engine::WebRequest::Get(fetch.address);
     fetch.request->stallTimeout = stallTimeoutSeconds;
     // Written to its temporary and hashed as it arrives: memory stays the same whatever the size.
@@ -245,7 +243,7 @@ Engine::Routine HttpDownloader::Transfer() {
     while (!_stopped && !_config.remoteUris.empty() && (inFlight || !arrived.empty() || !fileQueue.empty())) {
         if (!inFlight && arrived.empty() && !fileQueue.empty()) {
             if (auto refusal = Refusal(fileQueue.front())) {
-                const std::string address = AddressOf(fileQueue.front());
+                const std::string address = Engine::Printable(AddressOf(fileQueue.front()));
                 fileQueue.pop_front();
                 _remoteUriIndex = 0;
                 co_await CallOut(onError, *refusal + " (" + address + ")");
@@ -312,15 +310,18 @@ Engine::Routine HttpDownloader::Transfer() {
                     continue;
                 }
                 _mismatches[file.name] = 0;
-                errorText = "MD5 mismatch for " + file.name + " from " + head.fetch.address + " (expected " +
+                errorText = "MD5 mismatch for " + Engine::Printable(file.name) + " from " +
+                            Engine::Printable(head.fetch.address) + " (expected " +
                             *file.md5 + ", got " + outcome.digest.value_or("no digest") + ") " +
                             std::to_string(kMismatchLimit) + " times";
             }
         } else if (storeError.empty()) {
-            errorText = "cannot download " + file.name + " from " + head.fetch.address + ": " + request->error();
+            errorText = "cannot download " + Engine::Printable(file.name) + " from " +
+                        Engine::Printable(head.fetch.address) + ": " + Engine::Printable(request->error());
         }
         if (!storeError.empty())
-            errorText = "cannot store " + file.name + " from " + head.fetch.address + ": " + storeError;
+            errorText = "cannot store " + Engine::Printable(file.name) + " from " +
+                        Engine::Printable(head.fetch.address) + ": " + Engine::Printable(storeError);
         giveBack();
         fileQueue.push_back(std::move(file));
         // The body could not be written: another address would not help.

@@ -1,5 +1,7 @@
 #include "launcher/update/http_downloader.hpp"
 
+#include "engine/platform/printable.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -252,7 +254,8 @@ TEST_F(HttpDownloaderTest, RefusesNamesThatLeaveTheLocalDirectory) {
         downloader->Start();
         RunToEnd(*downloader);
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("\"" + name + "\""), std::string::npos) << errors[0];
+        // Escaped as every name from outside is in a line.
+        EXPECT_NE(errors[0].find("\"" + Engine::Printable(name) + "\""), std::string::npos) << errors[0];
         EXPECT_EQ(downloader->remain(), 1) << "the refused name is dropped, the rest stays queued";
     }
     EXPECT_EQ(a.RequestCount(), 0);
