@@ -266,7 +266,7 @@ std::optional<Packages> CheckZipAssets::ReadArchiveManifest(std::string* error) 
     auto bytes = ZipHelper::ReadEntry(savePath, std::string(ArchiveManifestName), ManifestCheck::MaxBytes, error);
     if (!bytes) return std::nullopt;
     try {
-        zipfileDB = ManifestCheck::Parse(*bytes, "the manifest \"zipfile\" of " + savePath);
+        zipfileDB = ManifestCheck::Parse(*bytes, "the manifest \"zipfile\" of " + savePath, DownloadUtility::dbFile());
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return std::nullopt;

@@ -26,6 +26,10 @@ bool ManifestCheck::IsStorableName(std::string_view name) {
            !Engine::AtomicFile::IsTemporaryName(name);
 }
 
+bool ManifestCheck::IsOwnFile(std::string_view name, std::string_view manifestName) {
+    return name == "tmp" || name == "zipfile" || name == "zipFile.zip" || name == manifestName;
+}
+
 std::size_t ManifestCheck::CountFiles(std::span<const std::uint8_t> bytes) {
     CodedInputStream input(bytes);
     std::size_t count = 0;
@@ -53,7 +57,8 @@ std::size_t ManifestCheck::CountFiles(std::span<const std::uint8_t> bytes) {
     return count;
 }
 
-Packages ManifestCheck::Parse(std::span<const std::uint8_t> bytes, const std::string& source) {
+Packages ManifestCheck::Parse(std::span<const std::uint8_t> bytes, const std::string& source,
+                              std::string_view manifestName) {
     if (bytes.size() > MaxBytes)
         throw Refused(source + ": " + std::to_string(bytes.size()) + " bytes, more than the " +
                       std::to_string(MaxBytes) + " a manifest may take");
@@ -62,7 +67,7 @@ Packages ManifestCheck::Parse(std::span<const std::uint8_t> bytes, const std::st
             throw Refused(source + ": " + std::to_string(files) + " file entries, more than the " +
                           std::to_string(MaxFiles) + " a manifest may list");
         Packages manifest = Packages::Parser.ParseFrom(bytes);
-        if (auto problem = Problem(manifest)) throw Refused(source + ": " + *problem);
+        if (auto problem = Problem(manifest, manifestName)) throw Refused(source + ": " + *problem);
         return manifest;
     } catch (const Framework::Protobuf::InvalidProtocolBufferException& e) {
         throw Framework::Protobuf::InvalidProtocolBufferException(source + ": " + e.what());
@@ -74,15 +79,17 @@ Packages ManifestCheck::Load(const std::filesystem::path& path) {
     // A longer file is refused unread.
     auto bytes = Engine::Files::ReadAtMost(path, MaxBytes, &error);
     if (!bytes) throw std::runtime_error(Engine::Printable(error));
-    return Parse(*bytes, Engine::Printable(path.string()));
+    return Parse(*bytes, Engine::Printable(path.string()), path.filename().string());
 }
 
-std::optional<std::string> ManifestCheck::Problem(const Packages& manifest) {
+std::optional<std::string> ManifestCheck::Problem(const Packages& manifest, std::string_view manifestName) {
     std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>> seen;  // name: package, md5
     for (const auto& [pkgName, package] : manifest.pkgs) {
         for (const auto& [name, asset] : package.assets) {
             if (!IsStorableName(name))
                 return "package " + Quoted(pkgName) + " lists " + Quoted(name) + ", which is no plain file name";
+            if (IsOwnFile(name, manifestName))
+                return "package " + Quoted(pkgName) + " lists " + Quoted(name) + ", one of the client's own files";
             const auto [first, inserted] = seen.try_emplace(name, pkgName, asset.md5);
             if (!inserted && first->second.second != asset.md5)
                 return Quoted(name) + " is listed with two digests, " + Quoted(first->second.second) + " in package " +

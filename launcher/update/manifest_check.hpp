@@ -31,18 +31,25 @@ public:
     // A plain file name: not empty, not "." or "..", no separator or NUL, and not shaped like a
     // temporary of the store (whose leftovers are swept).
     static bool IsStorableName(std::string_view name);
+    // The client's own files beside the stored ones ("tmp", "zipfile", "zipFile.zip" and the
+    // manifest's file `manifestName`), which a listed file would replace.
+    static bool IsOwnFile(std::string_view name, std::string_view manifestName);
 
     // The file entries the encoding holds (map entries of every package, repeated keys included),
     // counted on the wire. Throws InvalidProtocolBufferException for bytes that are no manifest.
     static std::size_t CountFiles(std::span<const std::uint8_t> bytes);
 
-    // Parses a manifest from outside within the bounds and checks its names. Throws Refused or
-    // InvalidProtocolBufferException; `source` names it in the message.
-    static Framework::Vcs::Packages Parse(std::span<const std::uint8_t> bytes, const std::string& source);
-    // The same for a file; a file that cannot be read throws std::runtime_error.
+    // Parses a manifest from outside within the bounds and checks its names (the manifest's file
+    // being `manifestName`). Throws Refused or InvalidProtocolBufferException; `source` names it in
+    // the message.
+    static Framework::Vcs::Packages Parse(std::span<const std::uint8_t> bytes, const std::string& source,
+                                          std::string_view manifestName);
+    // The same for a file, which is the manifest's file; one that cannot be read throws
+    // std::runtime_error.
     static Framework::Vcs::Packages Load(const std::filesystem::path& path);
 
-    // Why the manifest cannot be acted on, or nullopt: a name that is not storable, or one name
-    // listed with two digests (only one content can be stored under it).
-    static std::optional<std::string> Problem(const Framework::Vcs::Packages& manifest);
+    // Why the manifest cannot be acted on, or nullopt: a name that is not storable or is one of the
+    // client's own files, or one name listed with two digests (only one content can be stored
+    // under it).
+    static std::optional<std::string> Problem(const Framework::Vcs::Packages& manifest, std::string_view manifestName);
 };

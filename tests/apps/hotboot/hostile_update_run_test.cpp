@@ -273,6 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "lists \"a\\x00b\", which is no plain file name"},
         HostileCase{"TemporaryName", ListInManifest("base", "f0.bundle.~tmp-1-1"), 2, true,
                     "which is no plain file name"},
+        HostileCase{"NameOfTheLocalManifest", ListInManifest("og", "tmp"), 2, true,
+                    "lists \"tmp\", one of the client's own files"},
         HostileCase{"ControlCharactersInANameAreEscaped", ListInManifest("base", "evil\x1b[2J\r.bundle"), 2, true,
                     "cannot download evil\\x1b[2J\\r.bundle from"},
         HostileCase{"ManifestLongerThanItsBound",
