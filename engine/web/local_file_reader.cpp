@@ -54,7 +54,7 @@ LocalFileReader::Streamed StreamPlainFile(const std::string& path, const LocalFi
     return result;
 }
 
-LocalFileReader::Streamed StreamZipEntry(const std::string& package, std::string entry,
+LocalFileReader::Streamed StreamZipEntry(const std::string& package, const std::string& entry,
                                          const LocalFileReader::PieceReader& reader) {
     LocalFileReader::Streamed result;
     int error = 0;

@@ -14,6 +14,7 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/platform/md5_digest.hpp"
 #include "engine/platform/player_prefs.hpp"
 #include "engine/time.hpp"
 #include "engine/web/web_request.hpp"
@@ -21,8 +22,6 @@
 #include "launcher/update/disk_space.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "launcher/update/manifest_check.hpp"
-#include "engine/platform/md5_digest.hpp"
-#include "engine/platform/printable.hpp"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "engine/platform/atomic_file.hpp"
-#include "engine/platform/printable.hpp"
 #include "engine/time.hpp"
 #include "engine/web/certificate_validation.hpp"
 #include "framework/core/exec.hpp"
@@ -133,10 +132,9 @@ std::optional<std::string> HttpDownloader::Refusal(const FileInfo& file) const {
     // A name that is not a plain file name would be stored outside the local directory; a
     // temporary's name never names a stored file, so the sweeper cannot take one for a leftover.
     if (!ManifestCheck::IsStorableName(file.name))
-        return "refused file name \"" + Engine::Printable(file.name) + "\": not a plain file name";
+        return "refused file name \"" + file.name + "\": not a plain file name";
     if (!IsPlainSegment(file.version))
-        return "refused version \"" + Engine::Printable(file.version) + "\" of " + Engine::Printable(file.name) +
-               ": not a plain address segment";
+        return "refused version \"" + file.version + "\" of " + file.name + ": not a plain address segment";
     return std::nullopt;
 }
 
@@ -184,7 +182,7 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     Fetch fetch;
     fetch.address = AddressOf(file);
     fetch.file = std::move(file);
-    if (debugable) Engine::Debug::Log(Engine::Printable(fetch.address));
+    if (debugable) Engine::Debug::Log(fetch.address);
     fetch.request = Engine::WebRequest::Get(fetch.address);
     fetch.request->stallTimeout = stallTimeoutSeconds;
     // Written to its temporary and hashed as it arrives: memory stays the same whatever the size.
@@ -243,7 +241,7 @@ Engine::Routine HttpDownloader::Transfer() {
     while (!_stopped && !_config.remoteUris.empty() && (inFlight || !arrived.empty() || !fileQueue.empty())) {
         if (!inFlight && arrived.empty() && !fileQueue.empty()) {
             if (auto refusal = Refusal(fileQueue.front())) {
-                const std::string address = Engine::Printable(AddressOf(fileQueue.front()));
+                const std::string address = AddressOf(fileQueue.front());
                 fileQueue.pop_front();
                 _remoteUriIndex = 0;
                 co_await CallOut(onError, *refusal + " (" + address + ")");
@@ -310,18 +308,15 @@ Engine::Routine HttpDownloader::Transfer() {
                     continue;
                 }
                 _mismatches[file.name] = 0;
-                errorText = "MD5 mismatch for " + Engine::Printable(file.name) + " from " +
-                            Engine::Printable(head.fetch.address) + " (expected " +
+                errorText = "MD5 mismatch for " + file.name + " from " + head.fetch.address + " (expected " +
                             *file.md5 + ", got " + outcome.digest.value_or("no digest") + ") " +
                             std::to_string(kMismatchLimit) + " times";
             }
         } else if (storeError.empty()) {
-            errorText = "cannot download " + Engine::Printable(file.name) + " from " +
-                        Engine::Printable(head.fetch.address) + ": " + Engine::Printable(request->error());
+            errorText = "cannot download " + file.name + " from " + head.fetch.address + ": " + request->error();
         }
         if (!storeError.empty())
-            errorText = "cannot store " + Engine::Printable(file.name) + " from " +
-                        Engine::Printable(head.fetch.address) + ": " + Engine::Printable(storeError);
+            errorText = "cannot store " + file.name + " from " + head.fetch.address + ": " + storeError;
         giveBack();
         fileQueue.push_back(std::move(file));
         // The body could not be written: another address would not help.

@@ -307,9 +307,11 @@ Packages Updator::WithoutRecordsBeingReplaced() const {
 void Updator::OnGetFileError(const std::string& err) {
     _transferring = false;
     RecordStoredFiles();
-    D::LogError("OnGetFileError:" + err);
-    RD::Log("OnGetFileError:" + err);
-    Debug::LogError("OnGetFileError " + err);
+    // The text names files of the manifest: escaped, it cannot split a line or steer a terminal.
+    const std::string printable = Engine::Printable(err);
+    D::LogError("OnGetFileError:" + printable);
+    RD::Log("OnGetFileError:" + printable);
+    Debug::LogError("OnGetFileError " + printable);
     auto self = weak_from_this();
     AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry),
              Engine::Action(self, [this] { StartTransfer(); }), Engine::Action(&Updator::QuitGame)});

@@ -122,7 +122,7 @@ public:
     // The files written so far, in archive order.
     std::vector<std::string> TakeWritten() { return std::move(_written); }
 
-    // Writes entry `index`, calling `onChunk(bytes)` after every buffer written; when that answers
+    // Writes entry `index`, calling `onChunk(bytes)` after every buffer read; when that answers
     // false the entry is dropped (its temporary removed) and the step is Stopped.
     Step Extract(std::uint64_t index, std::size_t bufferSize, const std::function<bool(std::size_t)>& onChunk,
                  std::string& error, Refusal& refused) {
@@ -244,7 +244,7 @@ namespace {
 struct WorkerReport {
     std::atomic<std::uint64_t> processedBytes{0};
     std::atomic<bool> done{false};
-    std::mutex mutex;  // guards the two below
+    std::mutex mutex;  // guards the three below
     std::vector<std::pair<std::string, std::string>> refused;  // entry name, reason, in archive order
     std::string error;                                          // set before `done` when it failed
     std::vector<std::string> written;                           // set before `done`

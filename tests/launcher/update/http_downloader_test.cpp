@@ -1,7 +1,5 @@
 #include "launcher/update/http_downloader.hpp"
 
-#include "engine/platform/printable.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -254,8 +252,7 @@ TEST_F(HttpDownloaderTest, RefusesNamesThatLeaveTheLocalDirectory) {
         downloader->Start();
         RunToEnd(*downloader);
         ASSERT_EQ(errors.size(), 1u);
-        // Escaped as every name from outside is in a line.
-        EXPECT_NE(errors[0].find("\"" + Engine::Printable(name) + "\""), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("\"" + name + "\""), std::string::npos) << errors[0];
         EXPECT_EQ(downloader->remain(), 1) << "the refused name is dropped, the rest stays queued";
     }
     EXPECT_EQ(a.RequestCount(), 0);
