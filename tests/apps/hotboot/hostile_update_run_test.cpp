@@ -35,9 +35,10 @@ using UpdateBuild::Lines;
 namespace fs = std::filesystem;
 
 const std::string kFailedQuestion = "question: 下载失败，请稍后再试 [重试]";
-// Far above what a run takes, far below what the faults cost before they were bounded (hundreds of
-// megabytes for the manifest of tiny entries, the whole endless body for the archive).
-constexpr long kPeakBoundKiB = 1024 * 1024;
+// What a hostile run may take beyond the normal start that follows it: far above the manifest it
+// reads (16 MiB at most), far below what the manifest of tiny entries took before it was bounded.
+// Both peaks include what the child shared with this process at the fork, which cancels out.
+constexpr long kExcessBoundKiB = 128 * 1024;
 
 // Bytes that do not compress.
 std::string Noise(std::size_t size, std::uint32_t seed) {
@@ -236,7 +237,6 @@ TEST_P(HostileCdnTest, EndsInTheQuestionOrOneLineAndTheNextStartInstallsTheRelea
     const auto hostile = Run({"--answer", "confirm"});
     EXPECT_EQ(hostile.exitCode, c.exitCode) << hostile.out << hostile.err;
     EXPECT_FALSE(hostile.timedOut);
-    EXPECT_LT(hostile.peakRssKiB, kPeakBoundKiB);
     const auto questions = Lines(hostile.out, "question: ");
     if (c.asksToRetry) {
         ASSERT_FALSE(questions.empty()) << hostile.out;
@@ -259,6 +259,7 @@ TEST_P(HostileCdnTest, EndsInTheQuestionOrOneLineAndTheNextStartInstallsTheRelea
     const auto next = Run({"--yes"});
     ASSERT_EQ(next.exitCode, 0) << next.out << next.err;
     ExpectPublishedReleaseInstalled();
+    EXPECT_LT(hostile.peakRssKiB - next.peakRssKiB, kExcessBoundKiB);
 }
 
 INSTANTIATE_TEST_SUITE_P(
