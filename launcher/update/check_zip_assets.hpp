@@ -15,7 +15,8 @@
 // zipFile.zip, resuming with a byte range from where the file on disk ends and falling back along
 // the base addresses, and merges the archive's manifest "zipfile" into the local manifest once it
 // has been unpacked. The body is appended to the file as it arrives, so a transfer cut off keeps
-// what it received. Main thread; handlers may be added from any thread.
+// what it received, and never past the announced size. Main thread; handlers may be added from any
+// thread.
 class CheckZipAssets {
 public:
     static constexpr std::string_view ArchiveName = "zipFile.zip";
