@@ -233,6 +233,12 @@ RuntimeConfiguration RuntimeConfiguration::Parse(std::string_view text, std::str
         {"dbFile", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.dbFile); }},
         {"versionUrl", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.versionUrl); }},
         {"urls", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.urls); }},
+        {"requestTimeout",
+         [&](const Json& v, const std::string& f) {
+             reader.Read(v, f, c.requestTimeout);
+             // No limit at all would let a server that never answers hold the start.
+             if (c.requestTimeout < 1) reader.Fail(f, "must be at least 1 second");
+         }},
         {"bools", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.bools); }},
         {"ints", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.ints); }},
         {"strings", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.strings); }},

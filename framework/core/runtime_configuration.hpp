@@ -57,6 +57,8 @@ public:
     // Where bundle files live and how their names map; defined in asset_configuration.hpp.
     class AssetConfiguration;
 
+    static constexpr std::int32_t kDefaultRequestTimeout = 60;
+
     RuntimeConfiguration();
 
     Platform platform = Platform::Windows;
@@ -77,6 +79,10 @@ public:
     std::optional<std::string> dbFile;
     std::optional<std::string> versionUrl;
     std::vector<std::string> urls;
+    // Seconds the launcher's own requests may take before they count as failed: the fetch of
+    // "versions.json", the archive's HEAD, the version service, the announcement and the intranet
+    // check. The default is as long as the file downloader waits for a stalled body.
+    std::int32_t requestTimeout = kDefaultRequestTimeout;
     std::vector<BoolVal> bools;
     std::vector<IntVal> ints;
     std::vector<StringVal> strings;
