@@ -235,12 +235,16 @@ TEST_F(FetchTest, AWellFormedEntryWithEveryMemberIsHeld) {
                 "appuri": "market://x", "announcement": "", "weburl": "w", "guideEnable": -3, "updateEnabled": false,
                 "codeExchangeEnabled": true, "notifyUrl": "n", "sdkUrl": "s", "scriptVideoEnabled": true,
                 "drawAnimSwitch": false, "localTime": 5, "activeImageId": 6, "runmarquee": "r", "canReport": 1,
-                "checkMaintaince": false, "gameOwn": {"any": ["thing", 1]}}})");
+                "checkMaintaince": false, "gameOwn": {"any": ["thing", 1]}, "padding": ")" +
+                 std::string(100000, 'p') + R"("}})");
     Game::GetRemoteConfiguration();
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(done, 1);
     EXPECT_EQ(Game::zipVersion, "2147483647");
     EXPECT_FALSE(Game::updateEnabled());
+    // The document goes to the log as an excerpt.
+    EXPECT_TRUE(std::all_of(log.begin(), log.end(), [](const std::string& l) { return l.size() < 1024; }));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.ends_with(" bytes)"); }));
 }
 
 // A server that accepts and never answers: each request gives up at the runtime configuration's

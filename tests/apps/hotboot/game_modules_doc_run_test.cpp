@@ -66,7 +66,10 @@ TEST(GameModulesDocumentTest, TheTenLineExampleRunsAsWritten) {
 
     // Without the renderer the loader loads neither module, and says which one is missing.
     fs::remove(work / "package" / "PelcarRenderer.dll");
-    TestSupport::BackgroundProcess server({TestSupport::HotbootBinary(), "serve", (work / "cdn").string(), "--port", port});
+    // On a port of its own: the script's server may still be going away.
+    const std::string again = std::to_string(TestSupport::FreeLoopbackPort());
+    WriteFile(work / "build.json", Replaced(ReadFile(work / "build.json"), "127.0.0.1:" + port, "127.0.0.1:" + again));
+    TestSupport::BackgroundProcess server({TestSupport::HotbootBinary(), "serve", (work / "cdn").string(), "--port", again});
     ASSERT_NE(server.ReadLine().find(" at http"), std::string::npos);
     const auto alone = TestSupport::RunProcess({TestSupport::HotbootBinary(), "run", "--build", (work / "build.json").string(),
                                                 "--package", (work / "package").string(), "--data",
