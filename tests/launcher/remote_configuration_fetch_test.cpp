@@ -250,7 +250,7 @@ TEST_F(FetchTest, AWellFormedEntryWithEveryMemberIsHeld) {
 // A server that accepts and never answers: each request gives up at the runtime configuration's
 // limit, and that counts as the request's failure.
 TEST_F(FetchTest, EveryRequestGivesUpAtTheTimeLimit) {
-    runtime->requestTimeout = 1;
+    runtime->requestTimeout = 2;
     runtime->debugable = true;
     auto never = FaultRule::Of(Fault::SlowFirstByte);
     never.delaySeconds = 600;

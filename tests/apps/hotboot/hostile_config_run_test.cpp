@@ -79,8 +79,7 @@ public:
         Behave();
     }
 
-    // Everything as it should be: the published tree served as it is, the probe as the game code,
-    // the build file with a one-second limit on the launcher's own requests.
+    // Everything as it should be: the published tree served as it is, the probe as the game code.
     void Behave() {
         // Held answers go at once (for good: the server releases every later one too).
         if (!faulted.empty()) files.Release();
@@ -93,7 +92,6 @@ public:
         files.AddFile("/query", "");
         files.AddFile("/version", "2");
         build = Json::parse(UpdateBuild::BuildFile(files.baseUrl() + "/versions.json"));
-        build["runtimeConfiguration"]["requestTimeout"] = 1;
         build["intranetCheck"] = files.baseUrl() + "/query";
         WriteBuild();
         WriteSignedModule(HOTBOOT_RUN_PROBE_MODULE, package() / "Assembly-Main.dll");
@@ -168,6 +166,9 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 TEST_P(HostileConfigRun, EndsInTheQuestionOrOneLineAndTheNextStartInstalls) {
     const HostileCase& c = GetParam();
+    // Small, so that a server that never answers costs seconds; loopback answers take far less.
+    build["runtimeConfiguration"]["requestTimeout"] = 2;
+    WriteBuild();
     c.make(*this);
     const auto hostile = Run(c.answers);
     EXPECT_EQ(hostile.exitCode, c.exitCode) << hostile.out << hostile.err;
