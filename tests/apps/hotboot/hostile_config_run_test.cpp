@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -176,6 +177,9 @@ TEST_P(HostileConfigRun, EndsInTheQuestionOrOneLineAndTheNextStartInstalls) {
     for (const auto& part : c.errParts) EXPECT_NE(hostile.err.find(part), std::string::npos) << part << "\n" << hostile.err;
     if (!c.question.empty()) {
         EXPECT_NE(hostile.out.find("question: " + c.question), std::string::npos) << hostile.out;
+    }
+    if (c.question.empty() && c.exitCode == 1) {
+        EXPECT_EQ(std::count(hostile.err.begin(), hostile.err.end(), '\n'), 1) << "one line: " << hostile.err;
     }
     EXPECT_EQ(hostile.err.find("stopped after"), std::string::npos) << "ended by --max-seconds";
     EXPECT_EQ(hostile.err.find("root:x:0:0"), std::string::npos) << "a local file was read";
