@@ -21,11 +21,8 @@ Rect Graphic::screenRect() const {
 bool Graphic::Raycast(Vector2 screenPoint) const { return screenRect().Contains(screenPoint); }
 
 Rect Graphic::localRect() const {
-    if (auto* transform = GetComponent<RectTransform>()) {
-        // Under a canvas a stretched element is as large as its anchors make it.
-        if (auto laidOut = RectLayout::LocalRect(*transform)) return *laidOut;
-        return transform->rect();
-    }
+    // Under a canvas a stretched element is as large as its anchors make it.
+    if (auto* transform = GetComponent<RectTransform>()) return RectLayout::RectOf(*transform);
     return {-rect.width / 2, -rect.height / 2, rect.width, rect.height};
 }
 

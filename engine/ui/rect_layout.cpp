@@ -80,6 +80,18 @@ std::optional<Rect> RectLayout::LocalRect(const RectTransform& transform) {
     return placement->local;
 }
 
+Rect RectLayout::RectOf(const RectTransform& transform) {
+    if (auto laidOut = LocalRect(transform)) return *laidOut;
+    return transform.rect();
+}
+
+void RectLayout::SetSizeWithCurrentAnchors(RectTransform& transform, Vector2 size) {
+    // The laid-out size is the anchors' spread plus sizeDelta.
+    const Rect now = RectOf(transform);
+    const Vector2 spread{now.width - transform.sizeDelta.x, now.height - transform.sizeDelta.y};
+    transform.sizeDelta = {size.x - spread.x, size.y - spread.y};
+}
+
 std::optional<Rect> RectLayout::ScreenRect(const RectTransform& transform) {
     const auto placement = Place(transform);
     if (!placement) return std::nullopt;

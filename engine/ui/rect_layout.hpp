@@ -24,6 +24,12 @@ public:
     // the parent's rect and its anchors as well as its sizeDelta (a stretched element is as wide
     // as its anchors are apart, plus sizeDelta); nullopt when it is under no canvas.
     static std::optional<Rect> LocalRect(const RectTransform& transform);
+    // The element's rectangle in its own space wherever it is: as laid out under a canvas, else
+    // its sizeDelta around its pivot (no parent rect to stretch in).
+    static Rect RectOf(const RectTransform& transform);
+    // Gives the element the laid-out size `size`, keeping its anchors and pivot: sizeDelta takes
+    // what the spread of the anchors in the parent's rect does not give.
+    static void SetSizeWithCurrentAnchors(RectTransform& transform, Vector2 size);
     // The screen rectangle that a root canvas covers.
     static Rect CanvasScreenRect(const Canvas& canvas);
 };
