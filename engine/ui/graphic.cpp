@@ -28,6 +28,7 @@ Rect Graphic::localRect() const {
 
 void Graphic::Rebuild() {
     _verticesDirty = false;
+    _builtRect = localRect();
     _mesh.Clear();
     if (drawsMesh()) PopulateMesh(_mesh);
     if (!gameObject()) return;
@@ -40,7 +41,7 @@ void Graphic::Rebuild() {
 void Graphic::PopulateMesh(MeshBuilder& mesh) const { AddQuad(mesh, localRect(), {0, 0, 1, 1}); }
 
 void Graphic::LateUpdate() {
-    if (_verticesDirty) Rebuild();
+    if (meshOutdated()) Rebuild();
 }
 
 void Graphic::AddQuad(MeshBuilder& mesh, const Rect& box, const Rect& uv) const {
