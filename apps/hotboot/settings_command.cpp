@@ -108,7 +108,8 @@ void Set(const SettingsOptions& options) {
         case ValueType::Float: {
             auto value = ParseFloat(options.value);
             if (!value)
-                throw CommandError(options.key + " holds a number: \"" + options.value + "\" is not a finite one");
+                throw CommandError(options.key + " holds a number: \"" + options.value +
+                                   "\" is not a finite one");
             stored = store->SetFloat(options.key, *value);
             break;
         }

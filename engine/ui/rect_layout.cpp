@@ -31,7 +31,8 @@ Rect RectLayout::CanvasScreenRect(const Canvas& canvas) {
             const Rect& v = camera->rect;
             const float x0 = std::clamp(v.x, 0.0f, 1.0f), x1 = std::clamp(v.x + v.width, 0.0f, 1.0f);
             const float y0 = std::clamp(v.y, 0.0f, 1.0f), y1 = std::clamp(v.y + v.height, 0.0f, 1.0f);
-            return {x0 * width, y0 * height, std::max(x1 - x0, 0.0f) * width, std::max(y1 - y0, 0.0f) * height};
+            return {x0 * width, y0 * height, std::max(x1 - x0, 0.0f) * width,
+                    std::max(y1 - y0, 0.0f) * height};
         }
     return {0.0f, 0.0f, width, height};
 }

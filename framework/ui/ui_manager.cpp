@@ -54,7 +54,8 @@ UIBase* FindNamed(const Handles& list, const std::string& name) {
 // its scaler gives it, not the rectangle's authored sizeDelta.
 Engine::Vector2 RootCanvasSize(Engine::CanvasScaler& scaler) {
     scaler.Apply();
-    if (auto* rect = scaler.GetComponent<Engine::RectTransform>()) return Engine::RectLayout::RectOf(*rect).size();
+    if (auto* rect = scaler.GetComponent<Engine::RectTransform>())
+        return Engine::RectLayout::RectOf(*rect).size();
     const auto* canvas = scaler.GetComponent<Engine::Canvas>();
     if (!canvas) return {};  // nothing laid out: constrains nothing
     const float factor = canvas->scaleFactor > 0 ? canvas->scaleFactor : 1.0f;
@@ -161,8 +162,8 @@ void UIManager::OnDestroy() {
 void UIManager::ApplyFit(Fit mode) {
     auto* scaler = rootCanvasScaler.Get();
     if (!scaler) return;
-    const auto result = ApplyScreenFit(mode, *scaler, cam.Get(), RootCanvasSize(*scaler), param1, param2, aspectRatio,
-                                       standardAspectRatio);
+    const auto result = ApplyScreenFit(mode, *scaler, cam.Get(), RootCanvasSize(*scaler), param1, param2,
+                                       aspectRatio, standardAspectRatio);
     aspectRatio = result.aspectRatio;
     size = result.size;
     anchor = {0.5f, 0.5f};
@@ -544,7 +545,8 @@ void UIManager::OpenDialogInternal(bool additive, const std::string& bundleName,
                            std::move(args),
                            additive};
         // A window already made not interactable by a load under way keeps the state it had before.
-        if (!_currentDialog.Get() && (_dialogLoadsPending == 0 || _windowBeforeDialogLoad.Get() != _currentUI.Get())) {
+        if (!_currentDialog.Get() &&
+            (_dialogLoadsPending == 0 || _windowBeforeDialogLoad.Get() != _currentUI.Get())) {
             _windowBeforeDialogLoad = _currentUI;
             _windowWasInteractable = _currentUI.Get() && _currentUI->interactable();
         }
@@ -567,7 +569,8 @@ void UIManager::OnDialogLoaded(const std::shared_ptr<Engine::Object>& asset, con
         // The window was made not interactable when the load started; with no dialog over it and
         // none on the way, nothing else would give it back its input.
         auto* window = _currentUI.Get();
-        if (window && window == _windowBeforeDialogLoad.Get() && !_currentDialog.Get() && _dialogLoadsPending == 0)
+        if (window && window == _windowBeforeDialogLoad.Get() && !_currentDialog.Get() &&
+            _dialogLoadsPending == 0)
             window->SetInteractable(_windowWasInteractable);
         return;
     }
