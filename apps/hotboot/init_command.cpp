@@ -16,6 +16,7 @@
 #include "apps/hotboot/embedded_files.hpp"
 #include "apps/hotboot/printable.hpp"
 #include "apps/hotboot/staged_directory.hpp"
+#include "apps/hotboot/usage_check.hpp"
 #include "engine/platform/files.hpp"
 
 namespace Hotboot {
@@ -147,11 +148,14 @@ void Init(const InitOptions& options) {
 void AddInitCommand(CLI::App& app) {
     auto options = std::make_shared<InitOptions>();
     auto* init = app.add_subcommand("init", "write a small, working game project into DIR (new or empty)");
-    init->add_option("DIR", options->dir, "the project's directory")->required()->type_name("DIR");
+    init->allow_extras();  // a mistyped option is named by CheckUsage
+    auto* dir = init->add_option("DIR", options->dir, "the project's directory (required)")->type_name("DIR");
     init->add_option("--base", options->base,
                      "the address the project's CDN is served at (default http://127.0.0.1:8080)")
         ->type_name("URL");
-    init->callback([options] { RunSubcommand("init", "", [&] { Init(*options); }); });
+    init->callback([init, dir, options] {
+        if (CheckUsage(*init, {dir})) RunSubcommand("init", "", [&] { Init(*options); });
+    });
 }
 
 }  // namespace Hotboot

@@ -15,6 +15,7 @@
 #include "apps/hotboot/embedded_files.hpp"
 #include "apps/hotboot/printable.hpp"
 #include "apps/hotboot/staged_directory.hpp"
+#include "apps/hotboot/usage_check.hpp"
 #include "engine/bundle/bundle_writer.hpp"
 #include "engine/code/aot_metadata.hpp"
 #include "engine/platform/files.hpp"
@@ -185,23 +186,26 @@ void Package(const PackageOptions& options) {
 
 void AddPackageCommand(CLI::App& app) {
     auto options = std::make_shared<PackageOptions>();
-    auto* package = app.add_subcommand("package",
-                                       "assemble an application package: the launcher bundle, the bundles, "
-                                       "their manifest and the built-in manifest");
-    package
-        ->add_option("--build", options->build,
-                     "the build file (its runtime configuration names the manifest)")
-        ->required()
-        ->type_name("FILE");
-    package
-        ->add_option("--bundles", options->bundles,
-                     "folder of bundle specs (*.bundle.json), \"loadsencesready\" among them")
-        ->required()
-        ->type_name("DIR");
-    package->add_option("--out", options->out, "the package directory to write (replaced as a whole)")
-        ->required()
-        ->type_name("PACKAGE");
-    package->callback([options] { RunSubcommand("package", "", [&] { Package(*options); }); });
+    auto* package =
+        app.add_subcommand("package",
+                           "assemble an application package: the launcher bundle, the bundles, their "
+                           "manifest and the built-in manifest");
+    package->allow_extras();  // a mistyped option is named by CheckUsage
+    auto* build =
+        package->add_option("--build", options->build, "the build file (required)")->type_name("FILE");
+    auto* bundles =
+        package
+            ->add_option("--bundles", options->bundles,
+                         "folder of bundle specs (*.bundle.json), \"loadsencesready\" among them (required)")
+            ->type_name("DIR");
+    auto* out = package
+                    ->add_option("--out", options->out,
+                                 "the package directory to write, replaced as a whole (required)")
+                    ->type_name("PACKAGE");
+    package->callback([package, build, bundles, out, options] {
+        if (CheckUsage(*package, {build, bundles, out}))
+            RunSubcommand("package", "", [&] { Package(*options); });
+    });
 }
 
 }  // namespace Hotboot

@@ -15,12 +15,14 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "apps/hotboot/command_error.hpp"
 #include "apps/hotboot/commands.hpp"
 #include "apps/hotboot/printable.hpp"
 #include "apps/hotboot/publish_entry.hpp"
+#include "apps/hotboot/usage_check.hpp"
 #include "engine/code_runtime.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/md5_digest.hpp"
@@ -51,6 +53,7 @@ struct PublishOptions {
     std::string version;
     std::uint32_t resv = 0;
     std::optional<std::uint32_t> zip;
+    std::string resvText, zipText;  // as given, read into resv and zip by ReadVersionNumbers
     std::string key;
     std::vector<std::string> bases;
     std::string package;
@@ -543,33 +546,79 @@ void Publish(const PublishOptions& options) {
               << options.resv << "\n";
 }
 
+// A version number names a folder of the CDN and is read by the client as a 32-bit signed integer.
+std::optional<std::uint32_t> VersionNumber(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const auto number = std::stoull(text);
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    return static_cast<std::uint32_t>(number);
+}
+
+bool ReadVersionNumbers(const CLI::App& command, PublishOptions& options) {
+    for (auto [name, text, out] :
+         {std::tuple{"--resv", &options.resvText, &options.resv},
+          std::tuple{"--zip", &options.zipText, static_cast<std::uint32_t*>(nullptr)}}) {
+        if (!out && text->empty()) continue;
+        const auto number = VersionNumber(*text);
+        if (!number)
+            return FailUsage(
+                command, std::string(name) + " " + *text + ": expected a whole number from 0 to 2147483647");
+        if (out)
+            *out = *number;
+        else
+            options.zip = number;
+    }
+    return true;
+}
+
 }  // namespace
 
 void AddPublishCommand(CLI::App& app) {
     auto options = std::make_shared<PublishOptions>();
     auto* publish =
         app.add_subcommand("publish", "write a release of CONTENT (one folder per package) into a CDN tree");
-    publish->add_option("CONTENT", options->content, "folder of package folders")->required();
-    publish->add_option("--out", options->out, "the CDN tree to write")->required();
-    publish->add_option("--previous", options->previous,
-                        "the CDN tree of the release before: unchanged files keep their version code");
-    publish->add_option("--version", options->version, "the application version the release is for")
-        ->required();
-    publish->add_option("--resv", options->resv, "the resource version, the version code of changed files")
-        ->required();
-    publish->add_option("--zip", options->zip,
-                        "also write the first-package archive of this archive version");
-    publish->add_option("--key", options->key, "Ed25519 private key (PEM): every .dll is written signed");
+    publish->allow_extras();  // a mistyped option is named by CheckUsage
+    auto* content = publish->add_option("CONTENT", options->content, "folder of package folders (required)")
+                        ->type_name("CONTENT");
+    auto* out =
+        publish->add_option("--out", options->out, "the CDN tree to write (required)")->type_name("CDN");
+    publish
+        ->add_option("--previous", options->previous,
+                     "the CDN tree of the release before: unchanged files keep their version code")
+        ->type_name("CDN");
+    auto* version = publish
+                        ->add_option("--version", options->version,
+                                     "the application version the release is for (required)")
+                        ->type_name("APPVER");
+    auto* resv = publish
+                     ->add_option("--resv", options->resvText,
+                                  "the resource version, the version code of changed files (required)")
+                     ->type_name("N");
+    publish
+        ->add_option("--zip", options->zipText,
+                     "also write the first-package archive of this archive version")
+        ->type_name("ZIPVERSION");
+    publish->add_option("--key", options->key, "Ed25519 private key (PEM): every .dll is written signed")
+        ->type_name("KEYFILE");
     publish
         ->add_option("--base", options->bases, "a download base address of the entry's \"cdn\"; repeatable")
-        ->allow_extra_args(false);
-    publish->add_option("--package", options->package,
-                        "also write the built-in folder of an application package into this directory");
-    publish->add_option(
-        "--build", options->build,
-        "the build file whose dbFile names the manifest (default: CONTENT/runtime_configuration.json)");
+        ->allow_extra_args(false)
+        ->type_name("URL");
+    publish
+        ->add_option("--package", options->package,
+                     "also write the built-in folder of an application package into this directory")
+        ->type_name("DIR");
+    publish
+        ->add_option("--build", options->build,
+                     "the build file, or a runtime configuration, whose dbFile names the manifest "
+                     "(default: CONTENT/runtime_configuration.json)")
+        ->type_name("FILE");
     publish->add_flag("--dry-run", options->dryRun, "print what would be written and write nothing");
-    publish->callback([options] { RunSubcommand("publish", "", [&] { Publish(*options); }); });
+    publish->callback([publish, content, out, version, resv, options] {
+        if (CheckUsage(*publish, {content, out, version, resv}) && ReadVersionNumbers(*publish, *options))
+            RunSubcommand("publish", "", [&] { Publish(*options); });
+    });
 }
 
 }  // namespace Hotboot
