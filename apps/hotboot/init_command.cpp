@@ -90,15 +90,14 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-void Write(const fs::path& file, std::string_view text, unsigned mode = 0644) {
+// `mode` applies under the umask, from the file's first byte on (the private key is never readable
+// by others, not even while it is written).
+void Write(const fs::path& file, std::string_view text, unsigned mode = 0666) {
     std::string error;
     if (!Engine::Files::CreateDirectories(file.parent_path(), &error) ||
         !Engine::Files::WriteAllText(file, text, &error, mode)) {
         throw CommandError(error);
     }
-    std::error_code ec;
-    fs::permissions(file, static_cast<fs::perms>(mode), ec);  // the umask may not widen a key's mode
-    if (ec) throw CommandError(file.string() + ": " + ec.message());
 }
 
 void CheckTarget(const fs::path& dir) {
@@ -131,7 +130,7 @@ void Init(const InitOptions& options) {
         if (name == "build.json")
             text = Replaced(text, "\"codeSigningKey\": \"\"",
                             "\"codeSigningKey\": " + nlohmann::json(key.publicPem).dump());
-        Write(staged.path() / name, text, name.ends_with(".sh") ? 0755 : 0644);
+        Write(staged.path() / name, text, name.ends_with(".sh") ? 0777 : 0666);
     }
     Write(staged.path() / "code" / "hotboot_module.h", *FindEmbeddedFile("include/hotboot_module.h"));
     Write(staged.path() / kPrivateKey, key.privatePem, 0600);

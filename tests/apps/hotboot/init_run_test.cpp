@@ -4,6 +4,7 @@
 // second release with a changed file and changed code updates the installation.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -90,6 +91,34 @@ TEST_F(InitRun, TheProjectBuildsPublishesRunsToItsEntrySceneAndUpdates) {
     auto first = Publish({"--resv", "1", "--zip", "1"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.err, "") << "the project as written draws no warning";
+    // The published entry has every member the client reads.
+    const auto entry = nlohmann::json::parse(ReadFile(cdn() / "versions.json"))["and1.0.0"];
+    for (const char* member : {"api",
+                               "cdn",
+                               "getIntercept",
+                               "getWlAll",
+                               "checkIpInWl",
+                               "resv",
+                               "zipVersion",
+                               "zipSize",
+                               "appver",
+                               "appuri",
+                               "announcement",
+                               "weburl",
+                               "guideEnable",
+                               "updateEnabled",
+                               "codeExchangeEnabled",
+                               "notifyUrl",
+                               "sdkUrl",
+                               "scriptVideoEnabled",
+                               "drawAnimSwitch",
+                               "localTime",
+                               "activeImageId",
+                               "runmarquee",
+                               "canReport",
+                               "checkMaintaince"})
+        EXPECT_TRUE(entry.contains(member)) << member;
+    EXPECT_EQ(entry["cdn"], nlohmann::json::array({base}));
     auto installed = Run();
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
     EXPECT_EQ(UpdateBuild::Lines(installed.out, "progress: archive 100%").size(), 1u) << installed.out;
