@@ -227,8 +227,7 @@ bool IsInside(const fs::path& path, const fs::path& root) {
     const fs::path resolved = fs::weakly_canonical(fs::absolute(path), ec);
     const fs::path top = fs::weakly_canonical(fs::absolute(root), ec);
     if (ec) return false;
-    auto [rootEnd, pathAt] = std::mismatch(top.begin(), top.end(), resolved.begin(), resolved.end());
-    return rootEnd == top.end();
+    return std::mismatch(top.begin(), top.end(), resolved.begin(), resolved.end()).first == top.end();
 }
 
 // A symbolic link in CONTENT may point within it; one that leads out would publish what lies there.
@@ -247,6 +246,8 @@ std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string&
     std::map<std::string, std::string> md5ByName;  // files of all packages lie in one directory
     for (const auto& pkgEntry : SortedEntries(content)) {
         std::error_code ec;
+        const fs::path name = pkgEntry.path().filename();
+        if (name == kEntryFile || name == kBuiltInList) CheckStaysInside(pkgEntry, content);  // published too
         if (!pkgEntry.is_directory(ec)) continue;
         CheckStaysInside(pkgEntry, content);
         std::string pkg = CheckedName(pkgEntry.path());

@@ -379,6 +379,14 @@ TEST(PublishCommandErrors, BadInputIsOneLineAndPublishesNothing) {
          [](const std::string& root) { fs::create_symlink("/etc/passwd", root + "/content/base/passwd"); },
          {},
          "a symbolic link out of"},
+        {"an entry linked out of CONTENT",
+         [](const std::string& root) {
+             WriteFile(root + "/secret.json", R"({"appver": "1.0.0", "api": ["a"], "cdn": ["http://a"]})");
+             fs::remove(root + "/content/entry.json");
+             fs::create_symlink(root + "/secret.json", root + "/content/entry.json");
+         },
+         {},
+         "a symbolic link out of"},
         {"--out inside CONTENT", [](const std::string&) {}, {"--out", "content/base/cdn"}, "inside CONTENT"},
         {"the signing key inside CONTENT",
          [](const std::string& root) { fs::copy_file(root + "/key.pem", root + "/content/base/key.pem"); },
