@@ -513,7 +513,7 @@ void Publish(const PublishOptions& options) {
         }
         entry["zipSize"] = GigabytesText(size);
         std::cout << wrote << Printable(archive.string()) << ": " << entries.size() - 1 << " files, "
-                  << (dry ? "at most about " : "") << size << " bytes\n";
+                  << (dry ? "about " : "") << size << " bytes\n";
     }
 
     if (!options.package.empty()) {

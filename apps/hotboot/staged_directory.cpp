@@ -56,12 +56,14 @@ void StagedDirectory::Commit() {
     if (ec) throw CommandError(_staging.string() + ": " + ec.message());
 
     fs::path previous;
-    if (fs::exists(fs::symlink_status(_target))) {
-        // A rename replaces an empty directory at once; a full one is moved aside first.
-        if (!fs::is_empty(_target, ec)) {
-            previous = MakeTemporaryDirectory(Beside(_target, "old"));
-            fs::rename(_target, previous / "dir", ec);
-            if (ec) throw CommandError(_target.string() + ": cannot be replaced: " + ec.message());
+    // A rename replaces an empty directory at once; a full one is moved aside first.
+    if (fs::exists(fs::symlink_status(_target, ec)) && !fs::is_empty(_target, ec)) {
+        previous = MakeTemporaryDirectory(Beside(_target, "old"));
+        fs::rename(_target, previous / "dir", ec);
+        if (ec) {
+            std::error_code left;
+            fs::remove_all(previous, left);
+            throw CommandError(_target.string() + ": cannot be replaced: " + ec.message());
         }
     }
     fs::rename(_staging, _target, ec);

@@ -558,7 +558,7 @@ TEST_F(PublishCommand, ADryRunPrintsWhatItWouldWriteAndWritesNothing) {
     EXPECT_EQ(lines[0], "would write " + (dir / "cdn/2/ui.ab") + ": 21 bytes");  // the only changed file
     EXPECT_EQ(lines[1], "would write " + (dir / "cdn/2/db.bytes") + ": 5 packages, 5 files, 1 under 2");
     EXPECT_EQ(
-        lines[2].rfind("would write " + (dir / "cdn/zip/2/zipFile.zip") + ": 4 files, at most about ", 0),
+        lines[2].rfind("would write " + (dir / "cdn/zip/2/zipFile.zip") + ": 4 files, about ", 0),
         0u);
     EXPECT_EQ(lines[3],
               "would write " + (dir / ("app/" + kPlatformFolder + "/db.bytes")) + ": 2 built-in files");
