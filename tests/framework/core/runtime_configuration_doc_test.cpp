@@ -3,6 +3,7 @@
 // keeps, and the members of each enumeration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -70,7 +71,15 @@ TEST(RuntimeConfigurationDoc, ListsEveryFieldTheReaderAcceptsWithItsDefault) {
     for (const auto& row : rows) documented.push_back(row.field);
     std::vector<std::string> read;
     for (auto name : RuntimeConfiguration::FieldNames()) read.emplace_back(name);
-    EXPECT_EQ(documented, read) << "docs/runtime-configuration.md: the fields table and the reader differ";
+    std::string missing, extra;
+    for (const auto& name : read)
+        if (std::find(documented.begin(), documented.end(), name) == documented.end()) missing += " " + name;
+    for (const auto& name : documented)
+        if (std::find(read.begin(), read.end(), name) == read.end()) extra += " " + name;
+    EXPECT_EQ(documented, read)
+        << "docs/runtime-configuration.md: the fields table and the reader differ; add a row "
+           "for each field the reader takes, in its order (missing:"
+        << missing << "; not read:" << extra << ")";
 
     const RuntimeConfiguration fresh;
     for (const auto& row : rows) {
