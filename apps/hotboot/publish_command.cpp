@@ -152,6 +152,10 @@ std::vector<std::string> BuildWarnings(const BuildFile& build, const std::string
                            build.applicationVersion + " and read the entry " + std::string(Game::Prefix) +
                            build.applicationVersion + ", not " + std::string(Game::Prefix) + version);
     }
+    if (!build.codeSigningKey) {
+        warnings.push_back("build file " + build.source +
+                           ": no \"codeSigningKey\", so its clients load no game code");
+    }
     if (runtime.assetEnv != RuntimeConfiguration::AssetEnv::Bundles) {
         warnings.push_back(
             "build file " + build.source +
@@ -448,6 +452,15 @@ void Publish(const PublishOptions& options) {
         entry["cdn"] = versions[entryKey]["cdn"];
     }
     std::vector<std::string> warnings = CheckEntry(entry, options.version);
+    const auto unsigned_ = std::count_if(files.begin(), files.end(), [&](const ReleaseFile& file) {
+        return privateKey.empty() && file.name.ends_with(".dll");
+    });
+    if (unsigned_ > 0) {
+        warnings.push_back(
+            std::to_string(unsigned_) +
+            " game-code file(s) (.dll) published unsigned (no --key): clients load only game code "
+            "that their build's \"codeSigningKey\" verifies");
+    }
     if (build.build) {
         auto more = BuildWarnings(*build.build, options.version);
         warnings.insert(warnings.begin(), more.begin(), more.end());

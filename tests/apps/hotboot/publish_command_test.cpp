@@ -305,9 +305,10 @@ TEST_F(PublishCommand, TheClientDownloaderFetchesThePublishedRelease) {
 TEST_F(PublishCommand, AWriteThatFailsHalfWayAnnouncesNothing) {
     TestSupport::ProcessOptions limited;
     limited.fileSizeLimit = 50000;  // below intro.mp4
-    auto result = TestSupport::RunHotboot(
-        {"publish", dir / "content", "--version", "1.0.0", "--out", dir / "cdn", "--resv", "1", "--zip", "1"},
-        limited);
+    auto result =
+        TestSupport::RunHotboot({"publish", dir / "content", "--version", "1.0.0", "--out", dir / "cdn",
+                                 "--resv", "1", "--zip", "1", "--key", dir / "key.pem"},
+                                limited);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("intro.mp4"), std::string::npos) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
@@ -468,62 +469,70 @@ TEST(PublishCommandErrors, AnEntryMemberOfTheWrongTypeIsRefused) {
 
 // What the client takes but will not do as the release asks is a warning; the release is written.
 TEST(PublishCommandWarnings, TheClientWillNotDoWhatTheReleaseAsks) {
+    Publisher publisher;
+    const std::string key = ", \"codeSigningKey\": " + Json(publisher.publicPem).dump();
     const std::string build = R"({"applicationVersion": "1.0.0", "platform": "Pelcar",
-        "runtimeConfiguration": {"assetEnv": "Bundles", "dbFile": "db.bytes"%s},
-        "lines": {"production": ["http://a/v", "http://a/v", "http://a/v"], "test": ["http://a/v", "http://a/v", "http://a/v"]}})";
+        "runtimeConfiguration": {"assetEnv": "Bundles", "dbFile": "db.bytes"%r},
+        "lines": {"production": ["http://a/v", "http://a/v", "http://a/v"],
+                  "test": ["http://a/v", "http://a/v", "http://a/v"]}%k})";
+    const std::string prefix = R"(, "strings": [{"key": "zipAppVersionPrefix", "val": "1.0"}])";
+    const std::string entry = R"({"appver": "1.0.0", "api": ["http://a/api"], "cdn": ["http://a"])";
     struct Case {
         const char* what;
         std::string entry;
         std::string runtimeExtra;
+        std::string buildExtra;
         std::vector<std::string> args;
         std::vector<std::string> warnings;
     };
-    const std::string entry = R"({"appver": "1.0.0", "api": ["http://a/api"], "cdn": ["http://a"])";
     const Case cases[] = {
-        {"nothing to warn about",
-         entry + "}",
-         R"(, "strings": [{"key": "zipAppVersionPrefix", "val": "1.0"}])",
-         {"--zip", "1"},
-         {}},
+        {"nothing to warn about", entry + "}", prefix, key, {"--zip", "1", "--key", "key.pem"}, {}},
         {"the default archive prefix",
          entry + "}",
          "",
+         key,
+         {"--zip", "1", "--key", "key.pem"},
+         {"build file BUILD: version 1.0.0 does not begin with the string \"zipAppVersionPrefix\" \"2.3\", "
+          "so "
+          "an unpacked archive never counts as installed"}},
+        {"no key in the build, and code published unsigned",
+         entry + "}",
+         prefix,
+         "",
          {"--zip", "1"},
-         {"hotboot publish: warning: build file BUILD: version 1.0.0 does not begin with the string "
-          "\"zipAppVersionPrefix\" \"2.3\", so an unpacked archive never counts as installed"}},
+         {"build file BUILD: no \"codeSigningKey\", so its clients load no game code",
+          "1 game-code file(s) (.dll) published unsigned (no --key): clients load only game code that their "
+          "build's \"codeSigningKey\" verifies"}},
         {"another application version",
          R"({"appver": "1.0.1", "api": ["http://a/api"], "cdn": ["http://a"], "updateEnabled": false})",
-         R"(, "strings": [{"key": "zipAppVersionPrefix", "val": "1.0"}], "updateMethod": "None")",
-         {},
-         {"hotboot publish: warning: build file BUILD: runtimeConfiguration.updateMethod is not \"Http\", so "
-          "its clients "
-          "run no resource update",
-          "hotboot publish: warning: entry member \"appver\" is \"1.0.1\": clients of 1.0.0 are sent to "
-          "\"appuri\" for a "
-          "new application and get no resource update",
-          "hotboot publish: warning: entry member \"updateEnabled\" is false: clients skip the resource "
-          "update",
-          "hotboot publish: warning: the entry names no first-package archive: a fresh installation cannot "
-          "start "
-          "(publish once with --zip)"}},
+         prefix + R"(, "updateMethod": "None")",
+         key,
+         {"--key", "key.pem"},
+         {"build file BUILD: runtimeConfiguration.updateMethod is not \"Http\", so its clients run no "
+          "resource update",
+          "entry member \"appver\" is \"1.0.1\": clients of 1.0.0 are sent to \"appuri\" for a new "
+          "application and get no resource update",
+          "entry member \"updateEnabled\" is false: clients skip the resource update",
+          "the entry names no first-package archive: a fresh installation cannot start (publish once with "
+          "--zip)"}},
     };
-    Publisher publisher;
     for (const auto& c : cases) {
         TestSupport::TempDir dir;
         WriteContent(dir.path(), publisher.privatePem);
         WriteFile(dir / "content/entry.json", c.entry);
         std::string text = build;
-        text.replace(text.find("%s"), 2, c.runtimeExtra);
+        text.replace(text.find("%r"), 2, c.runtimeExtra);
+        text.replace(text.find("%k"), 2, c.buildExtra);
         WriteFile(dir / "build.json", text);
         std::vector<std::string> args = {"--out", dir / "cdn", "--resv", "1", "--build", dir / "build.json"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
+        for (const auto& arg : c.args) args.push_back(arg == "key.pem" ? dir / arg : arg);
         auto result = Publish(dir.path(), args);
         ASSERT_EQ(result.exitCode, 0) << c.what << ": " << result.err;
         std::string expected;
         for (auto line : c.warnings) {
             if (auto at = line.find("BUILD"); at != std::string::npos)
                 line.replace(at, 5, dir / "build.json");
-            expected += line + "\n";
+            expected += "hotboot publish: warning: " + line + "\n";
         }
         EXPECT_EQ(result.err, expected) << c.what;
         EXPECT_TRUE(fs::exists(dir / "cdn/versions.json")) << c.what;
@@ -557,9 +566,7 @@ TEST_F(PublishCommand, ADryRunPrintsWhatItWouldWriteAndWritesNothing) {
     ASSERT_EQ(lines.size(), 5u) << result.out;
     EXPECT_EQ(lines[0], "would write " + (dir / "cdn/2/ui.ab") + ": 21 bytes");  // the only changed file
     EXPECT_EQ(lines[1], "would write " + (dir / "cdn/2/db.bytes") + ": 5 packages, 5 files, 1 under 2");
-    EXPECT_EQ(
-        lines[2].rfind("would write " + (dir / "cdn/zip/2/zipFile.zip") + ": 4 files, about ", 0),
-        0u);
+    EXPECT_EQ(lines[2].rfind("would write " + (dir / "cdn/zip/2/zipFile.zip") + ": 4 files, about ", 0), 0u);
     EXPECT_EQ(lines[3],
               "would write " + (dir / ("app/" + kPlatformFolder + "/db.bytes")) + ": 2 built-in files");
     const std::string announce = "would write " + (dir / "cdn/versions.json") + ": and1.0.0 resv 2 ";
