@@ -452,12 +452,12 @@ void Publish(const PublishOptions& options) {
         entry["cdn"] = versions[entryKey]["cdn"];
     }
     std::vector<std::string> warnings = CheckEntry(entry, options.version);
-    const auto unsigned_ = std::count_if(files.begin(), files.end(), [&](const ReleaseFile& file) {
+    const auto unsignedCode = std::count_if(files.begin(), files.end(), [&](const ReleaseFile& file) {
         return privateKey.empty() && file.name.ends_with(".dll");
     });
-    if (unsigned_ > 0) {
+    if (unsignedCode > 0) {
         warnings.push_back(
-            std::to_string(unsigned_) +
+            std::to_string(unsignedCode) +
             " game-code file(s) (.dll) published unsigned (no --key): clients load only game code "
             "that their build's \"codeSigningKey\" verifies");
     }
