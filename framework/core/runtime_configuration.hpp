@@ -44,14 +44,17 @@ public:
     struct BoolVal {
         std::string key;
         bool val = false;
+        bool operator==(const BoolVal&) const = default;
     };
     struct IntVal {
         std::string key;
         std::int32_t val = 0;
+        bool operator==(const IntVal&) const = default;
     };
     struct StringVal {
         std::string key;
         std::optional<std::string> val;
+        bool operator==(const StringVal&) const = default;
     };
 
     // Where bundle files live and how their names map; defined in asset_configuration.hpp.
@@ -113,6 +116,10 @@ public:
     // RuntimeConfigurationError naming the file and the field.
     static RuntimeConfiguration Load(const std::filesystem::path& file);
     static RuntimeConfiguration Parse(std::string_view json, std::string_view sourceName);
+    // The fields Parse reads, in declaration order (docs/runtime-configuration.md lists them).
+    static std::vector<std::string_view> FieldNames();
+
+    bool operator==(const RuntimeConfiguration&) const = default;
 
 private:
     std::optional<BoolDict> _boolDict;
