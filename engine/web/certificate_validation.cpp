@@ -67,7 +67,10 @@ bool CertificateValidation::Verdict(bool standardVerificationPassed, const Serve
     if (!standardVerificationPassed) return false;
     bool accepted = true;
     TheRegistry().checks.ForEach([&](const Check& check) {
-        if (accepted && !check.InvokeUnchecked(certificate)) accepted = false;
+        if (!accepted) return;
+        // A check that fails refuses the certificate; the list reports the failure.
+        accepted = false;
+        accepted = check.InvokeUnchecked(certificate);
     });
     return accepted;
 }
