@@ -192,16 +192,15 @@ private:
                 callback = core->entries[i].callback;
             }
             if (!callback) continue;
-            const bool dead = callback.IsDead();
-            if (once || dead) {
-                Callback released;
-                core->Drop(i, id, released);
-                // Taken by a walk that ran meanwhile: that one calls it.
-                if (once && !released) continue;
-            }
-            if (dead) continue;
             try {
-                visit(callback);
+                const bool dead = callback.IsDead();
+                if (once || dead) {
+                    Callback released;
+                    core->Drop(i, id, released);
+                    // Taken by a walk that ran meanwhile: that one calls it.
+                    if (once && !released) continue;
+                }
+                if (!dead) visit(callback);
             } catch (...) {
                 core->report(std::current_exception());
             }
