@@ -109,7 +109,9 @@ private:
             std::lock_guard lock(mutex);
             return PushLocked(std::move(callback));
         }
+        // An empty callback is not listed (its connection is connected to nothing).
         std::uint64_t PushLocked(Callback callback) {
+            if (!callback) return 0;
             const std::uint64_t id = nextId++;
             entries.push_back(Entry{id, std::move(callback)});
             ++live;
