@@ -14,7 +14,7 @@
 #include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/net/http_request.hpp"
-#include "launcher/update/manifest_check.hpp"
+#include "launcher/update/plain_file_name.hpp"
 
 namespace {
 
@@ -131,7 +131,7 @@ bool IsPlainSegment(const std::string& version) {
 std::optional<std::string> HttpDownloader::Refusal(const FileInfo& file) const {
     // A name that is not a plain file name would be stored outside the local directory; a
     // temporary's name never names a stored file, so the sweeper cannot take one for a leftover.
-    if (!ManifestCheck::IsStorableName(file.name))
+    if (!IsPlainFileName(file.name))
         return "refused file name \"" + file.name + "\": not a plain file name";
     if (!IsPlainSegment(file.version))
         return "refused version \"" + file.version + "\" of " + file.name + ": not a plain address segment";

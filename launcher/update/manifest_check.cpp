@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
-#include "engine/platform/atomic_file.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/printable.hpp"
+#include "launcher/update/plain_file_name.hpp"
 
 using Framework::Protobuf::CodedInputStream;
 using Framework::Protobuf::MakeTag;
@@ -19,12 +19,6 @@ constexpr std::uint32_t kPackagesEntryTag = MakeTag(1, WireType::LengthDelimited
 std::string Quoted(std::string_view name) { return "\"" + Engine::Printable(name) + "\""; }
 
 }  // namespace
-
-bool ManifestCheck::IsStorableName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
-           !Engine::AtomicFile::IsTemporaryName(name);
-}
 
 bool ManifestCheck::IsOwnFile(std::string_view name, std::string_view manifestName) {
     return name == "tmp" || name == "zipfile" || name == "zipFile.zip" || name == manifestName;
@@ -86,7 +80,7 @@ std::optional<std::string> ManifestCheck::Problem(const Packages& manifest, std:
     std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>> seen;  // name: package, md5
     for (const auto& [pkgName, package] : manifest.pkgs) {
         for (const auto& [name, asset] : package.assets) {
-            if (!IsStorableName(name))
+            if (!IsPlainFileName(name))
                 return "package " + Quoted(pkgName) + " lists " + Quoted(name) + ", which is no plain file name";
             if (IsOwnFile(name, manifestName))
                 return "package " + Quoted(pkgName) + " lists " + Quoted(name) + ", one of the client's own files";

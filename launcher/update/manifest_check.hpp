@@ -28,9 +28,6 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    // A plain file name: not empty, not "." or "..", no separator or NUL, and not shaped like a
-    // temporary of the store (whose leftovers are swept).
-    static bool IsStorableName(std::string_view name);
     // The client's own files beside the stored ones ("tmp", "zipfile", "zipFile.zip" and the
     // manifest's file `manifestName`), which a listed file would replace.
     static bool IsOwnFile(std::string_view name, std::string_view manifestName);
@@ -48,8 +45,8 @@ public:
     // std::runtime_error.
     static Framework::Vcs::Packages Load(const std::filesystem::path& path);
 
-    // Why the manifest cannot be acted on, or nullopt: a name that is not storable or is one of the
-    // client's own files, or one name listed with two digests (only one content can be stored
-    // under it).
+    // Why the manifest cannot be acted on, or nullopt: a name that is no plain file name
+    // (IsPlainFileName) or is one of the client's own files, or one name listed with two digests
+    // (only one content can be stored under it).
     static std::optional<std::string> Problem(const Framework::Vcs::Packages& manifest, std::string_view manifestName);
 };
