@@ -70,7 +70,7 @@ void DrawUi(Framebuffer& image) {
     auto* player = Player::Current();
     if (!player) return;
     for (Graphic* graphic : GraphicsToDraw(*player)) {
-        if (graphic->verticesDirty()) graphic->Rebuild();
+        if (graphic->meshOutdated()) graphic->Rebuild();
         if (auto* text = dynamic_cast<Text*>(graphic))
             DrawText(image, *text, Font::Default());
         else
