@@ -19,6 +19,7 @@ void RegisterCommands(CLI::App& app) {
     AddBundleCommand(app);
     AddPublishCommand(app);
     AddSettingsCommand(app);
+    AddAccountServiceCommand(app);
 }
 
 }  // namespace Hotboot

@@ -19,5 +19,6 @@ void AddDownloadCommand(CLI::App&);
 void AddRunCommand(CLI::App&);
 void AddSettingsCommand(CLI::App&);
 void AddPublishCommand(CLI::App&);
+void AddAccountServiceCommand(CLI::App&);
 
 }  // namespace Hotboot
