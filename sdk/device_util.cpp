@@ -1,13 +1,27 @@
 #include "sdk/device_util.hpp"
 
+#include <memory>
+
 #include "engine/platform/screen.hpp"
 #include "engine/platform/system_info.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace NetWork::SDK {
+namespace {
+std::unique_ptr<DeviceUtil>& Slot() {
+    static std::unique_ptr<DeviceUtil> instance;
+    return instance;
+}
+}  // namespace
 
 DeviceUtil& DeviceUtil::getInstance() {
-    static DeviceUtil instance;
-    return instance;
+    auto& instance = Slot();
+    if (!instance) {
+        instance.reset(new DeviceUtil());
+        // A process reset forgets the facts, so that the next use reads the device again.
+        Engine::ResetRegistry::Add("DeviceUtil", [] { Slot().reset(); });
+    }
+    return *instance;
 }
 
 DeviceUtil::DeviceUtil() {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/reset_registry.hpp"
+#include "framework/net/net_work_util.hpp"
 #include "sdk/common_utility.hpp"
 #include "sdk/qx_sdk_manage.hpp"
 #include "sdk/sdk_api_manager.hpp"
@@ -15,6 +16,8 @@ SdkApiManager& Manager() { return SdkApiManager::Instance(); }
 }  // namespace
 
 void SDKRequest::Init() {
+    auto* util = Framework::Networking::NetWorkUtil::Instance();
+    if (buildConfig && util->sdkConfig.game_id.empty()) util->sdkConfig = util->androidConfig = *buildConfig;
     Manager().Init(std::make_unique<VostSdkApi>());
     QXSDkManage::Instance().StartUp();
 }
@@ -99,7 +102,10 @@ void SDKRequest::RetryiOSPay(const std::string& jsonData, const std::string& tra
 }
 
 namespace {
-const Engine::ResetRegistration kReset{"SDKRequest", [] { SDKRequest::deletePlaceholderPassword.clear(); }};
+const Engine::ResetRegistration kReset{"SDKRequest", [] {
+    SDKRequest::deletePlaceholderPassword.clear();
+    SDKRequest::buildConfig.reset();
+}};
 }  // namespace
 
 }  // namespace NetWork::SDK

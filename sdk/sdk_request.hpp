@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "framework/net/sdk_config.hpp"
 
 #include "sdk/account_data.hpp"
 
@@ -14,8 +17,11 @@ class SDKRequest {
 public:
     // Build data: the password sent with an account deletion in place of the real one (six digits).
     static inline std::string deletePlaceholderPassword;
+    // Build data: the account-service configuration, used where the scene set none.
+    static inline std::optional<Framework::Networking::SdkConfig> buildConfig;
 
     // Holds a new VostSdkApi (which raises OnSDKInitComplete), then starts the maker's Java SDK.
+    // The web-request helper takes the build's configuration unless its scene gave it one.
     static void Init();
     static void Register(const std::string& account, const std::string& password);
     static void Login(const std::string& account, const std::string& password);
