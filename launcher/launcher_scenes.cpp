@@ -18,10 +18,8 @@ void RegisterLauncherScenes(const LaunchSetup& setup) {
         persistent->AddComponent<Game>(setup.platform, setup.runtimeConfiguration);
         persistent->AddComponent<DontDestroy>();
         persistent->AddComponent<DontDestroyObjectInstance>();
-        // The distributor SDK sends its answers to this object for the whole run.
-        auto* sdkListener = Engine::GameObject::CreateIn(scene, VarnCallbackListerner::ObjectName);
-        sdkListener->AddComponent<VarnCallbackListerner>();
-        sdkListener->AddComponent<DontDestroy>();
+        // The distributor SDK sends its answers to this object, which lives for the whole run.
+        persistent->AddComponent<VarnCallbackListerner>();
         Engine::GameObject::CreateIn(scene, "Splash")->AddComponent<LaunchSplash>();
     });
     Engine::SceneManager::RegisterBuiltInScene(1, "Assets/Scenes/Launcher.unity", &BuildUpdateScene);

@@ -10,10 +10,11 @@
 
 // Receives the distributor SDK's answers (JSON messages to its scene object, method
 // "OnVarnSdkCallback") and turns them into events of the event center. Its object must exist, carry
-// ObjectName and survive scene changes for as long as answers can arrive.
+// ObjectName and survive scene changes for as long as answers can arrive: the launcher puts it on
+// its persistent object "DontDestroy".
 class VarnCallbackListerner : public Engine::Component, public Engine::JavaMessageReceiver {
 public:
-    static constexpr const char* ObjectName = "VarnSdkCallback";
+    static constexpr const char* ObjectName = "DontDestroy";
     static constexpr const char* MessageMethod = "OnVarnSdkCallback";
 
     static constexpr std::int32_t StatusCode_Success = 10010;
