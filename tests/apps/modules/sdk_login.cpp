@@ -6,7 +6,7 @@
 // registers an account, logs in, reads the user detail, refreshes the token, asks for an access key,
 // checks the real name, binds the distributor's id and pays with WeChat (type 2). On the
 // distributor's channel it initialises the platform, logs in, pays and logs out through the SDK.
-// Each step prints "SdkLogin: STEP" on standard output; a floating message (10014) or an unexpected
+// The developer log is switched on. Each step prints "SdkLogin: STEP" on standard output; a floating message (10014) or an unexpected
 // answer prints "SdkLogin: failed: WHY" and ends the run with status 3. The values a log must never
 // show (password, account, tokens, access key, encrypted payload, identity data, order signature,
 // answer body) are written, one a line, to the file "sdk-secrets" of the persistent data directory.
@@ -19,6 +19,7 @@
 #include "engine/platform/application.hpp"
 #include "framework/core/data_reflection.hpp"
 #include "framework/event/event_center.hpp"
+#include "framework/log/d.hpp"
 #include "launcher/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "sdk/account_data.hpp"
@@ -171,6 +172,8 @@ void DistributorsChannel() {
 void* CreateEntry(void* user) { return user; }
 
 void StartEntry(void*) {
+    // The developer log too goes to the platform log, where the test looks for secrets.
+    Framework::Log::D::enable = true;
     On(E::PopupFloat, [](const ObjectArray& args) { Fail("message " + Text(args, 0)); });
     if (Game::isPelcar) {
         MakersChannel();
