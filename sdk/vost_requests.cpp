@@ -72,13 +72,18 @@ void VostRequest::Send(std::shared_ptr<VostRequest> request) {
                                           const std::optional<std::string>& extra) {
         // The common handler's "already registered" text belongs to this request's answer, not to
         // whichever API was posted last.
-        const std::string lastApi = std::exchange(NetWorkUtil::requestApi, request->_api);
-        if (auto* living = util.Get(); living && living->commonUWRBack) {
-            living->commonUWRBack(answer, a, extra);
-        } else {
-            NetWorkUtil::CommonUWRBack(answer, a, extra);
+        {
+            // Put back even when a callback of the answer throws.
+            struct RestoreApi {
+                std::string last;
+                ~RestoreApi() { NetWorkUtil::requestApi = std::move(last); }
+            } restore{std::exchange(NetWorkUtil::requestApi, request->_api)};
+            if (auto* living = util.Get(); living && living->commonUWRBack) {
+                living->commonUWRBack(answer, a, extra);
+            } else {
+                NetWorkUtil::CommonUWRBack(answer, a, extra);
+            }
         }
-        NetWorkUtil::requestApi = lastApi;
         if (!*answered && !ShowedMessage(request->_api, answer->text()))
             Framework::Event::EventCenter::Dispatch(
                 NetWorkUtil::kPopupFloat, Framework::Event::ObjectArray{std::any(std::string(DownloadLanguage::NetworkError))});

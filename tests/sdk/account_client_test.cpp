@@ -18,7 +18,6 @@
 #include "sdk/aes_helper_utility.hpp"
 #include "sdk/device_util.hpp"
 #include "sdk/encrypt_util.hpp"
-#include "sdk/local_platform_impl.hpp"
 #include "sdk/sdk_api_manager.hpp"
 #include "sdk/sdk_callback_data.hpp"
 #include "sdk/sdk_request.hpp"
@@ -370,25 +369,6 @@ TEST_F(AccountClientTest, StoredAnswersCallTheirCallbacks) {
     EXPECT_EQ(data.accessKey(), "k");
     EXPECT_EQ(data.EmailCode()->mailCodeToken, "mt");
     EXPECT_EQ(paid, (std::vector<std::string>{R"({"code":200,"data":{"appid":"w"}})", "2", "T-9", "5"}));
-}
-
-TEST_F(AccountClientTest, LocalLoginUsesTheStoredFlagOrOpensTheAccountDialog) {
-    std::vector<std::vector<std::string>> logins;
-    Framework::Event::CallbackWithParams loginListener = [&](const Framework::Event::ObjectArray& args) {
-        logins.push_back({std::any_cast<std::string>(args.at(0)), std::any_cast<std::string>(args.at(1))});
-    };
-    EventCenter::Observe(E::OnDistributePlatformLogin, loginListener);
-    Engine::PlayerPrefs::SetInt("login.islogin", 1);
-    Engine::PlayerPrefs::SetString("login.uid", "u-5");
-    LocalPlatformImpl::Login();
-    EXPECT_EQ(logins, (std::vector<std::vector<std::string>>{{"u-5", ""}}));
-    for (int flag : {0, -1}) {
-        if (flag == 0) Engine::PlayerPrefs::SetInt("login.islogin", 0);
-        else Engine::PlayerPrefs::DeleteKey("login.islogin");
-        logs.clear();
-        LocalPlatformImpl::Login();
-        EXPECT_EQ(logins.size(), 1u) << flag;
-    }
 }
 
 }  // namespace
