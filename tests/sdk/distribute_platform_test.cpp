@@ -13,6 +13,7 @@
 #include "engine/web/java_bridge.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/log/rd.hpp"
+#include "framework/net/jni.hpp"
 #include "framework/net/net_work_util.hpp"
 #include "launcher/download_event_definition.hpp"
 #include "launcher/game.hpp"
@@ -202,6 +203,53 @@ TEST_F(DistributorChannelTest, TestModeLogsOutLocally) {
     DistributePlatform::Logout();
     EXPECT_EQ(events.seen, std::vector<std::string>{"10012"});
     EXPECT_TRUE(VarnSdkCenterStandIn::calls().empty());
+}
+
+// Each call reaches its Java method with the arguments in the Java order.
+TEST(VarnSdkInterfaceTest, EveryCallMapsToItsJavaMethod) {
+    DistributePlatform::packageName = "com.example.varn";
+    std::vector<std::string> seen;
+    std::map<std::string, Engine::JavaBridge::StaticMethod> methods;
+    for (const char* name : {"login", "logout", "checkLogin", "exit", "getFingerprint", "getSdkType", "getChannelId",
+                             "isRealNameAuth", "getUserInfo", "accountProtect", "showAgreementWithLicence",
+                             "showAgreementWithPrivacy", "showGeetestView", "start", "stop", "notifyZone", "createRole",
+                             "pay", "accountUnregister", "aiHelpRegister", "getDeviceId"})
+        methods[name] = [&seen, method = std::string(name)](const std::vector<std::any>& args) -> std::any {
+            std::string line = method;
+            for (const auto& arg : args) line += " " + Framework::Networking::JNI::ArgumentText(arg);
+            seen.push_back(line);
+            return method == "getDeviceId" ? std::any(std::string("dev-9")) : std::any();
+        };
+    Engine::JavaBridge::RegisterClass("com.example.varn.VarnSdkCenter", methods);
+    VarnSdkInterface::login();
+    VarnSdkInterface::logout();
+    VarnSdkInterface::androidCheckLogin();
+    VarnSdkInterface::androidExit();
+    VarnSdkInterface::androidFingerprint();
+    VarnSdkInterface::getSdkType();
+    VarnSdkInterface::getChannelId();
+    VarnSdkInterface::isRealNameAuth();
+    VarnSdkInterface::getUserInfo("key");
+    VarnSdkInterface::accountProtect();
+    VarnSdkInterface::showAgreementWithLicence();
+    VarnSdkInterface::showAgreementWithPrivacy();
+    VarnSdkInterface::showGeetestView();
+    VarnSdkInterface::startHeartbeat();
+    VarnSdkInterface::stopHeartbeat();
+    VarnSdkInterface::notifyZone("s1", "区一", "r1", "Li");
+    VarnSdkInterface::createRole("Li", "r1");
+    VarnSdkInterface::androidPay(7, "Li", "role", "s1", 600, 60, "T-1", "gems", "body", "ext", "http://n/", "osig", true);
+    VarnSdkInterface::AccountUnregister("info");
+    VarnSdkInterface::openAIHelp("r1", "Li", "s1", "custom", "https://help/");
+    EXPECT_EQ(VarnSdkInterface::GetDeviceID(), "dev-9");
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "login", "logout", "checkLogin", "exit", "getFingerprint", "getSdkType", "getChannelId",
+                        "isRealNameAuth", "getUserInfo", "accountProtect", "showAgreementWithLicence",
+                        "showAgreementWithPrivacy", "showGeetestView", "start", "stop", "notifyZone s1 区一 r1 Li",
+                        "createRole r1 Li", "pay 7 Li role s1 600 60 T-1 gems body ext http://n/ osig True",
+                        "accountUnregister info", "aiHelpRegister r1 Li s1 custom https://help/", "getDeviceId"}));
+    Game::isPelcar = false;
+    EXPECT_EQ(DistributePlatform::GetDeivceId(), "dev-9");
 }
 
 TEST(VarnSdkScriptTest, BadScriptsNameTheMember) {
