@@ -160,4 +160,33 @@ TEST_F(SdkLoginRunTest, DistributorsChannelLogsInPaysAndLogsOutThroughTheSdk) {
     }
 }
 
+TEST_F(SdkLoginRunTest, AnUnusableAccountOrPlatformSectionEndsTheRunWithOneLine) {
+    WriteBuild("Corvel", "http://127.0.0.1:1/");
+    const Json good = Json::parse(ReadFile(dir.path() / "build.json"));
+    struct Case {
+        const char* pointer;
+        Json value;
+        std::string line;
+    };
+    const std::string file = (dir.path() / "build.json").string();
+    const Case cases[] = {
+        {"/distributor/delayFrames", 0,
+         "member \"distributor.delayFrames\": expected a whole number of frames from 1 to 600"},
+        {"/distributor/AppKey", 5, "member \"distributor.AppKey\": expected a string"},
+        {"/makerSdk/deletePassword", Json::array(), "member \"makerSdk.deletePassword\": expected a string"},
+        {"/sdkConfig/app_secret", "x", "member \"sdkConfig\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        Json build = good;
+        build[Json::json_pointer(c.pointer)] = c.value;
+        WriteFile(dir.path() / "build.json", build.dump());
+        const auto run = Run();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.starts_with("hotboot run: build file " + file + ": ")) << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
 }  // namespace
