@@ -20,5 +20,7 @@ void AddRunCommand(CLI::App&);
 void AddSettingsCommand(CLI::App&);
 void AddPublishCommand(CLI::App&);
 void AddAccountServiceCommand(CLI::App&);
+void AddInitCommand(CLI::App&);
+void AddPackageCommand(CLI::App&);
 
 }  // namespace Hotboot
