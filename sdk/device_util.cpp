@@ -16,11 +16,7 @@ std::unique_ptr<DeviceUtil>& Slot() {
 
 DeviceUtil& DeviceUtil::getInstance() {
     auto& instance = Slot();
-    if (!instance) {
-        instance.reset(new DeviceUtil());
-        // A process reset forgets the facts, so that the next use reads the device again.
-        Engine::ResetRegistry::Add("DeviceUtil", [] { Slot().reset(); });
-    }
+    if (!instance) instance.reset(new DeviceUtil());
     return *instance;
 }
 
@@ -30,5 +26,10 @@ DeviceUtil::DeviceUtil() {
     extras["ScreenSolution"] = std::to_string(Engine::Screen::width()) + "x" + std::to_string(Engine::Screen::height());
     extras["operatingSystem"] = Engine::SystemInfo::operatingSystem();
 }
+
+namespace {
+// A process reset forgets the facts, so that the next use reads the device again.
+const Engine::ResetRegistration kReset{"DeviceUtil", [] { Slot().reset(); }};
+}  // namespace
 
 }  // namespace NetWork::SDK
