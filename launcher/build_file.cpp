@@ -59,8 +59,8 @@ private:
     std::string _source;
 };
 
-const std::set<std::string, std::less<>> laterSections = {"analytics", "crashReport", "distributor", "splash",
-                                                          "update"};
+const std::set<std::string, std::less<>> laterSections = {"analytics", "crashReport", "distributor", "makerSdk",
+                                                          "splash",    "update"};
 
 }  // namespace
 

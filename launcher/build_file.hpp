@@ -38,7 +38,7 @@ struct BuildFile {
     // a production build never does.
     bool loadUnsignedCode = false;
     std::optional<std::string> accountService;
-    // Sections that later stages read (analytics, crashReport, distributor, splash, update), as
+    // Sections that later stages read (analytics, crashReport, distributor, makerSdk, splash, update), as
     // JSON text by name.
     std::map<std::string, std::string> sections;
     // Unknown members and other things worth a look; the build still runs.

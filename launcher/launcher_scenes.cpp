@@ -10,6 +10,7 @@
 #include "launcher/launch_splash.hpp"
 #include "launcher/scene_manager.hpp"
 #include "launcher/update/update_scene.hpp"
+#include "sdk/varn_callback_listerner.hpp"
 
 void RegisterLauncherScenes(const LaunchSetup& setup) {
     Engine::SceneManager::RegisterBuiltInScene(0, "Assets/Scenes/Splash.unity", [setup](Engine::Scene& scene) {
@@ -17,6 +18,8 @@ void RegisterLauncherScenes(const LaunchSetup& setup) {
         persistent->AddComponent<Game>(setup.platform, setup.runtimeConfiguration);
         persistent->AddComponent<DontDestroy>();
         persistent->AddComponent<DontDestroyObjectInstance>();
+        // The distributor SDK sends its answers to this object, which lives for the whole run.
+        persistent->AddComponent<VarnCallbackListerner>();
         Engine::GameObject::CreateIn(scene, "Splash")->AddComponent<LaunchSplash>();
     });
     Engine::SceneManager::RegisterBuiltInScene(1, "Assets/Scenes/Launcher.unity", &BuildUpdateScene);

@@ -1,13 +1,23 @@
 #include "sdk/device_util.hpp"
 
+#include <memory>
+
 #include "engine/platform/screen.hpp"
 #include "engine/platform/system_info.hpp"
+#include "engine/reset_registry.hpp"
 
 namespace NetWork::SDK {
+namespace {
+std::unique_ptr<DeviceUtil>& Slot() {
+    static std::unique_ptr<DeviceUtil> instance;
+    return instance;
+}
+}  // namespace
 
 DeviceUtil& DeviceUtil::getInstance() {
-    static DeviceUtil instance;
-    return instance;
+    auto& instance = Slot();
+    if (!instance) instance.reset(new DeviceUtil());
+    return *instance;
 }
 
 DeviceUtil::DeviceUtil() {
@@ -16,5 +26,10 @@ DeviceUtil::DeviceUtil() {
     extras["ScreenSolution"] = std::to_string(Engine::Screen::width()) + "x" + std::to_string(Engine::Screen::height());
     extras["operatingSystem"] = Engine::SystemInfo::operatingSystem();
 }
+
+namespace {
+// A process reset forgets the facts, so that the next use reads the device again.
+const Engine::ResetRegistration kReset{"DeviceUtil", [] { Slot().reset(); }};
+}  // namespace
 
 }  // namespace NetWork::SDK

@@ -21,6 +21,7 @@ void RegisterCommands(CLI::App& app) {
     AddPackageCommand(app);
     AddPublishCommand(app);
     AddSettingsCommand(app);
+    AddAccountServiceCommand(app);
 }
 
 }  // namespace Hotboot

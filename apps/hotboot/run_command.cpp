@@ -27,6 +27,7 @@
 #include "launcher/hy_brid_launch.hpp"
 #include "launcher/launcher_scenes.hpp"
 #include "launcher/network_lines.hpp"
+#include "sdk/sdk_build_data.hpp"
 
 namespace Hotboot {
 namespace {
@@ -127,6 +128,12 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         return kRunFailed;
     }
     for (const auto& warning : build.warnings) err << "hotboot run: warning: " << warning << std::endl;
+    try {
+        ApplySdkBuild(build);
+    } catch (const BuildFileError& error) {
+        err << "hotboot run: " << error.what() << std::endl;
+        return kRunFailed;
+    }
     if (!ApplyCodeSigning(build, err)) return kRunFailed;
     std::error_code error;
     if (!fs::exists(options.package, error)) {

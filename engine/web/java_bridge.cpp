@@ -22,6 +22,7 @@ struct Message {
 struct Bridge {
     std::mutex mutex;
     std::map<std::string, std::map<std::string, JavaBridge::StaticMethod>> classes;
+    std::map<std::pair<std::string, std::string>, std::any> fields;
     std::deque<Message> messages;
     // The installed player's wake handle, taken and read under the lock; cleared when its
     // delivery goes.
@@ -73,6 +74,26 @@ void JavaBridge::UnregisterClass(const std::string& className) {
 bool JavaBridge::HasClass(const std::string& className) {
     std::lock_guard lock(TheBridge().mutex);
     return TheBridge().classes.contains(className);
+}
+
+void JavaBridge::SetStaticField(const std::string& className, const std::string& field, std::any value) {
+    std::lock_guard lock(TheBridge().mutex);
+    TheBridge().fields[{className, field}] = std::move(value);
+}
+
+std::any JavaBridge::GetStaticField(const std::string& className, const std::string& field) {
+    std::lock_guard lock(TheBridge().mutex);
+    auto it = TheBridge().fields.find({className, field});
+    if (it == TheBridge().fields.end())
+        throw JavaException("java.lang.NoSuchFieldError: no static field \"" + field + "\" in " + className);
+    return it->second;
+}
+
+std::any JavaObject::Call(const std::string& method, const std::vector<std::any>& args) const {
+    auto it = _methods.find(method);
+    if (it == _methods.end())
+        throw JavaException("java.lang.NoSuchMethodError: no method \"" + method + "\" in " + _className);
+    return it->second(args);
 }
 
 std::any JavaBridge::CallStatic(const std::string& className, const std::string& method, const std::vector<std::any>& args) {
@@ -143,6 +164,7 @@ namespace {
 const ResetRegistration kReset{"JavaBridge", [] {
     std::lock_guard lock(TheBridge().mutex);
     TheBridge().classes.clear();
+    TheBridge().fields.clear();
     TheBridge().messages.clear();
 }};
 }  // namespace

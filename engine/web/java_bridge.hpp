@@ -18,6 +18,22 @@ public:
 
 class Player;
 
+// A Java instance as a call answers it (held in the answer's std::any as a shared pointer): its
+// methods by name. Unknown methods throw JavaException.
+class JavaObject {
+public:
+    using Method = std::function<std::any(const std::vector<std::any>& args)>;
+    JavaObject(std::string className, std::map<std::string, Method> methods)
+        : _className(std::move(className)), _methods(std::move(methods)) {}
+
+    const std::string& className() const { return _className; }
+    std::any Call(const std::string& method, const std::vector<std::any>& args = {}) const;
+
+private:
+    std::string _className;
+    std::map<std::string, Method> _methods;
+};
+
 // What a component implements to receive the messages Java sends to its scene object.
 class JavaMessageReceiver {
 public:
@@ -36,6 +52,9 @@ public:
     static void RegisterClass(const std::string& className, std::map<std::string, StaticMethod> methods);
     static void UnregisterClass(const std::string& className);
     static bool HasClass(const std::string& className);
+    // A static field of a registered (or not yet registered) class; reading an unset one throws.
+    static void SetStaticField(const std::string& className, const std::string& field, std::any value);
+    static std::any GetStaticField(const std::string& className, const std::string& field);
 
     // Calls a static method; throws JavaException for an unknown class or method.
     static std::any CallStatic(const std::string& className, const std::string& method, const std::vector<std::any>& args);
@@ -60,6 +79,7 @@ public:
 
     const std::string& className() const { return _className; }
     std::any CallStatic(const std::string& method, const std::vector<std::any>& args = {}) const;
+    std::any GetStatic(const std::string& field) const { return JavaBridge::GetStaticField(_className, field); }
     // Handles currently open, across the process (to see that callers release them).
     static int openCount();
 

@@ -29,12 +29,9 @@ std::string JNI::ArgumentText(const std::any& argument) {
 }
 
 void JNI::Call(const std::string& className, const std::string& apiName, const std::vector<std::any>& args) {
+    // Only how many arguments: the bridge's calls carry tokens, order signatures and account data.
     std::string line = "SDK " + className + "." + apiName + ".(";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i > 0) line += ", ";
-        line += ArgumentText(args[i]);
-    }
-    if (!args.empty()) line += ")";
+    if (!args.empty()) line += std::to_string(args.size()) + (args.size() == 1 ? " argument)" : " arguments)");
     Log::RD::Log(line);
     Engine::AndroidJavaClass javaClass(className);
     javaClass.CallStatic(apiName, args);

@@ -52,6 +52,8 @@ public:
     int Wait(double timeoutSeconds = 120);
     // Ends it at once with SIGKILL, as a crash or a power loss would, and waits for it.
     void Kill();
+    // Its process id, to send it a signal.
+    pid_t pid() const { return _pid; }
 
 private:
     pid_t _pid = -1;

@@ -22,7 +22,8 @@ TEST(JNITest, LogsTheCallAndReachesTheRegisteredClass) {
     EXPECT_EQ(seen.size(), 2u);
     JNI::Call("com.game.Sdk", "login");
     auto log = RD::GetLog().value_or("");
-    EXPECT_NE(log.find("SDK com.game.Sdk.login.(5, null)"), std::string::npos) << log;
+    EXPECT_NE(log.find("SDK com.game.Sdk.login.(2 arguments)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("5, null"), std::string::npos) << "the arguments reached the run log: " << log;
     auto last = log.substr(log.rfind("SDK"));
     EXPECT_TRUE(last.starts_with("SDK com.game.Sdk.login.(") && last.find(')') == std::string::npos) << last;
 
