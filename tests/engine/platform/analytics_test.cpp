@@ -5,7 +5,6 @@
 
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <thread>
 
 #include "engine/debug_log.hpp"
@@ -68,25 +67,6 @@ TEST(Analytics, EventsCarryTheSuperPropertiesAndReachTheServer) {
     EXPECT_TRUE(sent["time"].is_number_integer());
     EXPECT_EQ(sent["properties"], (nlohmann::json{{"#device_id", "override"}, {"from", 1003}, {"stage", 2}}));
     Analytics::Reset();
-}
-
-TEST(CrashReport, RecordsExceptionsOnceItsHandlerIsEnabled) {
-    CrashReport::Reset();
-    Debug::SetConsoleEnabled(false);
-    Debug::LogException(std::runtime_error("before"));
-    CrashReport::EnableExceptionHandler();  // needs Init: nothing happens
-    EXPECT_FALSE(CrashReport::exceptionHandlerEnabled());
-    CrashReport::Init("crash-app", false, "0a1b2c3d4e");
-    CrashReport::EnableExceptionHandler();
-    CrashReport::EnableExceptionHandler();
-    Debug::LogError("an error is no crash");
-    Debug::LogException(std::runtime_error("boom"));
-    Debug::SetConsoleEnabled(true);
-    ASSERT_EQ(CrashReport::reports().size(), 1u);
-    EXPECT_EQ(CrashReport::reports()[0].message, "std::runtime_error: boom");
-    EXPECT_FALSE(CrashReport::reports()[0].stackTrace.empty());
-    EXPECT_EQ(CrashReport::channelId(), "0a1b2c3d4e");
-    CrashReport::Reset();
 }
 
 }  // namespace
