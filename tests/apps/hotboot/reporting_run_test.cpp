@@ -1,5 +1,6 @@
-// A game-code module that crashes the client: the run dies of the signal, leaving a report in the
-// data directory, which the next start sends to the build's crash-report server.
+// What the client reports to the team: the analytics events, with the build's project and the super
+// properties, and the crash a game-code module causes, which the run leaves in the data directory
+// and the next start sends to the build's crash-report server.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -187,6 +188,64 @@ TEST_F(CrashReportRun, ACrashInGameCodeIsReportedAtTheNextStartAndKeptUntilTaken
     for (const auto& frame : sent["frames"]) named = named || frame.value("symbol", "").find("Engine::") != std::string::npos;
     EXPECT_TRUE(named) << sent.dump(1);
     EXPECT_FALSE(sent["log"].empty());
+}
+
+// A first start installs a published archive; the analytics server is on the same test server.
+TEST(AnalyticsRun, TheEventsOfAFirstStartReachTheServerWithTheSuperProperties) {
+    TestSupport::TempDir dir;
+    TestSupport::FaultServer files;
+    const fs::path package = dir.path() / "package";
+    WriteFile(dir.path() / "content" / "base" / "f0.bundle", std::string(5000, 'f'));
+    WriteFile(dir.path() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
+    WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
+    UpdateBuild::WriteEntrySceneBundle(package / Framework::Util::GetPlatformName(), R"({"objects": [{"name": "Ready"}]})");
+    UpdateBuild::CopySignedDemoCode(package);
+    TestSupport::CopyLauncherBundle(package);
+    const fs::path cdn = dir.path() / "cdn";
+    const auto published = TestSupport::RunProcess(
+        {TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(), "--out", cdn.string(), "--version",
+         "1.0.0", "--resv", "2", "--zip", "1", "--base", files.baseUrl(), "--package", package.string()});
+    ASSERT_EQ(published.exitCode, 0) << published.err;
+    for (const auto& entry : fs::recursive_directory_iterator(cdn))
+        if (entry.is_regular_file())
+            files.AddFile("/" + fs::relative(entry.path(), cdn).generic_string(), ReadFile(entry.path()));
+    files.AddFile("/sync", R"({"code": 0})");
+    Json build = Json::parse(UpdateBuild::BuildFile(files.baseUrl() + "/versions.json"));
+    build["analytics"] = {{"productionAppId", "0123456789abcdef0123456789abcdef"},
+                          {"testAppId", "fedcba9876543210fedcba9876543210"},
+                          {"server", files.baseUrl() + "/sync"}};
+    WriteFile(dir.path() / "build.json", build.dump());
+
+    // The archive waits for the event of the download's start, so that it is in before the run ends.
+    auto held = TestSupport::FaultRule::Of(TestSupport::Fault::SlowFirstByte);
+    held.delaySeconds = 600;
+    files.SetFault("/zip/1/zipFile.zip", held);
+    const WhenReady release([&files] { return files.RequestCount("/sync") >= 1; }, [&files] { files.Release(); });
+    TestSupport::ProcessOptions options;
+    options.timeoutSeconds = 120;
+    const auto run = TestSupport::RunProcess(
+        {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(), "--package",
+         package.string(), "--data", (dir.path() / "data").string(), "--answer", "confirm", "--until-entry",
+         "--max-seconds", "90"},
+        options);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    std::vector<Json> events;
+    for (const auto& request : files.requests())
+        if (request.target == "/sync") events.push_back(Json::parse(request.body));
+    ASSERT_FALSE(events.empty());
+    const Json& first = events[0];
+    EXPECT_EQ(first["appid"], "0123456789abcdef0123456789abcdef");  // a production build's project
+    EXPECT_EQ(first["event"], "newPlayer_download");
+    EXPECT_TRUE(first["time"].is_number_integer());
+    const Json& properties = first["properties"];
+    for (const char* name : {"#device_id", "#os", "#os_version"}) {
+        ASSERT_TRUE(properties.contains(name)) << properties.dump();
+        EXPECT_FALSE(properties[name].get<std::string>().empty()) << name;
+    }
+    EXPECT_EQ(properties["#app_version"], "1.0.0");
+    EXPECT_EQ(properties["from"], 1000);  // Pelcar's channel code
+    EXPECT_EQ(properties["stage"], 1);   // the archive's download starts
 }
 
 }  // namespace
