@@ -62,7 +62,8 @@ public:
     std::string HexId(const std::string& member, std::size_t digits) const {
         auto value = *String(member, true);
         if (value.size() != digits ||
-            !std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+            !std::all_of(value.begin(), value.end(),
+                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
             Fail(member, "expected " + std::to_string(digits) + " lowercase hexadecimal digits");
         return value;
     }
@@ -165,9 +166,10 @@ BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
 
     if (const Json* analytics = reader.Find("analytics", false); analytics && analytics->is_object()) {
         const Reader section(*analytics, build.source, "analytics.");
+        auto productionAppId = section.HexId("productionAppId", 32);
+        auto testAppId = section.HexId("testAppId", 32);
         section.String("server", true);
-        build.analytics = Analytics{section.HexId("productionAppId", 32), section.HexId("testAppId", 32),
-                                    *section.Address("server")};
+        build.analytics = Analytics{std::move(productionAppId), std::move(testAppId), *section.Address("server")};
         section.WarnUnknown({"productionAppId", "testAppId", "server"}, build.warnings);
     }
     if (const Json* crash = reader.Find("crashReport", false); crash && crash->is_object()) {

@@ -42,15 +42,14 @@ struct HandlerState {
     std::array<char, 4096> readBuffer{};
     std::array<char, 1024> mapsLine{};
     std::array<char, 1024> outLine{};
+    // The handler's own stack, large enough for the sanitizers' handlers, which run on it too.
+    alignas(16) std::array<char, 256 * 1024> alternateStack{};
 };
 
 HandlerState& State() {
     static HandlerState state;
     return state;
 }
-
-// Large enough for the sanitizers' own handlers, which run on it too.
-alignas(16) std::array<char, 256 * 1024> alternateStack;
 
 template <std::size_t N>
 void CopyCut(std::array<char, N>& into, std::string_view text) {
@@ -85,8 +84,8 @@ public:
         char digits[24];
         int n = 0;
         const bool negative = value < 0;
-        unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(value)
-                                                : static_cast<unsigned long long>(value);
+        unsigned long long magnitude =
+            negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
         do {
             digits[n++] = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;
@@ -114,12 +113,18 @@ private:
 
 const char* SignalName(int signal) {
     switch (signal) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        case SIGABRT: return "SIGABRT";
-        default: return "SIG?";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "SIG?";
     }
 }
 
@@ -127,9 +132,12 @@ std::uintptr_t ParseHex(const char*& text) {
     std::uintptr_t value = 0;
     for (;; ++text) {
         const char c = *text;
-        if (c >= '0' && c <= '9') value = value * 16 + static_cast<std::uintptr_t>(c - '0');
-        else if (c >= 'a' && c <= 'f') value = value * 16 + static_cast<std::uintptr_t>(c - 'a' + 10);
-        else return value;
+        if (c >= '0' && c <= '9')
+            value = value * 16 + static_cast<std::uintptr_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value = value * 16 + static_cast<std::uintptr_t>(c - 'a' + 10);
+        else
+            return value;
     }
 }
 
@@ -293,8 +301,8 @@ bool CrashHandler::Install(const std::string& directory, std::string* problem) {
     ::backtrace(warmUp.data(), static_cast<int>(warmUp.size()));
 
     stack_t stack{};
-    stack.ss_sp = alternateStack.data();
-    stack.ss_size = alternateStack.size();
+    stack.ss_sp = state.alternateStack.data();
+    stack.ss_size = state.alternateStack.size();
     if (::sigaltstack(&stack, nullptr) != 0) {
         if (problem) *problem = std::string("no alternate signal stack: ") + std::strerror(errno);
         return false;
@@ -308,7 +316,9 @@ bool CrashHandler::Install(const std::string& directory, std::string* problem) {
     return true;
 }
 
-bool CrashHandler::installed() { return State().installed; }
+bool CrashHandler::installed() {
+    return State().installed;
+}
 
 void CrashHandler::Uninstall() {
     auto& state = State();
@@ -342,7 +352,8 @@ std::string CrashHandler::reportFileName() {
                                  .count();
         std::string millis = std::to_string(started);
         millis.insert(0, 16 - std::min<std::size_t>(16, millis.size()), '0');
-        return std::string(kReportPrefix) + millis + "-" + std::to_string(::getpid()) + std::string(kReportSuffix);
+        return std::string(kReportPrefix) + millis + "-" + std::to_string(::getpid()) +
+               std::string(kReportSuffix);
     }();
     return name;
 }

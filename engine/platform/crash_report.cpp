@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "engine/connection.hpp"
@@ -37,6 +39,7 @@ struct CrashState {
     std::function<std::optional<std::string>()> readResourceVersion;
     std::string resourceVersion;
     Connection resourceVersionWatch;
+    std::set<std::string> sending;  // files posted and not yet answered
     int delivered = 0;
     int failed = 0;
     int generation = 0;  // answers to posts of an earlier set-up are not counted after Reset
@@ -47,16 +50,33 @@ CrashState& Crash() {
     return state;
 }
 
-std::string ReportDirectory() { return Application::persistentDataPath(); }
+std::string ReportDirectory() {
+    return Application::persistentDataPath();
+}
 
 bool IsReportName(const std::string& name) {
     return name.starts_with(CrashHandler::kReportPrefix) && name.ends_with(CrashHandler::kReportSuffix);
 }
 
-std::string After(const std::string& line, std::string_view key) { return line.substr(key.size()); }
+std::string After(const std::string& line, std::string_view key) {
+    return line.substr(key.size());
+}
+
+// The symbols of each module file, read once for all the reports of a start.
+class Symboliser {
+public:
+    std::optional<std::string> At(const std::string& module, std::uint64_t fileOffset) {
+        auto found = _modules.find(module);
+        if (found == _modules.end()) found = _modules.emplace(module, ElfSymbols::Load(module)).first;
+        return found->second ? found->second->At(fileOffset) : std::nullopt;
+    }
+
+private:
+    std::map<std::string, std::optional<ElfSymbols>> _modules;
+};
 
 // "0x<address> <module> +0x<offset>", the module possibly holding spaces ("... (deleted)").
-nlohmann::ordered_json Frame(const std::string& text, bool returnAddress) {
+nlohmann::ordered_json Frame(const std::string& text, bool returnAddress, Symboliser& symbols) {
     nlohmann::ordered_json frame;
     const auto space = text.find(' ');
     frame["address"] = text.substr(0, space);
@@ -76,9 +96,11 @@ nlohmann::ordered_json Frame(const std::string& text, bool returnAddress) {
     }
     // A return address is the instruction after the call: look up the call itself.
     if (returnAddress && value > 0) --value;
-    if (auto symbol = SymbolAtFileOffset(module, value)) frame["symbol"] = *symbol;
+    if (auto symbol = symbols.At(module, value)) frame["symbol"] = *symbol;
     return frame;
 }
+
+std::optional<std::string> DocumentOf(const std::string& reportText, Symboliser& symbols);
 
 }  // namespace
 
@@ -90,10 +112,18 @@ void CrashReport::Init(std::string appId, bool debug, std::string channelId) {
     state.channelId = std::move(channelId);
 }
 
-bool CrashReport::initialized() { return Crash().initialized; }
-const std::string& CrashReport::appId() { return Crash().appId; }
-const std::string& CrashReport::channelId() { return Crash().channelId; }
-bool CrashReport::debug() { return Crash().debug; }
+bool CrashReport::initialized() {
+    return Crash().initialized;
+}
+const std::string& CrashReport::appId() {
+    return Crash().appId;
+}
+const std::string& CrashReport::channelId() {
+    return Crash().channelId;
+}
+bool CrashReport::debug() {
+    return Crash().debug;
+}
 
 void CrashReport::EnableExceptionHandler() {
     auto& state = Crash();
@@ -103,7 +133,7 @@ void CrashReport::EnableExceptionHandler() {
     }
     if (state.handlerEnabled) return;
     state.handlerEnabled = true;
-    Debug::AddLogListener(state.listener);
+    Debug::AddExceptionListener(state.listener);
     const std::string directory = ReportDirectory();
     std::error_code error;
     if (directory.empty() || !fs::is_directory(directory, error)) return;
@@ -115,8 +145,12 @@ void CrashReport::EnableExceptionHandler() {
     CrashHandler::SetVersions(Application::version(), state.resourceVersion);
 }
 
-bool CrashReport::exceptionHandlerEnabled() { return Crash().handlerEnabled; }
-const std::vector<CrashReport::Report>& CrashReport::reports() { return Crash().reports; }
+bool CrashReport::exceptionHandlerEnabled() {
+    return Crash().handlerEnabled;
+}
+const std::vector<CrashReport::Report>& CrashReport::reports() {
+    return Crash().reports;
+}
 
 void CrashReport::WatchResourceVersion(std::function<std::optional<std::string>()> read) {
     auto& state = Crash();
@@ -143,7 +177,8 @@ std::vector<std::string> CrashReport::PendingReportFiles() {
     for (const auto& entry : fs::directory_iterator(directory, error)) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_regular_file(error)) continue;
-        if (name.starts_with(CrashHandler::kReportPrefix) && name.ends_with(std::string(CrashHandler::kReportSuffix) + ".tmp") &&
+        if (name.starts_with(CrashHandler::kReportPrefix) &&
+            name.ends_with(std::string(CrashHandler::kReportSuffix) + ".tmp") &&
             name != CrashHandler::reportFileName() + ".tmp") {
             // A report whose process died while writing it; it was never complete.
             fs::remove(entry.path(), error);
@@ -162,6 +197,13 @@ std::vector<std::string> CrashReport::PendingReportFiles() {
 }
 
 std::optional<std::string> CrashReport::ReportDocument(const std::string& reportText) {
+    Symboliser symbols;
+    return DocumentOf(reportText, symbols);
+}
+
+namespace {
+
+std::optional<std::string> DocumentOf(const std::string& reportText, Symboliser& symbols) {
     std::istringstream lines(reportText);
     std::string line;
     if (!std::getline(lines, line) || line != CrashHandler::kHeader) return std::nullopt;
@@ -191,7 +233,7 @@ std::optional<std::string> CrashReport::ReportDocument(const std::string& report
         } else if (line.starts_with("resource version: ")) {
             document["resourceVersion"] = After(line, "resource version: ");
         } else if (line.starts_with("frame: ")) {
-            frames.push_back(Frame(After(line, "frame: "), !frames.empty()));
+            frames.push_back(Frame(After(line, "frame: "), !frames.empty(), symbols));
         } else if (line.starts_with("log: ")) {
             log.push_back(After(line, "log: "));
         } else if (line == "end") {
@@ -206,6 +248,8 @@ std::optional<std::string> CrashReport::ReportDocument(const std::string& report
     return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+}  // namespace
+
 void CrashReport::SendPendingReports(const std::string& serverUrl) {
     const auto files = PendingReportFiles();
     if (serverUrl.empty() || files.empty()) return;
@@ -213,19 +257,24 @@ void CrashReport::SendPendingReports(const std::string& serverUrl) {
         Debug::LogWarning("CrashReport: no player to send the crash reports with; they wait");
         return;
     }
+    Symboliser symbols;
     for (const auto& file : files) {
+        if (Crash().sending.contains(file)) continue;  // posted by an earlier call, not yet answered
         // A report is a few KiB; anything far larger is no report of ours.
         const auto bytes = Files::ReadAtMost(file, 1024 * 1024);
-        const auto document = bytes ? ReportDocument(std::string(bytes->begin(), bytes->end())) : std::nullopt;
+        const auto document =
+            bytes ? DocumentOf(std::string(bytes->begin(), bytes->end()), symbols) : std::nullopt;
         if (!document) {
             Debug::LogWarning("CrashReport: " + file + " is no crash report; it is kept, not sent");
             continue;
         }
+        Crash().sending.insert(file);
         auto request = WebRequest::PostRaw(serverUrl, *document, "application/json");
         const int generation = Crash().generation;
         request->SendWebRequest()->OnCompleted([generation, file](AsyncOperation& operation) {
             auto& s = Crash();
             if (s.generation != generation) return;
+            s.sending.erase(file);
             const auto& request = static_cast<WebRequestAsyncOperation&>(operation).webRequest();
             const long code = request ? request->responseCode() : 0;
             if (request && request->result() == WebRequestResult::Success && code >= 200 && code < 300) {
@@ -235,20 +284,25 @@ void CrashReport::SendPendingReports(const std::string& serverUrl) {
                 return;
             }
             ++s.failed;
-            Debug::LogWarning("CrashReport: the crash report " + file + " was not taken (" +
-                              (request ? (request->error().empty() ? "status " + std::to_string(code) : request->error())
-                                       : std::string("no request")) +
-                              "); it is sent again at the next start");
+            Debug::LogWarning(
+                "CrashReport: the crash report " + file + " was not taken (" +
+                (request ? (request->error().empty() ? "status " + std::to_string(code) : request->error())
+                         : std::string("no request")) +
+                "); it is sent again at the next start");
         });
     }
 }
 
-int CrashReport::deliveredCount() { return Crash().delivered; }
-int CrashReport::failedCount() { return Crash().failed; }
+int CrashReport::deliveredCount() {
+    return Crash().delivered;
+}
+int CrashReport::failedCount() {
+    return Crash().failed;
+}
 
 void CrashReport::Reset() {
     auto& state = Crash();
-    if (state.handlerEnabled) Debug::RemoveLogListener(state.listener);
+    if (state.handlerEnabled) Debug::RemoveExceptionListener(state.listener);
     CrashHandler::Uninstall();
     CrashHandler::ForgetLogLines();
     CrashHandler::SetVersions("", "");
@@ -261,6 +315,7 @@ void CrashReport::Reset() {
     state.readResourceVersion = nullptr;
     state.resourceVersion.clear();
     state.resourceVersionWatch = {};
+    state.sending.clear();
     state.delivered = 0;
     state.failed = 0;
     ++state.generation;

@@ -65,8 +65,9 @@ class CrashReportRun : public ::testing::Test {
 protected:
     void SetUp() override {
         const fs::path package = dir.path() / "package";
-        UpdateBuild::WriteEntrySceneBundle(package / Framework::Util::GetPlatformName(),
-                                           R"({"objects": [{"name": "Ready", "components": [{"type": "NullStart"}]}]})");
+        UpdateBuild::WriteEntrySceneBundle(
+            package / Framework::Util::GetPlatformName(),
+            R"({"objects": [{"name": "Ready", "components": [{"type": "NullStart"}]}]})");
         TestSupport::CopyLauncherBundle(package);
         fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / "PelcarRenderer.dll", package / "PelcarRenderer.dll");
         for (const auto& entry : fs::directory_iterator(HOTBOOT_METADATA_DIR))
@@ -86,7 +87,8 @@ protected:
             server->SetFault("/crash", TestSupport::FaultRule::Status(crashAnswer));
         Json build = Json::parse(UpdateBuild::BuildFile(server->baseUrl() + "/versions.json"));
         build["runtimeConfiguration"]["updateMethod"] = "None";
-        build["crashReport"] = {{"appId", "hotboot-crash"}, {"channelId", "0a1b2c3d4e"},
+        build["crashReport"] = {{"appId", "hotboot-crash"},
+                                {"channelId", "0a1b2c3d4e"},
                                 {"server", server->baseUrl() + "/crash"}};
         WriteFile(dir.path() / "build.json", build.dump());
         return *server;
@@ -102,10 +104,11 @@ protected:
     TestSupport::ProcessResult Run() {
         TestSupport::ProcessOptions options;
         options.timeoutSeconds = 120;
-        return TestSupport::RunProcess({TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
-                                        "--package", (dir.path() / "package").string(), "--data", data().string(),
-                                        "--until-entry", "--max-seconds", "90"},
-                                       options);
+        return TestSupport::RunProcess(
+            {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
+             "--package", (dir.path() / "package").string(), "--data", data().string(), "--until-entry",
+             "--max-seconds", "90"},
+            options);
     }
     fs::path data() const { return dir.path() / "data"; }
     std::vector<fs::path> Reports() const {
@@ -147,8 +150,8 @@ TEST_F(CrashReportRun, ACrashInGameCodeIsReportedAtTheNextStartAndKeptUntilTaken
         fs::copy_file(report, data() / name);
     }
     // The game code fixed: the demo's, with an entry scene of nothing.
-    fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / "Assembly-Main.dll", dir.path() / "package" / "Assembly-Main.dll",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / "Assembly-Main.dll",
+                  dir.path() / "package" / "Assembly-Main.dll", fs::copy_options::overwrite_existing);
     UpdateBuild::WriteEntrySceneBundle(dir.path() / "package" / Framework::Util::GetPlatformName(),
                                        R"({"objects": [{"name": "Ready", "components": []}]})");
     NewServer(500);
@@ -173,7 +176,7 @@ TEST_F(CrashReportRun, ACrashInGameCodeIsReportedAtTheNextStartAndKeptUntilTaken
     EXPECT_TRUE(Reports().empty());
     const auto bodies = CrashBodies();
     ASSERT_EQ(bodies.size(), 10u);
-    const Json sent = Json::parse(bodies.back());  // the newest goes last: the real crash
+    const Json sent = Json::parse(bodies[0]);  // the copies hold the same report
     EXPECT_EQ(sent["appid"], "hotboot-crash");
     EXPECT_EQ(sent["channelId"], "0a1b2c3d4e");
     EXPECT_EQ(sent["signal"], 11);
@@ -182,10 +185,12 @@ TEST_F(CrashReportRun, ACrashInGameCodeIsReportedAtTheNextStartAndKeptUntilTaken
     EXPECT_EQ(sent["applicationVersion"], "1.0.0");
     EXPECT_EQ(sent["resourceVersion"], "3");
     ASSERT_FALSE(sent["frames"].empty());
-    EXPECT_NE(sent["frames"][0].value("module", "").find("Assembly-Main.dll"), std::string::npos) << sent.dump(1);
+    EXPECT_NE(sent["frames"][0].value("module", "").find("Assembly-Main.dll"), std::string::npos)
+        << sent.dump(1);
     // The client's own frames are named where its binary has its symbols.
     bool named = false;
-    for (const auto& frame : sent["frames"]) named = named || frame.value("symbol", "").find("Engine::") != std::string::npos;
+    for (const auto& frame : sent["frames"])
+        named = named || frame.value("symbol", "").find("Engine::") != std::string::npos;
     EXPECT_TRUE(named) << sent.dump(1);
     EXPECT_FALSE(sent["log"].empty());
 }
@@ -196,15 +201,18 @@ TEST(AnalyticsRun, TheEventsOfAFirstStartReachTheServerWithTheSuperProperties) {
     TestSupport::FaultServer files;
     const fs::path package = dir.path() / "package";
     WriteFile(dir.path() / "content" / "base" / "f0.bundle", std::string(5000, 'f'));
-    WriteFile(dir.path() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
+    WriteFile(dir.path() / "content" / "entry.json",
+              R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
     WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
-    UpdateBuild::WriteEntrySceneBundle(package / Framework::Util::GetPlatformName(), R"({"objects": [{"name": "Ready"}]})");
+    UpdateBuild::WriteEntrySceneBundle(package / Framework::Util::GetPlatformName(),
+                                       R"({"objects": [{"name": "Ready"}]})");
     UpdateBuild::CopySignedDemoCode(package);
     TestSupport::CopyLauncherBundle(package);
     const fs::path cdn = dir.path() / "cdn";
-    const auto published = TestSupport::RunProcess(
-        {TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(), "--out", cdn.string(), "--version",
-         "1.0.0", "--resv", "2", "--zip", "1", "--base", files.baseUrl(), "--package", package.string()});
+    const auto published =
+        TestSupport::RunProcess({TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(),
+                                 "--out", cdn.string(), "--version", "1.0.0", "--resv", "2", "--zip", "1",
+                                 "--base", files.baseUrl(), "--package", package.string()});
     ASSERT_EQ(published.exitCode, 0) << published.err;
     for (const auto& entry : fs::recursive_directory_iterator(cdn))
         if (entry.is_regular_file())
@@ -220,7 +228,8 @@ TEST(AnalyticsRun, TheEventsOfAFirstStartReachTheServerWithTheSuperProperties) {
     auto held = TestSupport::FaultRule::Of(TestSupport::Fault::SlowFirstByte);
     held.delaySeconds = 600;
     files.SetFault("/zip/1/zipFile.zip", held);
-    const WhenReady release([&files] { return files.RequestCount("/sync") >= 1; }, [&files] { files.Release(); });
+    const WhenReady release([&files] { return files.RequestCount("/sync") >= 1; },
+                            [&files] { files.Release(); });
     TestSupport::ProcessOptions options;
     options.timeoutSeconds = 120;
     const auto run = TestSupport::RunProcess(
@@ -245,7 +254,7 @@ TEST(AnalyticsRun, TheEventsOfAFirstStartReachTheServerWithTheSuperProperties) {
     }
     EXPECT_EQ(properties["#app_version"], "1.0.0");
     EXPECT_EQ(properties["from"], 1000);  // Pelcar's channel code
-    EXPECT_EQ(properties["stage"], 1);   // the archive's download starts
+    EXPECT_EQ(properties["stage"], 1);    // the archive's download starts
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ std::string ReadText(const fs::path& path) {
 
 TEST(CrashReport, RecordsExceptionsOnceItsHandlerIsEnabled) {
     CrashReport::Reset();
+    PlatformTest::TempDir dir;
+    ApplicationConfig config;
+    config.persistentDataPath = dir.path().string();
+    Application::Configure(config);
     Debug::SetConsoleEnabled(false);
     Debug::LogException(std::runtime_error("before"));
     CrashReport::EnableExceptionHandler();  // needs Init: nothing happens
@@ -50,8 +54,10 @@ TEST(CrashReport, RecordsExceptionsOnceItsHandlerIsEnabled) {
     EXPECT_EQ(CrashReport::reports()[0].message, "std::runtime_error: boom");
     EXPECT_FALSE(CrashReport::reports()[0].stackTrace.empty());
     EXPECT_EQ(CrashReport::channelId(), "0a1b2c3d4e");
+    EXPECT_TRUE(CrashHandler::installed());
     CrashReport::Reset();
     EXPECT_FALSE(CrashHandler::installed());
+    Application::ResetConfiguration();
 }
 
 // The faults a game-code module can take the process down with (unchecked by the sanitizers, as
@@ -60,8 +66,12 @@ TEST(CrashReport, RecordsExceptionsOnceItsHandlerIsEnabled) {
     volatile int* nowhere = nullptr;
     *nowhere = 1;
 }
-[[gnu::noinline]] void ExecuteTrap() { __builtin_trap(); }
-[[gnu::noinline]] void Abort() { std::abort(); }
+[[gnu::noinline]] void ExecuteTrap() {
+    __builtin_trap();
+}
+[[gnu::noinline]] void Abort() {
+    std::abort();
+}
 
 struct FatalCase {
     const char* name;
@@ -100,7 +110,9 @@ TEST_P(FatalSignal, LeavesOneCompleteReportAndDiesOfTheSignal) {
     EXPECT_NE(text.find("log: line 2 split\nlog: line 3\n"), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with("log: line 17\nend\n")) << text;
     // The faulting address, where the fault has one.
-    EXPECT_NE(text.find(param.signal == SIGSEGV ? "\naddress: 0x0\n" : param.signal == SIGABRT ? "\naddress: none\n" : "\naddress: 0x"),
+    EXPECT_NE(text.find(param.signal == SIGSEGV   ? "\naddress: 0x0\n"
+                        : param.signal == SIGABRT ? "\naddress: none\n"
+                                                  : "\naddress: 0x"),
               std::string::npos)
         << text;
 
@@ -134,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
 TEST(CrashReport, OnlyACompleteReportMakesADocument) {
     const std::string report =
         "hotboot crash report 1\nsignal: 11 SIGSEGV\naddress: 0x0\ntime: 1700000000\n"
-        "application version: 1.0\nresource version: \nframe: 0x10 /memfd:Assembly-Main.dll (deleted) +0x1139\n"
+        "application version: 1.0\nresource version: \nframe: 0x10 /memfd:Assembly-Main.dll (deleted) "
+        "+0x1139\n"
         "frame: 0x20 ?\nlog: \xe4\xb8\nend\n";
     const auto document = CrashReport::ReportDocument(report);
     ASSERT_TRUE(document);
@@ -147,7 +160,7 @@ TEST(CrashReport, OnlyACompleteReportMakesADocument) {
     EXPECT_EQ(sent["log"].size(), 1u);  // a line cut inside a character is still sent
 
     for (const std::string& broken : {report.substr(0, report.size() - 4), "crash\n" + report.substr(23),
-                                     std::string("hotboot crash report 1\nend\n"), std::string()})
+                                      std::string("hotboot crash report 1\nend\n"), std::string()})
         EXPECT_FALSE(CrashReport::ReportDocument(broken)) << broken;
 }
 
@@ -199,14 +212,15 @@ protected:
         for (int i = 0; i < n; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "crash-%016d-1.report", 1000 + i);
-            std::ofstream(dir / name) << "hotboot crash report 1\nsignal: 11 SIGSEGV\naddress: 0x0\ntime: " << i
-                                      << "\napplication version: 1.0\nresource version: 2\nend\n";
+            std::ofstream(dir / name)
+                << "hotboot crash report 1\nsignal: 11 SIGSEGV\naddress: 0x0\ntime: " << i
+                << "\napplication version: 1.0\nresource version: 2\nend\n";
         }
     }
-    // Sends and runs frames until every post has its answer.
-    void Send(const std::string& url, int posts) {
+    // Sends (`calls` times over) and runs frames until every post has its answer.
+    void Send(const std::string& url, int posts, int calls = 1) {
         Player player{PlayerOptions{.clock = ClockKind::Manual}};
-        CrashReport::SendPendingReports(url);
+        for (int i = 0; i < calls; ++i) CrashReport::SendPendingReports(url);
         ASSERT_TRUE(player.RunUntil(
             [posts] { return CrashReport::deliveredCount() + CrashReport::failedCount() == posts; }, 60));
     }
@@ -220,15 +234,15 @@ TEST_F(PendingReports, ATakenReportIsDeletedAndTheUnfinishedGoUnsent) {
     std::ofstream(dir / "crash-0000000000000998-7.report") << "not a report";
     std::ofstream(dir / "settings.json") << "{}";
     ReportServer server(200);
-    Send(server.url(), 2);
+    Send(server.url(), 2, 2);  // a report in flight is not posted again
     EXPECT_EQ(CrashReport::deliveredCount(), 2);
-    const auto bodies = server.bodies();
-    ASSERT_EQ(bodies.size(), 2u);
-    EXPECT_EQ(Json::parse(bodies[0])["time"], 0);  // the oldest first
-    EXPECT_EQ(Json::parse(bodies[1])["time"], 1);
+    std::vector<int> times;
+    for (const auto& body : server.bodies()) times.push_back(Json::parse(body)["time"]);
+    std::sort(times.begin(), times.end());
+    EXPECT_EQ(times, (std::vector<int>{0, 1}));
     // What is no report stays (until newer ones push it out); the half-written one is gone.
-    EXPECT_EQ(FilesIn(dir.path()), (std::vector<fs::path>{dir / "crash-0000000000000998-7.report",
-                                                           dir / "settings.json"}));
+    EXPECT_EQ(FilesIn(dir.path()),
+              (std::vector<fs::path>{dir / "crash-0000000000000998-7.report", dir / "settings.json"}));
 }
 
 TEST_F(PendingReports, ARefusedReportWaitsAndAtMostTenWait) {
