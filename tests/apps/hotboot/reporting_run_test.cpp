@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/code_runtime.hpp"
-#include "engine/platform/files.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/fault_server.hpp"
 #include "tests/support/launcher_package.hpp"
@@ -29,15 +27,7 @@ using Json = nlohmann::json;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
-void WriteSignedModule(const fs::path& object, const fs::path& out) {
-    const auto image = Engine::Files::ReadAllBytes(object.string());
-    ASSERT_TRUE(image) << object;
-    std::string error;
-    const auto signedImage =
-        Engine::CodeRuntime::Sign(*image, ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pem"), &error);
-    ASSERT_TRUE(signedImage) << error;
-    WriteFile(out, std::string(signedImage->begin(), signedImage->end()));
-}
+using UpdateBuild::WriteSignedModule;
 
 // Runs `action` once `ready` holds, or after a stall guard of a minute, on a thread of its own.
 class WhenReady {

@@ -1,18 +1,16 @@
 #include "engine/platform/crash_report.hpp"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
-#include <thread>
 
 #include "engine/platform/crash_handler.hpp"
 #include "engine/player.hpp"
+#include "tests/engine/platform/post_receiver.hpp"
 #include "tests/engine/platform/platform_test_support.hpp"
 
 namespace {
@@ -164,36 +162,6 @@ TEST(CrashReport, OnlyACompleteReportMakesADocument) {
         EXPECT_FALSE(CrashReport::ReportDocument(broken)) << broken;
 }
 
-// Takes the reports posted to /crash, answering with `status`.
-class ReportServer {
-public:
-    explicit ReportServer(int status) {
-        _server.Post("/crash", [this, status](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(_mutex);
-            _bodies.push_back(request.body);
-            response.status = status;
-        });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-    }
-    ~ReportServer() {
-        _server.stop();
-        _thread.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/crash"; }
-    std::vector<std::string> bodies() {
-        std::lock_guard lock(_mutex);
-        return _bodies;
-    }
-
-private:
-    httplib::Server _server;
-    int _port = 0;
-    std::thread _thread;
-    std::mutex _mutex;
-    std::vector<std::string> _bodies;
-};
-
 class PendingReports : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -233,7 +201,7 @@ TEST_F(PendingReports, ATakenReportIsDeletedAndTheUnfinishedGoUnsent) {
     std::ofstream(dir / "crash-0000000000000999-7.report.tmp") << "hotboot crash report 1\nsignal: 11";
     std::ofstream(dir / "crash-0000000000000998-7.report") << "not a report";
     std::ofstream(dir / "settings.json") << "{}";
-    ReportServer server(200);
+    PlatformTest::PostReceiver server("/crash");
     Send(server.url(), 2, 2);  // a report in flight is not posted again
     EXPECT_EQ(CrashReport::deliveredCount(), 2);
     std::vector<int> times;
@@ -247,7 +215,7 @@ TEST_F(PendingReports, ATakenReportIsDeletedAndTheUnfinishedGoUnsent) {
 
 TEST_F(PendingReports, ARefusedReportWaitsAndAtMostTenWait) {
     WriteReports(CrashReport::kMaxPendingReports + 1);
-    ReportServer server(500);
+    PlatformTest::PostReceiver server("/crash", 500);
     Send(server.url(), CrashReport::kMaxPendingReports);
     EXPECT_EQ(CrashReport::failedCount(), CrashReport::kMaxPendingReports);
     const auto files = FilesIn(dir.path());
