@@ -24,6 +24,7 @@ struct LogState {
     std::shared_ptr<spdlog::sinks::sink> file;
     // A listener that fails is written to the sink only: telling the listeners could fail again.
     CallbackList<void(const std::string&, const std::string&, LogType)> listeners{&ReportFailedLogListener};
+    CallbackList<void(const std::string&, const std::string&, LogType)> exceptionListeners{&ReportFailedLogListener};
     LogType lowest = LogType::Log;
     bool consoleEnabled = true;
 
@@ -112,7 +113,7 @@ void Debug::LogException(std::exception_ptr exception) {
 
 void Debug::LogMessage(LogType type, std::string_view message) {
     auto& state = State();
-    if (state.listeners.IsEmpty()) {
+    if (state.listeners.IsEmpty() && (type != LogType::Exception || state.exceptionListeners.IsEmpty())) {
         if (Rank(type) >= Rank(state.lowest)) state.logger->log(LevelOf(type), "{}", message);
         return;
     }
@@ -122,13 +123,18 @@ void Debug::LogMessage(LogType type, std::string_view message) {
 void Debug::LogMessage(LogType type, std::string_view message, const std::string& stackTrace) {
     auto& state = State();
     if (Rank(type) >= Rank(state.lowest)) state.logger->log(LevelOf(type), "{}", message);
-    if (state.listeners.IsEmpty()) return;
-    state.listeners.Invoke(std::string(message), stackTrace, type);
+    if (!state.listeners.IsEmpty()) state.listeners.Invoke(std::string(message), stackTrace, type);
+    if (type == LogType::Exception && !state.exceptionListeners.IsEmpty())
+        state.exceptionListeners.Invoke(std::string(message), stackTrace, type);
 }
 
 void Debug::AddLogListener(const LogListener& listener) { State().listeners.AddUnique(listener); }
 
 void Debug::RemoveLogListener(const LogListener& listener) { State().listeners.RemoveAll(listener); }
+
+void Debug::AddExceptionListener(const LogListener& listener) { State().exceptionListeners.AddUnique(listener); }
+
+void Debug::RemoveExceptionListener(const LogListener& listener) { State().exceptionListeners.RemoveAll(listener); }
 
 void Debug::SetSinkLevel(LogType lowest) { State().lowest = lowest; }
 

@@ -30,6 +30,9 @@ public:
     // Log-message listeners (the engine's "log message received" event).
     static void AddLogListener(const LogListener& listener);
     static void RemoveLogListener(const LogListener& listener);
+    // Listeners of the exceptions alone: the other messages cost them nothing (no stack trace).
+    static void AddExceptionListener(const LogListener& listener);
+    static void RemoveExceptionListener(const LogListener& listener);
 
     // Sink control: the minimum level written to the sink (listeners always receive everything),
     // and an optional log file beside the console.

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <system_error>
 
@@ -14,10 +16,12 @@ using Json = nlohmann::json;
 
 class Reader {
 public:
-    Reader(const Json& document, std::string source) : _document(document), _source(std::move(source)) {}
+    // `section` names the object read, when it is a member of the document ("analytics.").
+    Reader(const Json& document, std::string source, std::string section = "")
+        : _document(document), _source(std::move(source)), _section(std::move(section)) {}
 
     [[noreturn]] void Fail(const std::string& member, const std::string& problem) const {
-        throw BuildFileError("build file " + _source + ": member \"" + member + "\": " + problem);
+        throw BuildFileError("build file " + _source + ": member \"" + _section + member + "\": " + problem);
     }
     const Json* Find(const std::string& member, bool required) const {
         auto it = _document.find(member);
@@ -54,9 +58,32 @@ public:
         return value;
     }
 
+    // A string of `digits` lowercase hexadecimal digits.
+    std::string HexId(const std::string& member, std::size_t digits) const {
+        auto value = *String(member, true);
+        if (value.size() != digits ||
+            !std::all_of(value.begin(), value.end(),
+                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+            Fail(member, "expected " + std::to_string(digits) + " lowercase hexadecimal digits");
+        return value;
+    }
+
+    std::string NonEmpty(const std::string& member) const {
+        auto value = *String(member, true);
+        if (value.empty()) Fail(member, "must not be empty");
+        return value;
+    }
+    // Warns of each member of the object that is not in `known`.
+    void WarnUnknown(std::initializer_list<std::string_view> known, std::vector<std::string>& warnings) const {
+        for (const auto& [name, value] : _document.items())
+            if (std::find(known.begin(), known.end(), name) == known.end())
+                warnings.push_back("build file " + _source + ": unknown member \"" + _section + name + "\" is ignored");
+    }
+
 private:
     const Json& _document;
     std::string _source;
+    std::string _section;
 };
 
 const std::set<std::string, std::less<>> laterSections = {"analytics", "crashReport", "distributor", "makerSdk",
@@ -136,6 +163,21 @@ BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
         build.loadUnsignedCode = unsignedCode->get<bool>();
     }
     build.accountService = reader.Address("accountService");
+
+    if (const Json* analytics = reader.Find("analytics", false); analytics && analytics->is_object()) {
+        const Reader section(*analytics, build.source, "analytics.");
+        auto productionAppId = section.HexId("productionAppId", 32);
+        auto testAppId = section.HexId("testAppId", 32);
+        section.String("server", true);
+        build.analytics = Analytics{std::move(productionAppId), std::move(testAppId), *section.Address("server")};
+        section.WarnUnknown({"productionAppId", "testAppId", "server"}, build.warnings);
+    }
+    if (const Json* crash = reader.Find("crashReport", false); crash && crash->is_object()) {
+        const Reader section(*crash, build.source, "crashReport.");
+        build.crashReport =
+            CrashReport{section.NonEmpty("appId"), section.HexId("channelId", 10), section.Address("server")};
+        section.WarnUnknown({"appId", "channelId", "server"}, build.warnings);
+    }
 
     static const std::set<std::string, std::less<>> known = {
         "applicationVersion", "platform", "runtimeConfiguration", "lines",          "production",

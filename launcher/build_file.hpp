@@ -38,8 +38,24 @@ struct BuildFile {
     // a production build never does.
     bool loadUnsignedCode = false;
     std::optional<std::string> accountService;
-    // Sections that later stages read (analytics, crashReport, distributor, makerSdk, splash, update), as
-    // JSON text by name.
+    // The event-analytics start: the production and the test project (32 lowercase hexadecimal
+    // digits each) and the receiving server.
+    struct Analytics {
+        std::string productionAppId;
+        std::string testAppId;
+        std::string server;
+    };
+    std::optional<Analytics> analytics;
+    // The crash-report start: the application id, the 10-digit lowercase hexadecimal id and the
+    // server that takes the reports of earlier crashes (none: they wait on the device).
+    struct CrashReport {
+        std::string appId;
+        std::string channelId;
+        std::optional<std::string> server;
+    };
+    std::optional<CrashReport> crashReport;
+    // Sections that later stages read (analytics, crashReport, distributor, makerSdk, splash,
+    // update), as JSON text by name.
     std::map<std::string, std::string> sections;
     // Unknown members and other things worth a look; the build still runs.
     std::vector<std::string> warnings;
@@ -48,7 +64,7 @@ struct BuildFile {
     static constexpr std::size_t kMaxBytes = 1024 * 1024;
 
     // Every address of a build file (lines, versionUrl, urls, localTestServer, intranetCheck,
-    // accountService) must be http or https.
+    // accountService, analytics.server, crashReport.server) must be http or https.
     static BuildFile Load(const std::filesystem::path& file);
     static BuildFile Parse(std::string_view json, std::string_view sourceName);
 };

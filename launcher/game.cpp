@@ -149,6 +149,9 @@ void Game::ResetState() {
     analyticsProductionAppId.clear();
     analyticsTestAppId.clear();
     analyticsServerUrl.clear();
+    crashReportAppId.clear();
+    crashReportChannelId.clear();
+    crashReportServerUrl.clear();
 }
 
 void Game::Awake() {

@@ -13,6 +13,7 @@
 #include "launcher/release_platform.hpp"
 #include "launcher/update/http_config.hpp"
 
+struct BuildFile;
 class HttpDownloader;
 class RemoteConfiguration;
 
@@ -64,6 +65,13 @@ public:
     static inline std::string analyticsProductionAppId;
     static inline std::string analyticsTestAppId;
     static inline std::string analyticsServerUrl;
+    // Build data of the crash-report start: the application id, the 10-digit id and the server
+    // that takes the reports of earlier crashes.
+    static inline std::string crashReportAppId;
+    static inline std::string crashReportChannelId;
+    static inline std::string crashReportServerUrl;
+    // Takes the analytics and crash-report build data from the build file's sections.
+    static void UseReportingBuildData(const BuildFile& build);
 
     // The first Game that woke (null before, and once its object is gone).
     static Game* instance();
@@ -123,6 +131,9 @@ public:
     // Starts the event-analytics SDK with the project of this kind of build and its super
     // properties.
     static void AnalyticsInit();
+    // Starts the crash-report SDK (debug off) with its exception handler, which also reports fatal
+    // signals, and sends the reports that earlier crashes left.
+    static void CrashReportInit();
     // The analytics event "newPlayer_download" of a download stage.
     static void FirstDownload(DownloadStage stage);
 

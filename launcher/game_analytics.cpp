@@ -1,7 +1,22 @@
-// The launch controller's side of the event-analytics SDK.
+// The launch controller's side of the event-analytics and crash-report SDKs.
 #include "engine/platform/analytics.hpp"
+#include "engine/platform/crash_report.hpp"
+#include "launcher/build_file.hpp"
 #include "launcher/game.hpp"
 #include "sdk/device_util.hpp"
+
+void Game::UseReportingBuildData(const BuildFile& build) {
+    if (build.analytics) {
+        analyticsProductionAppId = build.analytics->productionAppId;
+        analyticsTestAppId = build.analytics->testAppId;
+        analyticsServerUrl = build.analytics->server;
+    }
+    if (build.crashReport) {
+        crashReportAppId = build.crashReport->appId;
+        crashReportChannelId = build.crashReport->channelId;
+        crashReportServerUrl = build.crashReport->server.value_or("");
+    }
+}
 
 void Game::AnalyticsInit() {
     Engine::Analytics::Start(IsProductionBuild() ? analyticsProductionAppId : analyticsTestAppId, analyticsServerUrl);
@@ -13,6 +28,13 @@ void Game::AnalyticsInit() {
         {"#app_version", version().value_or("")},
         {"from", static_cast<long long>(GetPlantformForm())},
     });
+}
+
+void Game::CrashReportInit() {
+    Engine::CrashReport::Init(crashReportAppId, false, crashReportChannelId);
+    Engine::CrashReport::EnableExceptionHandler();
+    Engine::CrashReport::WatchResourceVersion([] { return assetVersion; });
+    Engine::CrashReport::SendPendingReports(crashReportServerUrl);
 }
 
 void Game::FirstDownload(DownloadStage stage) {

@@ -3,6 +3,7 @@
 #include "engine/routine.hpp"
 #include "framework/core/device_info.hpp"
 #include "framework/log/log_manager.hpp"
+#include "launcher/game.hpp"
 #include "launcher/global_info.hpp"
 #include "launcher/network_lines.hpp"
 #include "launcher/scene_manager.hpp"
@@ -18,9 +19,11 @@ Engine::Routine OpenLauncherNextFrame() {
 
 void LaunchSplash::Start() {
     GlobalInfo::IsReadyToUpdate = true;
+    Game::AnalyticsInit();
     NetworkLines::Init();
     Framework::Log::LogManager::RLogBaseInfo();
     SingletonManager::Initialize();
+    Game::CrashReportInit();
     // The usable area (the safe area's left strip cut from both sides), read by the screen fits.
     Framework::DeviceInfo::Init();
     StartCoroutine(OpenLauncherNextFrame());

@@ -47,26 +47,6 @@ nlohmann::ordered_json ToJson(const AnalyticsProperties& properties) {
     return object;
 }
 
-struct CrashState;
-CrashState& Crash();
-
-struct CrashState {
-    bool initialized = false;
-    std::string appId;
-    std::string channelId;
-    bool debug = false;
-    bool handlerEnabled = false;
-    std::vector<CrashReport::Report> reports;
-    Debug::LogListener listener{[](const std::string& message, const std::string& stackTrace, LogType type) {
-        if (type == LogType::Exception) Crash().reports.push_back({message, stackTrace});
-    }};
-};
-
-CrashState& Crash() {
-    static CrashState state;
-    return state;
-}
-
 }  // namespace
 
 void Analytics::Start(std::string appId, std::string serverUrl) {
@@ -143,59 +123,8 @@ void Analytics::Reset() {
     state.generation = generation;
 }
 
-void CrashReport::Init(std::string appId, bool debug, std::string channelId) {
-    auto& state = Crash();
-    state.initialized = true;
-    state.appId = std::move(appId);
-    state.debug = debug;
-    state.channelId = std::move(channelId);
-}
-
-bool CrashReport::initialized() {
-    return Crash().initialized;
-}
-const std::string& CrashReport::appId() {
-    return Crash().appId;
-}
-const std::string& CrashReport::channelId() {
-    return Crash().channelId;
-}
-bool CrashReport::debug() {
-    return Crash().debug;
-}
-
-void CrashReport::EnableExceptionHandler() {
-    auto& state = Crash();
-    if (!state.initialized) {
-        Debug::LogWarning("CrashReport: the exception handler needs Init first");
-        return;
-    }
-    if (state.handlerEnabled) return;
-    state.handlerEnabled = true;
-    Debug::AddLogListener(state.listener);
-}
-
-bool CrashReport::exceptionHandlerEnabled() {
-    return Crash().handlerEnabled;
-}
-const std::vector<CrashReport::Report>& CrashReport::reports() {
-    return Crash().reports;
-}
-
-void CrashReport::Reset() {
-    auto& state = Crash();
-    if (state.handlerEnabled) Debug::RemoveLogListener(state.listener);
-    state.initialized = false;
-    state.appId.clear();
-    state.channelId.clear();
-    state.debug = false;
-    state.handlerEnabled = false;
-    state.reports.clear();
-}
-
 namespace {
 const ResetRegistration kAnalyticsReset{"Analytics", [] { Analytics::Reset(); }};
-const ResetRegistration kCrashReportReset{"CrashReport", [] { CrashReport::Reset(); }};
 }  // namespace
 
 }  // namespace Engine

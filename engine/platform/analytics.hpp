@@ -41,25 +41,4 @@ public:
     static void Reset();
 };
 
-// Stand-in for the crash-report SDK: once initialised and its exception handler enabled, every
-// exception that reaches the platform log is recorded as a report with its stack trace.
-class CrashReport {
-public:
-    struct Report {
-        std::string message;
-        std::string stackTrace;
-    };
-
-    static void Init(std::string appId, bool debug, std::string channelId);
-    static bool initialized();
-    static const std::string& appId();
-    static const std::string& channelId();
-    static bool debug();
-    static void EnableExceptionHandler();
-    static bool exceptionHandlerEnabled();
-    static const std::vector<Report>& reports();
-    // Disables the handler and forgets the set-up and the reports.
-    static void Reset();
-};
-
 }  // namespace Engine

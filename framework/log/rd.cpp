@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/platform/crash_handler.hpp"
 #include "engine/reset_registry.hpp"
 
 namespace Framework::Log {
@@ -40,6 +41,8 @@ void RD::Append(const std::optional<std::string>& text) {
     }
     buffer->append(line);
     buffer->push_back('\n');
+    // A crash report carries the last lines.
+    Engine::CrashHandler::RememberLogLine(line);
 }
 
 std::optional<std::string> RD::GetLog() { return logs(); }

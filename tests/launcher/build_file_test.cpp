@@ -20,7 +20,7 @@ std::string Build(const std::string& extra) {
 }
 
 TEST(BuildFileTest, MembersAndTheirDefaults) {
-    const auto build = BuildFile::Parse(Build(R"(, "codeSigningKey": "PEM", "analytics": {"appId": "x"},
+    const auto build = BuildFile::Parse(Build(R"(, "codeSigningKey": "PEM", "splash": {"logos": []},
                                               "localTestServer": "http://10.0.0.1:10082")"),
                                         "b.json");
     EXPECT_EQ(build.applicationVersion, "1.0.0");
@@ -31,7 +31,9 @@ TEST(BuildFileTest, MembersAndTheirDefaults) {
     EXPECT_FALSE(build.production);
     EXPECT_EQ(build.codeSigningKey, "PEM");
     EXPECT_EQ(build.localTestServer, "http://10.0.0.1:10082");
-    EXPECT_EQ(build.sections.at("analytics"), R"({"appId":"x"})");
+    EXPECT_EQ(build.sections.at("splash"), R"({"logos":[]})");
+    EXPECT_FALSE(build.analytics);
+    EXPECT_FALSE(build.crashReport);
     EXPECT_TRUE(build.warnings.empty());  // "AppVersion" 1.0.1 against 1.0.0: a test build, as declared
 }
 
@@ -47,6 +49,56 @@ TEST(BuildFileTest, DisagreementsAreWarningsAndWrongTypesErrors) {
         EXPECT_THROW(BuildFile::Parse(Build(extra), "b.json"), BuildFileError);
     }
     EXPECT_THROW(BuildFile::Load("/nonexistent/b.json"), BuildFileError);
+}
+
+TEST(BuildFileTest, TheAnalyticsAndCrashReportSectionsAreCheckedByMember) {
+    const std::string analytics = R"("analytics": {"productionAppId": "0123456789abcdef0123456789abcdef",
+                                                   "testAppId": "fedcba9876543210fedcba9876543210",
+                                                   "server": "https://sync.example/sync")";
+    const std::string crash = R"("crashReport": {"appId": "crash-app", "channelId": "0a1b2c3d4e")";
+    const auto build = BuildFile::Parse(Build(", " + analytics + "}, " + crash + R"(, "region": 1})"), "b.json");
+    ASSERT_TRUE(build.analytics);
+    EXPECT_EQ(build.analytics->productionAppId, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(build.analytics->testAppId, "fedcba9876543210fedcba9876543210");
+    EXPECT_EQ(build.analytics->server, "https://sync.example/sync");
+    ASSERT_TRUE(build.crashReport);
+    EXPECT_EQ(build.crashReport->appId, "crash-app");
+    EXPECT_EQ(build.crashReport->channelId, "0a1b2c3d4e");
+    EXPECT_FALSE(build.crashReport->server);  // reports wait on the device
+    EXPECT_EQ(build.warnings,
+              std::vector<std::string>{"build file b.json: unknown member \"crashReport.region\" is ignored"});
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"("analytics": {"testAppId": "fedcba9876543210fedcba9876543210", "server": "http://s/"})",
+         R"(member "analytics.productionAppId": missing)"},
+        {R"("analytics": {"productionAppId": "0123456789ABCDEF0123456789ABCDEF",
+                          "testAppId": "fedcba9876543210fedcba9876543210", "server": "http://s/"})",
+         R"(member "analytics.productionAppId": expected 32 lowercase hexadecimal digits)"},
+        {R"("analytics": {"productionAppId": "0123456789abcdef0123456789abcdef", "testAppId": "fedcba98",
+                          "server": "http://s/"})",
+         R"(member "analytics.testAppId": expected 32 lowercase hexadecimal digits)"},
+        {R"("analytics": {"productionAppId": "0123456789abcdef0123456789abcdef",
+                          "testAppId": "fedcba9876543210fedcba9876543210"})",
+         R"(member "analytics.server": missing)"},
+        {R"("analytics": {"productionAppId": "0123456789abcdef0123456789abcdef",
+                          "testAppId": "fedcba9876543210fedcba9876543210", "server": "file:///sync"})",
+         R"(member "analytics.server": expected an http or https address)"},
+        {R"("crashReport": {"appId": "", "channelId": "0a1b2c3d4e"})", R"(member "crashReport.appId": must not be empty)"},
+        {R"("crashReport": {"appId": "a", "channelId": "0a1b2c3d4"})",
+         R"(member "crashReport.channelId": expected 10 lowercase hexadecimal digits)"},
+        {R"("crashReport": {"appId": "a", "channelId": "0a1b2c3d4e", "server": 5})",
+         R"(member "crashReport.server": expected a string)"},
+        {R"("crashReport": [])", R"(member "crashReport": expected an object)"},
+    };
+    for (const auto& [members, message] : cases) {
+        SCOPED_TRACE(members);
+        try {
+            BuildFile::Parse(Build(", " + members), "b.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const BuildFileError& error) {
+            EXPECT_EQ(std::string(error.what()), "build file b.json: " + message);
+        }
+    }
 }
 
 // The client sends requests to every address of a build file: a "file://" line or base would read

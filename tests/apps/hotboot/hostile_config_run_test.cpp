@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/code_runtime.hpp"
-#include "engine/platform/files.hpp"
 #include "framework/core/util.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/fault_server.hpp"
@@ -34,16 +32,7 @@ using TestSupport::WriteFile;
 // fork included), far below the GiB that a document without end filled within its time limit.
 constexpr long kPeakRssBoundKiB = 768 * 1024;
 
-// The demo's game-code key signs the modules that the package carries.
-void WriteSignedModule(const fs::path& object, const fs::path& out) {
-    const auto image = Engine::Files::ReadAllBytes(object.string());
-    ASSERT_TRUE(image) << object;
-    std::string error;
-    const auto signedImage =
-        Engine::CodeRuntime::Sign(*image, ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pem"), &error);
-    ASSERT_TRUE(signedImage) << error;
-    WriteFile(out, std::string(signedImage->begin(), signedImage->end()));
-}
+using UpdateBuild::WriteSignedModule;
 
 class HostileRun;
 

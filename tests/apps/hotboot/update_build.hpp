@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/bundle/bundle_writer.hpp"
+#include "engine/code_runtime.hpp"
+#include "engine/platform/files.hpp"
 #include "framework/core/util.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -46,6 +48,17 @@ inline void WriteEntrySceneBundle(const std::filesystem::path& platformFolder, c
     ASSERT_TRUE(Engine::BundleWriter::WriteManifest({spec}, Framework::Util::GetManifestFileName(),
                                                     platformFolder / Framework::Util::GetManifestFileName(), 0, &error))
         << error;
+}
+
+// A game-code module built by the tests, signed with the demo's game-code key, as a package's file.
+inline void WriteSignedModule(const std::filesystem::path& object, const std::filesystem::path& out) {
+    const auto image = Engine::Files::ReadAllBytes(object.string());
+    ASSERT_TRUE(image) << object;
+    std::string error;
+    const auto signedImage =
+        Engine::CodeRuntime::Sign(*image, TestSupport::ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pem"), &error);
+    ASSERT_TRUE(signedImage) << error;
+    TestSupport::WriteFile(out, std::string(signedImage->begin(), signedImage->end()));
 }
 
 // The lines of `text` that begin with `prefix`, in order.

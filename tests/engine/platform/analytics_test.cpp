@@ -1,53 +1,20 @@
 #include "engine/platform/analytics.hpp"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
-#include <thread>
 
 #include "engine/debug_log.hpp"
 #include "engine/player.hpp"
+#include "tests/engine/platform/post_receiver.hpp"
 
 namespace {
 
 using namespace Engine;
 
-// Collects the bodies posted to /sync on loopback.
-class Receiver {
-public:
-    Receiver() {
-        _server.Post("/sync", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(_mutex);
-            _bodies.push_back(request.body);
-            response.set_content("{\"code\":0}", "application/json");
-        });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-    }
-    ~Receiver() {
-        _server.stop();
-        _thread.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/sync"; }
-    std::vector<std::string> bodies() {
-        std::lock_guard lock(_mutex);
-        return _bodies;
-    }
-
-private:
-    httplib::Server _server;
-    int _port = 0;
-    std::thread _thread;
-    std::mutex _mutex;
-    std::vector<std::string> _bodies;
-};
-
 TEST(Analytics, EventsCarryTheSuperPropertiesAndReachTheServer) {
     Analytics::Reset();
-    Receiver receiver;
+    PlatformTest::PostReceiver receiver("/sync");
     Player player{PlayerOptions{.clock = ClockKind::Manual}};
     Analytics::Track("before start");
     Analytics::Start("0123456789abcdef0123456789abcdef", receiver.url());
@@ -68,25 +35,6 @@ TEST(Analytics, EventsCarryTheSuperPropertiesAndReachTheServer) {
     EXPECT_TRUE(sent["time"].is_number_integer());
     EXPECT_EQ(sent["properties"], (nlohmann::json{{"#device_id", "override"}, {"from", 1003}, {"stage", 2}}));
     Analytics::Reset();
-}
-
-TEST(CrashReport, RecordsExceptionsOnceItsHandlerIsEnabled) {
-    CrashReport::Reset();
-    Debug::SetConsoleEnabled(false);
-    Debug::LogException(std::runtime_error("before"));
-    CrashReport::EnableExceptionHandler();  // needs Init: nothing happens
-    EXPECT_FALSE(CrashReport::exceptionHandlerEnabled());
-    CrashReport::Init("crash-app", false, "0a1b2c3d4e");
-    CrashReport::EnableExceptionHandler();
-    CrashReport::EnableExceptionHandler();
-    Debug::LogError("an error is no crash");
-    Debug::LogException(std::runtime_error("boom"));
-    Debug::SetConsoleEnabled(true);
-    ASSERT_EQ(CrashReport::reports().size(), 1u);
-    EXPECT_EQ(CrashReport::reports()[0].message, "std::runtime_error: boom");
-    EXPECT_FALSE(CrashReport::reports()[0].stackTrace.empty());
-    EXPECT_EQ(CrashReport::channelId(), "0a1b2c3d4e");
-    CrashReport::Reset();
 }
 
 }  // namespace
