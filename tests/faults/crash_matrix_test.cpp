@@ -97,10 +97,12 @@ public:
     }
     fs::path data() const { return dir.path() / "data"; }
     fs::path res() const { return data() / "res"; }
-    std::vector<std::string> Args(const std::vector<std::string>& answers, int maxSeconds = 120) const {
+    std::vector<std::string> Args(const std::vector<std::string>& answers, int maxSeconds = 120,
+                                  bool untilEntry = true) const {
         std::vector<std::string> args = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
-                                         "--package", _package.string(), "--data", data().string(), "--until-entry",
-                                         "--max-seconds", std::to_string(maxSeconds)};
+                                         "--package", _package.string(), "--data", data().string(), "--max-seconds",
+                                         std::to_string(maxSeconds)};
+        if (untilEntry) args.push_back("--until-entry");
         args.insert(args.end(), answers.begin(), answers.end());
         return args;
     }
@@ -112,13 +114,21 @@ public:
 
     TestSupport::TempDir dir;
     ThrottledServer server;
+    fs::path out;  // the standard output of the run being cut
 
 private:
     fs::path _package;
 };
 
+const std::string kRestartQuestion = "question: 检测到新模块加载，需要重启游戏";
+
 // Where a cut landed, from what the disk, the server and the run's output show at that moment.
 std::string PhaseAt(const Installation& at, const ReleaseFixture& release, int resv, const std::string& out) {
+    if (out.find("UpdateAgain 1: back to the update scene") != std::string::npos) {
+        if (out.find(kRestartQuestion) != std::string::npos) return "restart question asked";
+        const bool fetched = at.server.CompleteCount([](const std::string& path) { return path.ends_with(".dll"); }) > 0;
+        return fetched ? "code image fetched, no question yet" : "second pass through the update";
+    }
     std::string kind;
     for (const auto& line : UpdateBuild::Lines(out, "progress: ")) kind = line.substr(10, line.find(' ', 10) - 10);
     if (kind == "files") {
@@ -183,7 +193,7 @@ struct Moment {
     double delay = 0;
 };
 
-using MomentMaker = std::function<Moment(const Installation&, std::mt19937_64&)>;
+using MomentMaker = std::function<Moment(Installation&, std::mt19937_64&)>;
 
 double Uniform(std::mt19937_64& random, double from, double to) {
     return std::uniform_real_distribution<double>(from, to)(random);
@@ -207,15 +217,16 @@ int WrittenSince(const fs::path& res, const std::set<std::string>& names, fs::fi
 
 // Runs the client until `moment`, then kills it. The run's output and where the kill landed go to
 // `outcome`; false when the run ended before the moment came.
-bool KillAt(Installation& at, const ReleaseFixture& release, int resv, const Moment& moment, Outcome& outcome,
-            const std::string& logName) {
-    Faults::ChildProcess run(at.Args({"--yes"}), at.Log(logName + ".out"), at.Log(logName + ".err"));
+bool KillAt(Installation& at, const ReleaseFixture& release, int resv, bool code, const Moment& moment,
+            Outcome& outcome, const std::string& logName) {
+    // The code's second pass comes after the entry scene, so that run goes on past it.
+    Faults::ChildProcess run(at.Args({"--yes"}, 120, !code), at.out, at.Log(logName + ".err"));
     const auto guard = Clock::now() + std::chrono::seconds(180);
     while (run.Running()) {
         if (moment.reached()) {
             std::this_thread::sleep_for(std::chrono::duration<double>(moment.delay));
             run.Kill();
-            outcome.phase = PhaseAt(at, release, resv, TestSupport::ReadFile(at.Log(logName + ".out")));
+            outcome.phase = PhaseAt(at, release, resv, TestSupport::ReadFile(at.out));
             ++outcome.cuts;
             return true;
         }
@@ -237,13 +248,25 @@ struct Cut {
     std::vector<MomentMaker> kills;         // one kill per run, in order
     std::optional<std::uint64_t> limit;     // or one run under this file-size limit
     bool archiveOnDisk = false;             // the whole archive placed in the data directory first
+    bool code = false;                      // the code releases: the second pass and its restart question
 
     static Cut Kills(std::string path, bool fresh, int resv, std::vector<MomentMaker> kills) {
-        return {std::move(path), fresh, resv, std::move(kills), std::nullopt, false};
+        return {std::move(path), fresh, resv, std::move(kills), std::nullopt, false, false};
     }
     static Cut Limited(std::string path, bool fresh, int resv, std::uint64_t limit, bool archiveOnDisk = false) {
-        return {std::move(path), fresh, resv, {}, limit, archiveOnDisk};
+        return {std::move(path), fresh, resv, {}, limit, archiveOnDisk, false};
     }
+    // From release 1 of the code installed: the run reaches the entry scene, goes back through the
+    // update scene for release 2, fetches its image and asks for a restart.
+    static Cut Restart(MomentMaker kill) { return {"restart question", false, 2, {std::move(kill)}, std::nullopt, false, true}; }
+};
+
+// The published releases and the installations of their release 1, by kind.
+struct Releases {
+    const ReleaseFixture& assets;
+    fs::path assetsInstalled;
+    const ReleaseFixture& code;
+    fs::path codeInstalled;
 };
 
 // Starts the client once more without a cut and checks the install and what it fetched again.
@@ -255,6 +278,10 @@ void Recover(Installation& at, const ReleaseFixture& release, const Cut& plan, c
     if (run.exitCode != 0) {
         outcome.corrupt = true;
         outcome.detail += "the next start ended with " + std::to_string(run.exitCode) + "\n" + run.out + run.err;
+    }
+    if (plan.code && run.out.find("UpdateAgain 2: entry scene") == std::string::npos) {
+        outcome.corrupt = true;
+        outcome.detail += "the next start did not run the new code image\n" + run.out;
     }
     for (const auto& problem : Faults::CheckInstall(at.res(), release.Manifest(resv))) {
         (problem == Faults::kArchiveLeft ? outcome.archiveLeft : outcome.corrupt) = true;
@@ -306,11 +333,14 @@ void Recover(Installation& at, const ReleaseFixture& release, const Cut& plan, c
     outcome.recovered = !outcome.corrupt && !outcome.refetched && !outcome.archiveLeft;
 }
 
-Outcome Execute(const ReleaseFixture& release, const fs::path& installed, const Cut& cut, std::uint64_t seed) {
+Outcome Execute(const Releases& releases, const Cut& cut, std::uint64_t seed) {
+    const ReleaseFixture& release = cut.code ? releases.code : releases.assets;
+    const fs::path& installed = cut.code ? releases.codeInstalled : releases.assetsInstalled;
     Outcome outcome;
     outcome.path = cut.path;
     std::mt19937_64 random(seed);
-    Installation at(release, cut.resv, cut.fresh ? std::nullopt : std::optional<fs::path>(installed));
+    // The code's release 2 is published while its first run goes on (AfterTheEntryScene).
+    Installation at(release, cut.code ? 1 : cut.resv, cut.fresh ? std::nullopt : std::optional<fs::path>(installed));
     if (cut.archiveOnDisk) {
         fs::create_directories(at.res());
         TestSupport::WriteFile(at.res() / "zipFile.zip", release.files()->at("/zip/1/zipFile.zip"));
@@ -326,13 +356,15 @@ Outcome Execute(const ReleaseFixture& release, const fs::path& installed, const 
         outcome.detail += "file-size limit " + std::to_string(*cut.limit) + "\n";
     } else {
         for (std::size_t i = 0; i < cut.kills.size(); ++i) {
+            at.out = at.Log("run" + std::to_string(i) + ".out");
             const Moment moment = cut.kills[i](at, random);
-            if (!KillAt(at, release, cut.resv, moment, outcome, "run" + std::to_string(i))) {
+            if (!KillAt(at, release, cut.resv, cut.code, moment, outcome, "run" + std::to_string(i))) {
                 if (outcome.cuts == 0) outcome.phase = "ended before the moment";
                 break;
             }
         }
     }
+    if (cut.code) at.server.SetFile("/versions.json", release.VersionsFor(cut.resv, at.server.baseUrl()));
     Recover(at, release, cut, Capture(at, release), outcome);
     return outcome;
 }
@@ -350,7 +382,7 @@ struct KnownGap {
 // The moments of each path. A byte count is drawn over what is still to come, so that a later
 // run of repeated kills is cut again.
 MomentMaker ArchiveDownload(const ReleaseFixture& release) {
-    return [&release](const Installation& at, std::mt19937_64& random) {
+    return [&release](Installation& at, std::mt19937_64& random) {
         std::error_code ec;
         const std::uint64_t onDisk = fs::file_size(at.res() / "zipFile.zip", ec);
         const std::uint64_t left = ec || onDisk > release.archiveSize() ? release.archiveSize() : release.archiveSize() - onDisk;
@@ -361,7 +393,7 @@ MomentMaker ArchiveDownload(const ReleaseFixture& release) {
 }
 
 MomentMaker Unpacking(const ReleaseFixture& release, bool gaps) {
-    return [&release, gaps](const Installation& at, std::mt19937_64& random) {
+    return [&release, gaps](Installation& at, std::mt19937_64& random) {
         std::set<std::string> names(release.archiveEntries().begin(), release.archiveEntries().end());
         // Entries land in archive order; without the gaps, only while the archive's manifest is
         // still some way off.
@@ -373,7 +405,7 @@ MomentMaker Unpacking(const ReleaseFixture& release, bool gaps) {
 }
 
 MomentMaker MergeAndSettings(bool gaps) {
-    return [gaps](const Installation& at, std::mt19937_64& random) {
+    return [gaps](Installation& at, std::mt19937_64& random) {
         const double delay = Uniform(random, 0, 0.15);
         if (gaps) return Moment{[&at] { return fs::exists(at.res() / "zipfile"); }, delay};
         return Moment{[&at] {
@@ -386,7 +418,7 @@ MomentMaker MergeAndSettings(bool gaps) {
 }
 
 MomentMaker FileTransfer(const ReleaseFixture& release, int resv) {
-    return [&release, resv](const Installation& at, std::mt19937_64& random) {
+    return [&release, resv](Installation& at, std::mt19937_64& random) {
         const auto local = Faults::ReadLocalManifest(at.res());
         const auto listed = local ? Faults::EntriesOf(*local) : std::map<std::string, Framework::Vcs::Asset>{};
         const auto target = Faults::EntriesOf(release.Manifest(resv));
@@ -403,7 +435,7 @@ MomentMaker FileTransfer(const ReleaseFixture& release, int resv) {
 
 // Right after the k-th time the local manifest was replaced during the file update.
 MomentMaker ManifestBatches() {
-    return [](const Installation& at, std::mt19937_64& random) {
+    return [](Installation& at, std::mt19937_64& random) {
         const int wanted = static_cast<int>(UniformBytes(random, 1, 3));
         const double delay = Uniform(random, 0, 0.005);
         struct Seen {
@@ -425,7 +457,7 @@ MomentMaker ManifestBatches() {
 }
 
 MomentMaker AfterTheLastFile(const ReleaseFixture& release, int resv) {
-    return [&release, resv](const Installation& at, std::mt19937_64& random) {
+    return [&release, resv](Installation& at, std::mt19937_64& random) {
         const auto changed = release.Changed(1, resv);
         const int count = static_cast<int>(changed.size());
         return Moment{[&at, changed, count] {
@@ -437,16 +469,54 @@ MomentMaker AfterTheLastFile(const ReleaseFixture& release, int resv) {
     };
 }
 
+// The second pass of the code. Once the entry scene of release 1 runs, release 2 is published and
+// the game asked to go back through the update scene; the moment is then `reached`.
+Moment AfterTheEntryScene(Installation& at, const ReleaseFixture& code, std::function<bool()> reached, double delay) {
+    auto published = std::make_shared<bool>(false);
+    return Moment{[&at, &code, published, reached] {
+                      if (*published) return reached();
+                      if (TestSupport::ReadFile(at.out).find("UpdateAgain 1: entry scene") == std::string::npos) return false;
+                      at.server.SetFile("/versions.json", code.VersionsFor(2, at.server.baseUrl()));
+                      TestSupport::WriteFile(at.data() / "update-again", "");
+                      *published = true;
+                      return false;
+                  },
+                  delay};
+}
+
+// Once the new image has come: it is stored, listed and the question asked in the next moments.
+MomentMaker CodeImageFetched(const ReleaseFixture& code) {
+    return [&code](Installation& at, std::mt19937_64& random) {
+        return AfterTheEntryScene(
+            at, code,
+            [&at] { return at.server.CompleteCount([](const std::string& path) { return path.ends_with(".dll"); }) > 0; },
+            Uniform(random, 0, 0.15));
+    };
+}
+
+// Anywhere from the start of the second pass.
+MomentMaker SecondPass(const ReleaseFixture& code) {
+    return [&code](Installation& at, std::mt19937_64& random) {
+        return AfterTheEntryScene(
+            at, code,
+            [&at] {
+                return TestSupport::ReadFile(at.out).find("UpdateAgain 1: back to the update scene") != std::string::npos;
+            },
+            Uniform(random, 0, 1.6));
+    };
+}
+
 // Any moment of a whole start, for the repeated kills.
 MomentMaker AnyMoment() {
-    return [](const Installation&, std::mt19937_64& random) {
+    return [](Installation&, std::mt19937_64& random) {
         const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                                             Uniform(random, 0.2, 4.0)));
         return Moment{[due] { return Clock::now() >= due; }, 0};
     };
 }
 
-std::vector<Cut> Plan(const ReleaseFixture& release, const Settings& settings, std::mt19937_64& random) {
+std::vector<Cut> Plan(const ReleaseFixture& release, const ReleaseFixture& code, const Settings& settings,
+                      std::mt19937_64& random) {
     std::vector<Cut> plan;
     for (int i = 0; i < settings.kills; ++i) {
         plan.push_back(Cut::Kills("archive download", true, 1, {ArchiveDownload(release)}));
@@ -455,6 +525,7 @@ std::vector<Cut> Plan(const ReleaseFixture& release, const Settings& settings, s
         plan.push_back(Cut::Kills("file transfer", false, 2, {FileTransfer(release, 2)}));
         plan.push_back(Cut::Kills("manifest batches", false, 2, {ManifestBatches()}));
         plan.push_back(Cut::Kills("after the last file", false, 2, {AfterTheLastFile(release, 2)}));
+        plan.push_back(Cut::Restart(i % 2 == 0 ? CodeImageFetched(code) : SecondPass(code)));
     }
     // Repeated kills before one clean run: through the archive and its unpacking, or (with the gaps)
     // anywhere in a start; and through a file update.
@@ -512,22 +583,23 @@ void PrintTable(const std::vector<Outcome>& outcomes, const Settings& settings, 
 
 TEST(CrashMatrix, EveryCutLeavesAnInstallThatTheNextStartCompletes) {
     const Settings settings = Settings::FromEnvironment();
-    std::unique_ptr<ReleaseFixture> release;
+    std::unique_ptr<ReleaseFixture> release, code;
     ASSERT_NO_THROW(release = std::make_unique<ReleaseFixture>());
+    ASSERT_NO_THROW(code = std::make_unique<ReleaseFixture>(ReleaseFixture::Kind::Code));
     ASSERT_GT(release->archiveEntries().size(), 200u);
 
-    // Release 1 installed by one clean start: the state the file updates start from.
-    const fs::path installed = release->root() / "installed";
-    {
-        Installation first(*release, 1, std::nullopt);
+    // Release 1 installed by one clean start: the state the updates start from.
+    for (const ReleaseFixture* published : {release.get(), code.get()}) {
+        Installation first(*published, 1, std::nullopt);
         const auto run = TestSupport::RunProcess(first.Args({"--yes"}));
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-        ASSERT_EQ(Faults::CheckInstall(first.res(), release->Manifest(1)), std::vector<std::string>{});
-        fs::copy(first.data(), installed, fs::copy_options::recursive);
+        ASSERT_EQ(Faults::CheckInstall(first.res(), published->Manifest(1)), std::vector<std::string>{});
+        fs::copy(first.data(), published->root() / "installed", fs::copy_options::recursive);
     }
+    const Releases releases{*release, release->root() / "installed", *code, code->root() / "installed"};
 
     std::mt19937_64 random(settings.seed);
-    const auto plan = Plan(*release, settings, random);
+    const auto plan = Plan(*release, *code, settings, random);
     std::vector<std::uint64_t> seeds;
     for (std::size_t i = 0; i < plan.size(); ++i) seeds.push_back(random());
     std::vector<Outcome> outcomes(plan.size());
@@ -535,7 +607,7 @@ TEST(CrashMatrix, EveryCutLeavesAnInstallThatTheNextStartCompletes) {
     std::vector<std::thread> workers;
     for (int w = 0; w < settings.workers; ++w)
         workers.emplace_back([&] {
-            for (std::size_t i = next++; i < plan.size(); i = next++) outcomes[i] = Execute(*release, installed, plan[i], seeds[i]);
+            for (std::size_t i = next++; i < plan.size(); i = next++) outcomes[i] = Execute(releases, plan[i], seeds[i]);
         });
     for (auto& worker : workers) worker.join();
     PrintTable(outcomes, settings, *release);

@@ -55,7 +55,16 @@ std::map<std::string, Framework::Vcs::Asset> EntriesOf(const Framework::Vcs::Pac
     return entries;
 }
 
-ReleaseFixture::ReleaseFixture() : _files(std::make_shared<ThrottledServer::Files>()) {
+ReleaseFixture::ReleaseFixture(Kind kind) : _files(std::make_shared<ThrottledServer::Files>()) {
+    WriteFile(root() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
+    WriteFile(root() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
+    TestSupport::CopyLauncherBundle(package());
+    if (kind == Kind::Assets) PublishAssets();
+    else PublishCode();
+    Collect();
+}
+
+void ReleaseFixture::PublishAssets() {
     const fs::path content = root() / "content";
     std::mt19937 random(20270103);  // the release is the same in every run; the kills vary
     std::vector<std::string> first;
@@ -63,11 +72,8 @@ ReleaseFixture::ReleaseFixture() : _files(std::make_shared<ThrottledServer::File
         first.push_back(Noise(random, MixedSize(random)));
         WriteFile(content / FileName(i), first.back());
     }
-    WriteFile(content / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
-    WriteFile(content / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
     UpdateBuild::WriteEntrySceneBundle(package() / Framework::Util::GetPlatformName(), R"({"objects": [{"name": "Ready"}]})");
     UpdateBuild::CopySignedDemoCode(package());
-    TestSupport::CopyLauncherBundle(package());
     Publish(1, {"--zip", "1", "--package", package().string()});
 
     for (int i = 0; i < kBaseFiles + kGalleryFiles; i += 3) WriteFile(content / FileName(i), Noise(random, MixedSize(random)));
@@ -78,7 +84,28 @@ ReleaseFixture::ReleaseFixture() : _files(std::make_shared<ThrottledServer::File
     for (int i = 0; i < kBaseFiles + kGalleryFiles; ++i)
         WriteFile(content / FileName(i), i % 4 == 1 && first[i].size() < 12300 ? Noise(random, 300 + random() % 3000) : first[i]);
     Publish(3, {"--previous", (root() / "cdn").string()});
+}
 
+void ReleaseFixture::PublishCode() {
+    const fs::path content = root() / "content";
+    std::mt19937 random(20270104);
+    for (int i = 0; i < 12; ++i) WriteFile(content / FileName(i), Noise(random, MixedSize(random)));
+    fs::create_directories(content / "dll");
+    fs::copy_file(HOTBOOT_UPDATE_AGAIN_MODULE_1, content / "dll" / "Assembly-Main.dll");
+    // The first module stays built in; the main module, whose component the entry scene holds,
+    // comes from the CDN.
+    fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / "PelcarRenderer.dll", package() / "PelcarRenderer.dll");
+    UpdateBuild::WriteEntrySceneBundle(package() / Framework::Util::GetPlatformName(),
+                                       R"({"objects": [{"name": "Ready", "components": [{"type": "UpdateAgain"}]}]})");
+    const std::string key = HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pem";
+    Publish(1, {"--zip", "1", "--key", key, "--package", package().string()});
+
+    fs::copy_file(HOTBOOT_UPDATE_AGAIN_MODULE_2, content / "dll" / "Assembly-Main.dll", fs::copy_options::overwrite_existing);
+    for (int i = 0; i < 2; ++i) WriteFile(content / FileName(i), Noise(random, MixedSize(random)));
+    Publish(2, {"--previous", (root() / "cdn").string(), "--key", key});
+}
+
+void ReleaseFixture::Collect() {
     for (const auto& entry : fs::recursive_directory_iterator(root() / "cdn"))
         if (entry.is_regular_file() && entry.path().filename() != "versions.json")
             (*_files)["/" + fs::relative(entry.path(), root() / "cdn").generic_string()] = ReadFile(entry.path());

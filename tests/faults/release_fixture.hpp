@@ -14,15 +14,20 @@
 namespace Faults {
 
 // The releases the matrix installs, published once by `hotboot publish` into a CDN tree held in
-// memory: release 1 with the first-package archive, a few hundred files of mixed sizes in two
-// packages; release 2 with a third of them changed (small and large) and a few added; release 3
-// with only small files changed from release 1. Plus the application package the client starts
-// from. Needs a running test (the package is built with the tests' helpers).
+// memory, and the application package the client starts from. Assets: release 1 with the
+// first-package archive, a few hundred files of mixed sizes in two packages; release 2 with a third
+// of them changed (small and large) and a few added; release 3 with only small files changed from
+// release 1. Code: release 1 with an archive of a few files and a signed game-code image whose
+// entry component sends the game back through the update scene once it runs (the file
+// "update-again" in the data directory asks for it), release 2 with a new image and two files
+// changed, so that the second pass asks for a restart. Needs a running test (the package is
+// built with the tests' helpers).
 class ReleaseFixture {
 public:
     static constexpr const char* kBasePlaceholder = "http://127.0.0.1:9";
+    enum class Kind { Assets, Code };
 
-    ReleaseFixture();
+    explicit ReleaseFixture(Kind kind = Kind::Assets);
 
     const std::filesystem::path& root() const { return _dir.path(); }
     std::filesystem::path package() const { return root() / "package"; }
@@ -38,7 +43,10 @@ public:
     std::map<std::string, std::uint64_t> Changed(int from, int to) const;
 
 private:
+    void PublishAssets();
+    void PublishCode();
     void Publish(int resv, const std::vector<std::string>& extra);
+    void Collect();
 
     TestSupport::TempDir _dir;
     std::shared_ptr<ThrottledServer::Files> _files;

@@ -83,7 +83,7 @@ std::vector<ServedRequest> ThrottledServer::requests() const {
 
 void ThrottledServer::SetFile(const std::string& path, std::string body) {
     std::lock_guard lock(_mutex);
-    _own[path] = std::move(body);
+    _own[path] = std::make_shared<const std::string>(std::move(body));
 }
 
 std::uint64_t ThrottledServer::BytesSent(const std::function<bool(const std::string&)>& counts) const {
@@ -142,11 +142,12 @@ bool ThrottledServer::Answer(int socket, const std::string& head) {
     request.path = head.substr(methodEnd + 1, pathEnd - methodEnd - 1);
     if (const auto query = request.path.find('?'); query != std::string::npos) request.path.resize(query);
 
-    const std::string* found = nullptr;
+    std::shared_ptr<const std::string> own;
     {
         std::lock_guard lock(_mutex);
-        if (auto own = _own.find(request.path); own != _own.end()) found = &own->second;  // set before the runs
+        if (auto at = _own.find(request.path); at != _own.end()) own = at->second;
     }
+    const std::string* found = own.get();
     if (!found)
         if (auto shared = _files->find(request.path); shared != _files->end()) found = &shared->second;
     if (!found || (request.method != "GET" && request.method != "HEAD")) {

@@ -35,7 +35,8 @@ public:
     ThrottledServer& operator=(const ThrottledServer&) = delete;
 
     std::string baseUrl() const;
-    // Serves `body` at `path`, in place of the shared file there, if any. Set before the clients run.
+    // Serves `body` at `path` from now on, in place of the shared file there, if any; an answer
+    // under way keeps the body it began with.
     void SetFile(const std::string& path, std::string body);
     std::vector<ServedRequest> requests() const;
     // Body bytes sent, and requests whose whole body went out, for the paths `counts` accepts.
@@ -54,7 +55,7 @@ private:
     std::atomic<bool> _stopping{false};
     std::thread _acceptor;
     mutable std::mutex _mutex;
-    Files _own;
+    std::map<std::string, std::shared_ptr<const std::string>> _own;
     std::vector<ServedRequest> _requests;
     std::vector<int> _sockets;
     std::vector<std::thread> _workers;
