@@ -515,8 +515,26 @@ MomentMaker AnyMoment() {
     };
 }
 
-std::vector<Cut> Plan(const ReleaseFixture& release, const ReleaseFixture& code, const Settings& settings,
-                      std::mt19937_64& random) {
+// The sizes of the local manifest while release 1 installed is updated to release 3: when the
+// transfer starts (the records of the queued files left out) and when it ends.
+struct ManifestSizes {
+    std::uint64_t start = 0, end = 0;
+};
+
+ManifestSizes LocalManifestSizes(const ReleaseFixture& release, const fs::path& installed) {
+    auto local = Faults::ReadLocalManifest(installed / "res");
+    if (!local) return {};
+    ManifestSizes sizes;
+    sizes.end = local->CalculateSize();
+    for (const auto& [name, size] : release.Changed(1, 3))
+        for (const auto& [pkg, package] : local->pkgs)
+            if (package.assets.Find(name)) local->pkgs.Find(pkg)->assets.Remove(name);
+    sizes.start = local->CalculateSize();
+    return sizes;
+}
+
+std::vector<Cut> Plan(const ReleaseFixture& release, const ReleaseFixture& code, const ManifestSizes& sizes,
+                      const Settings& settings, std::mt19937_64& random) {
     std::vector<Cut> plan;
     for (int i = 0; i < settings.kills; ++i) {
         plan.push_back(Cut::Kills("archive download", true, 1, {ArchiveDownload(release)}));
@@ -538,7 +556,9 @@ std::vector<Cut> Plan(const ReleaseFixture& release, const ReleaseFixture& code,
                                   {FileTransfer(release, 2), ManifestBatches(), FileTransfer(release, 2)}));
     }
     // The file-size limit at one of the path's writes: the archive at a byte drawn from the seed,
-    // the unpacking at the first entry above a drawn size, the file update at the first file above it.
+    // the unpacking at the first entry above a drawn size, the file update at the first file above it
+    // (above both manifests too).
+    const std::uint64_t serverManifest = release.files()->at("/2/db.bytes").size();
     std::uint64_t largestInArchive = 0, largestChanged = 0;
     for (const auto& [name, asset] : Faults::EntriesOf(release.Manifest(1)))
         largestInArchive = std::max<std::uint64_t>(largestInArchive, asset.size);
@@ -549,7 +569,13 @@ std::vector<Cut> Plan(const ReleaseFixture& release, const ReleaseFixture& code,
         plan.push_back(Cut::Limited("file-size limit: unpacking", true, 1,
                                     UniformBytes(random, kSmallestLimit, largestInArchive - 1), true));
         plan.push_back(Cut::Limited("file-size limit: file transfer", false, 2,
-                                    UniformBytes(random, kSmallestLimit, largestChanged - 1)));
+                                    UniformBytes(random, std::max({kSmallestLimit, serverManifest, sizes.end}) + 4096,
+                                                 largestChanged - 1)));
+        // Release 3 changes small files only, and its server manifest is smaller than the local
+        // manifest, so the limit cuts a batch's write of the local manifest, or the last one.
+        plan.push_back(Cut::Limited("file-size limit: manifest batches", false, 3,
+                                    UniformBytes(random, sizes.start + 1, sizes.end - 1)));
+        plan.push_back(Cut::Limited("file-size limit: after the last file", false, 3, sizes.end - 1));
     }
     return plan;
 }
@@ -573,10 +599,10 @@ void PrintTable(const std::vector<Outcome>& outcomes, const Settings& settings, 
                 settings.kills, settings.gaps ? ", known gaps included" : "");
     std::printf("archive: %zu entries, its manifest \"zipfile\" the %zu-th\n", release.archiveEntries().size(),
                 release.archiveManifestIndex() + 1);
-    std::printf("%-32s %-38s %5s %9s %7s %9s %14s\n", "path", "landed in", "cuts", "recovered", "corrupt", "refetched",
+    std::printf("%-38s %-38s %5s %9s %7s %9s %14s\n", "path", "landed in", "cuts", "recovered", "corrupt", "refetched",
                 "re-downloaded");
     for (const auto& [key, row] : rows)
-        std::printf("%-32s %-38s %5d %9d %7d %9d %14llu\n", key.first.c_str(), key.second.c_str(), row.cuts, row.recovered,
+        std::printf("%-38s %-38s %5d %9d %7d %9d %14llu\n", key.first.c_str(), key.second.c_str(), row.cuts, row.recovered,
                     row.corrupt, row.refetched, static_cast<unsigned long long>(row.redownloaded));
     std::fflush(stdout);
 }
@@ -599,7 +625,14 @@ TEST(CrashMatrix, EveryCutLeavesAnInstallThatTheNextStartCompletes) {
     const Releases releases{*release, release->root() / "installed", *code, code->root() / "installed"};
 
     std::mt19937_64 random(settings.seed);
-    const auto plan = Plan(*release, *code, settings, random);
+    const ManifestSizes sizes = LocalManifestSizes(*release, releases.assetsInstalled);
+    std::uint64_t smallChanges = 0;
+    for (const auto& [name, size] : release->Changed(1, 3)) smallChanges = std::max(smallChanges, size);
+    const std::uint64_t serverManifest = release->files()->at("/3/db.bytes").size();
+    // What a limit between the two sizes may cut besides the local manifest: the server manifest,
+    // the files, and the settings store's log, which a run keeps below 64 KiB.
+    ASSERT_GT(sizes.start, std::max({serverManifest, smallChanges, std::uint64_t{64 * 1024}}));
+    const auto plan = Plan(*release, *code, sizes, settings, random);
     std::vector<std::uint64_t> seeds;
     for (std::size_t i = 0; i < plan.size(); ++i) seeds.push_back(random());
     std::vector<Outcome> outcomes(plan.size());

@@ -40,10 +40,11 @@ std::vector<std::string> CheckInstall(const fs::path& res, const Framework::Vcs:
             const auto* localPackage = local->pkgs.Find(pkg);
             const auto* record = localPackage ? localPackage->assets.Find(name) : nullptr;
             if (!record) problems.push_back("the local manifest does not list " + pkg + "/" + name);
-            else if (record->md5 != asset.md5 || record->versionCode != asset.versionCode)
-                problems.push_back("the local manifest lists " + pkg + "/" + name + " with " + record->md5 + " version " +
-                                   std::to_string(record->versionCode) + " where the release has " + asset.md5 +
-                                   " version " + std::to_string(asset.versionCode));
+            // The digest decides: a release that brings a file back to bytes installed before lists
+            // it under a new version code, and the installation keeps its record.
+            else if (record->md5 != asset.md5)
+                problems.push_back("the local manifest lists " + pkg + "/" + name + " with " + record->md5 +
+                                   " where the release has " + asset.md5);
         }
     }
     if (local) {

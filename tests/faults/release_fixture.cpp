@@ -19,6 +19,10 @@ namespace {
 
 constexpr int kBaseFiles = 240;
 constexpr int kGalleryFiles = 40;
+// Tiny files with long names in "rawdata", which the later releases drop: the local manifest keeps a
+// package the server no longer lists, so it stays larger than the server manifest, and a
+// file-size limit between the two cuts its writes alone.
+constexpr int kRawFiles = 400;
 
 // Bytes that do not compress, so the archive is about as long as its files.
 std::string Noise(std::mt19937& random, std::size_t size) {
@@ -38,6 +42,12 @@ std::string FileName(int i) {
     if (i < kBaseFiles) std::snprintf(name, sizeof name, "base/asset-%03d.bundle", i);
     else std::snprintf(name, sizeof name, "og/gallery-%02d.bundle", i - kBaseFiles);
     return name;
+}
+
+std::string RawName(int i) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", i);
+    return "rawdata/table-" + std::string(number) + "-" + std::string(230, 'r') + ".bytes";
 }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -72,12 +82,17 @@ void ReleaseFixture::PublishAssets() {
         first.push_back(Noise(random, MixedSize(random)));
         WriteFile(content / FileName(i), first.back());
     }
+    for (int i = 0; i < kRawFiles; ++i) WriteFile(content / RawName(i), Noise(random, 40));
     UpdateBuild::WriteEntrySceneBundle(package() / Framework::Util::GetPlatformName(), R"({"objects": [{"name": "Ready"}]})");
     UpdateBuild::CopySignedDemoCode(package());
     Publish(1, {"--zip", "1", "--package", package().string()});
 
+    fs::remove_all(content / "rawdata");
     for (int i = 0; i < kBaseFiles + kGalleryFiles; i += 3) WriteFile(content / FileName(i), Noise(random, MixedSize(random)));
-    for (int i = 0; i < 6; ++i) WriteFile(content / ("base/added-" + std::to_string(i) + ".bundle"), Noise(random, MixedSize(random)));
+    // Some added files larger than any manifest, for a file-size limit that cuts only them.
+    for (int i = 0; i < 6; ++i)
+        WriteFile(content / ("base/added-" + std::to_string(i) + ".bundle"),
+                  Noise(random, i % 2 ? 300000 + random() % 300000 : MixedSize(random)));
     Publish(2, {"--previous", (root() / "cdn").string()});
 
     for (int i = 0; i < 6; ++i) fs::remove(content / ("base/added-" + std::to_string(i) + ".bundle"));
