@@ -91,13 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string reason;
     switch (data[0] % 3) {
         case 0:
-            if (auto archive = Engine::BundleArchive::FromBytes({rest.begin(), rest.end()}, &reason)) ReadAll(*archive, false);
+            if (auto archive = Engine::BundleArchive::FromBytes({rest.begin(), rest.end()}, &reason))
+                ReadAll(*archive, false);
             break;
         case 1:
             RoundTrip(text);
             break;
         default:
-            if (auto archive = Engine::BundleArchive::FromBytes(ArchiveAround(text), &reason)) ReadAll(*archive, true);
+            if (auto archive = Engine::BundleArchive::FromBytes(ArchiveAround(text), &reason))
+                ReadAll(*archive, true);
             break;
     }
     return 0;

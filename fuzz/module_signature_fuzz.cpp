@@ -24,8 +24,9 @@ struct Keys {
 
 std::string PemOf(EVP_PKEY* key, bool isPrivate) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
-    const int written = isPrivate ? PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
-                                  : PEM_write_bio_PUBKEY(bio.get(), key);
+    const int written = isPrivate
+                            ? PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
+                            : PEM_write_bio_PUBKEY(bio.get(), key);
     if (written != 1) std::abort();
     char* text = nullptr;
     const long size = BIO_get_mem_data(bio.get(), &text);
@@ -35,9 +36,10 @@ std::string PemOf(EVP_PKEY* key, bool isPrivate) {
 const Keys& TheKeys() {
     static const Keys keys = [] {
         EVP_PKEY* key = nullptr;
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                           EVP_PKEY_CTX_free);
-        if (!context || EVP_PKEY_keygen_init(context.get()) != 1 || EVP_PKEY_keygen(context.get(), &key) != 1) std::abort();
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+            EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), EVP_PKEY_CTX_free);
+        if (!context || EVP_PKEY_keygen_init(context.get()) != 1 || EVP_PKEY_keygen(context.get(), &key) != 1)
+            std::abort();
         Keys made{PemOf(key, false), PemOf(key, true)};
         EVP_PKEY_free(key);
         if (!Engine::CodeRuntime::SetTrustedKey(made.publicPem)) std::abort();

@@ -13,21 +13,30 @@
 
 namespace {
 
+// A getter asked for a member of another JSON type throws the reader's error; nothing else.
+template <class Ask>
+void Tolerating(Ask ask) {
+    try {
+        ask();
+    } catch (const nlohmann::json::exception&) {
+    }
+}
+
 void AskEverything(const RemoteConfiguration& config) {
     (void)config.apis();
     (void)config.cdns();
     (void)config.checkMaintaince();
-    for (const char* key : {"resv", "zipVersion", "zipSize", "appver", "appuri", "updateEnabled", "checkMaintaince",
-                            "announcement", "cdn", "api"}) {
+    for (const char* key : {"resv", "zipVersion", "zipSize", "appver", "appuri", "updateEnabled",
+                            "checkMaintaince", "announcement", "cdn", "api"}) {
         if (!config.Contains(key)) continue;
-        try { (void)config.GetString(key, std::nullopt); } catch (const nlohmann::json::exception&) {}
-        try { (void)config.GetInt(key, 0); } catch (const nlohmann::json::exception&) {}
-        try { (void)config.GetBool(key, false); } catch (const nlohmann::json::exception&) {}
-        try { (void)config.GetJsonData(key, nullptr); } catch (const nlohmann::json::exception&) {}
+        Tolerating([&] { (void)config.GetString(key, std::nullopt); });
+        Tolerating([&] { (void)config.GetInt(key, 0); });
+        Tolerating([&] { (void)config.GetBool(key, false); });
+        Tolerating([&] { (void)config.GetJsonData(key, nullptr); });
         std::vector<std::string> strings;
-        try { config.GetStringArray(key, strings); } catch (const nlohmann::json::exception&) {}
+        Tolerating([&] { config.GetStringArray(key, strings); });
         std::vector<std::uint32_t> numbers;
-        try { config.GetUintArray(key, numbers); } catch (const nlohmann::json::exception&) {}
+        Tolerating([&] { config.GetUintArray(key, numbers); });
     }
 }
 

@@ -48,11 +48,14 @@ void Reset(const Sandbox& sandbox) {
 
 void Check(const Sandbox& sandbox) {
     for (const auto& entry : fs::directory_iterator(sandbox.root))
-        if (entry.path() != sandbox.archive() && entry.path() != sandbox.destination() && entry.path() != sandbox.outside())
-            std::abort();  // something landed beside the destination
+        if (entry.path() != sandbox.archive() && entry.path() != sandbox.destination() &&
+            entry.path() != sandbox.outside())
+            std::abort();                                // something landed beside the destination
     if (!fs::is_empty(sandbox.outside())) std::abort();  // written through the link
-    for (auto it = fs::recursive_directory_iterator(sandbox.destination()); it != fs::recursive_directory_iterator(); ++it) {
-        if (Engine::AtomicFile::IsTemporaryName(it->path().filename().string())) std::abort();  // a temporary left behind
+    for (auto it = fs::recursive_directory_iterator(sandbox.destination());
+         it != fs::recursive_directory_iterator(); ++it) {
+        if (Engine::AtomicFile::IsTemporaryName(it->path().filename().string()))
+            std::abort();  // a temporary left behind
         if (it->is_symlink()) {
             if (it->path() != sandbox.destination() / "away") std::abort();  // a link made by an entry
             it.disable_recursion_pending();
@@ -93,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reset(sandbox);
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (data[0] % 2 == 0) {
-        std::ofstream(sandbox.archive(), std::ios::binary | std::ios::trunc).write(rest.data(), static_cast<std::streamsize>(rest.size()));
+        std::ofstream(sandbox.archive(), std::ios::binary | std::ios::trunc)
+            .write(rest.data(), static_cast<std::streamsize>(rest.size()));
     } else if (!WriteArchiveOfNames(rest, sandbox.archive())) {
         return 0;
     }

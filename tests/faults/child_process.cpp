@@ -31,7 +31,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::file
     if (_pid < 0) throw std::runtime_error("cannot start the run");
 }
 
-ChildProcess::~ChildProcess() { Kill(); }
+ChildProcess::~ChildProcess() {
+    Kill();
+}
 
 bool ChildProcess::Running() {
     if (_pid < 0) return false;

@@ -13,7 +13,8 @@ namespace Faults {
 // power loss ends a process. Killed when this goes.
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& args, const std::filesystem::path& out, const std::filesystem::path& err);
+    ChildProcess(const std::vector<std::string>& args, const std::filesystem::path& out,
+                 const std::filesystem::path& err);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

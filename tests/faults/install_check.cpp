@@ -25,6 +25,8 @@ std::optional<Framework::Vcs::Packages> ReadLocalManifest(const fs::path& res) {
 
 std::vector<std::string> CheckInstall(const fs::path& res, const Framework::Vcs::Packages& target) {
     std::vector<std::string> problems;
+    std::error_code missing;
+    if (!fs::is_directory(res, missing)) return {"the resource directory " + res.string() + " is missing"};
     const auto local = ReadLocalManifest(res);
     if (!local) problems.push_back("the local manifest is missing or does not parse");
     for (const auto& [pkg, package] : target.pkgs) {
@@ -35,7 +37,8 @@ std::vector<std::string> CheckInstall(const fs::path& res, const Framework::Vcs:
                 continue;
             }
             const std::string md5 = Engine::Md5Digest::OfFile(res / name);
-            if (md5 != asset.md5) problems.push_back(name + " has MD5 " + md5 + " where the release lists " + asset.md5);
+            if (md5 != asset.md5)
+                problems.push_back(name + " has MD5 " + md5 + " where the release lists " + asset.md5);
             if (!local) continue;
             const auto* localPackage = local->pkgs.Find(pkg);
             const auto* record = localPackage ? localPackage->assets.Find(name) : nullptr;
@@ -50,9 +53,11 @@ std::vector<std::string> CheckInstall(const fs::path& res, const Framework::Vcs:
     if (local) {
         for (const auto& [name, asset] : EntriesOf(*local)) {
             std::error_code ec;
-            if (asset.md5.empty() || !fs::is_regular_file(res / name, ec)) continue;  // checked above when released
+            if (asset.md5.empty() || !fs::is_regular_file(res / name, ec))
+                continue;  // checked above when released
             if (Engine::Md5Digest::OfFile(res / name) != asset.md5)
-                problems.push_back("the local manifest lists " + name + " with an MD5 its file does not have");
+                problems.push_back("the local manifest lists " + name +
+                                   " with an MD5 its file does not have");
         }
     }
     for (const auto& entry : fs::directory_iterator(res)) {

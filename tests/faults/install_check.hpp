@@ -20,6 +20,7 @@ std::optional<Framework::Vcs::Packages> ReadLocalManifest(const std::filesystem:
 // release lists is there with its MD5, the local manifest lists each with the release's MD5 and
 // lists nothing that the files on disk contradict, and no temporary or archive is left. Empty when
 // the install is correct.
-std::vector<std::string> CheckInstall(const std::filesystem::path& res, const Framework::Vcs::Packages& target);
+std::vector<std::string> CheckInstall(const std::filesystem::path& res,
+                                      const Framework::Vcs::Packages& target);
 
 }  // namespace Faults

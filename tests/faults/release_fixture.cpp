@@ -39,8 +39,10 @@ std::size_t MixedSize(std::mt19937& random) {
 
 std::string FileName(int i) {
     char name[32];
-    if (i < kBaseFiles) std::snprintf(name, sizeof name, "base/asset-%03d.bundle", i);
-    else std::snprintf(name, sizeof name, "og/gallery-%02d.bundle", i - kBaseFiles);
+    if (i < kBaseFiles)
+        std::snprintf(name, sizeof name, "base/asset-%03d.bundle", i);
+    else
+        std::snprintf(name, sizeof name, "og/gallery-%02d.bundle", i - kBaseFiles);
     return name;
 }
 
@@ -69,8 +71,10 @@ ReleaseFixture::ReleaseFixture(Kind kind) : _files(std::make_shared<ThrottledSer
     WriteFile(root() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
     WriteFile(root() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
     TestSupport::CopyLauncherBundle(package());
-    if (kind == Kind::Assets) PublishAssets();
-    else PublishCode();
+    if (kind == Kind::Assets)
+        PublishAssets();
+    else
+        PublishCode();
     Collect();
 }
 
@@ -83,12 +87,14 @@ void ReleaseFixture::PublishAssets() {
         WriteFile(content / FileName(i), first.back());
     }
     for (int i = 0; i < kRawFiles; ++i) WriteFile(content / RawName(i), Noise(random, 40));
-    UpdateBuild::WriteEntrySceneBundle(package() / Framework::Util::GetPlatformName(), R"({"objects": [{"name": "Ready"}]})");
+    UpdateBuild::WriteEntrySceneBundle(package() / Framework::Util::GetPlatformName(),
+                                       R"({"objects": [{"name": "Ready"}]})");
     UpdateBuild::CopySignedDemoCode(package());
     Publish(1, {"--zip", "1", "--package", package().string()});
 
     fs::remove_all(content / "rawdata");
-    for (int i = 0; i < kBaseFiles + kGalleryFiles; i += 3) WriteFile(content / FileName(i), Noise(random, MixedSize(random)));
+    for (int i = 0; i < kBaseFiles + kGalleryFiles; i += 3)
+        WriteFile(content / FileName(i), Noise(random, MixedSize(random)));
     // Some added files larger than any manifest, for a file-size limit that cuts only them.
     for (int i = 0; i < 6; ++i)
         WriteFile(content / ("base/added-" + std::to_string(i) + ".bundle"),
@@ -97,7 +103,8 @@ void ReleaseFixture::PublishAssets() {
 
     for (int i = 0; i < 6; ++i) fs::remove(content / ("base/added-" + std::to_string(i) + ".bundle"));
     for (int i = 0; i < kBaseFiles + kGalleryFiles; ++i)
-        WriteFile(content / FileName(i), i % 4 == 1 && first[i].size() < 12300 ? Noise(random, 300 + random() % 3000) : first[i]);
+        WriteFile(content / FileName(i),
+                  i % 4 == 1 && first[i].size() < 12300 ? Noise(random, 300 + random() % 3000) : first[i]);
     Publish(3, {"--previous", (root() / "cdn").string()});
 }
 
@@ -110,12 +117,14 @@ void ReleaseFixture::PublishCode() {
     // The first module stays built in; the main module, whose component the entry scene holds,
     // comes from the CDN.
     fs::copy_file(fs::path(HOTBOOT_DEMO_CODE_DIR) / "PelcarRenderer.dll", package() / "PelcarRenderer.dll");
-    UpdateBuild::WriteEntrySceneBundle(package() / Framework::Util::GetPlatformName(),
-                                       R"({"objects": [{"name": "Ready", "components": [{"type": "UpdateAgain"}]}]})");
+    UpdateBuild::WriteEntrySceneBundle(
+        package() / Framework::Util::GetPlatformName(),
+        R"({"objects": [{"name": "Ready", "components": [{"type": "UpdateAgain"}]}]})");
     const std::string key = HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pem";
     Publish(1, {"--zip", "1", "--key", key, "--package", package().string()});
 
-    fs::copy_file(HOTBOOT_UPDATE_AGAIN_MODULE_2, content / "dll" / "Assembly-Main.dll", fs::copy_options::overwrite_existing);
+    fs::copy_file(HOTBOOT_UPDATE_AGAIN_MODULE_2, content / "dll" / "Assembly-Main.dll",
+                  fs::copy_options::overwrite_existing);
     for (int i = 0; i < 2; ++i) WriteFile(content / FileName(i), Noise(random, MixedSize(random)));
     Publish(2, {"--previous", (root() / "cdn").string(), "--key", key});
 }
@@ -123,7 +132,8 @@ void ReleaseFixture::PublishCode() {
 void ReleaseFixture::Collect() {
     for (const auto& entry : fs::recursive_directory_iterator(root() / "cdn"))
         if (entry.is_regular_file() && entry.path().filename() != "versions.json")
-            (*_files)["/" + fs::relative(entry.path(), root() / "cdn").generic_string()] = ReadFile(entry.path());
+            (*_files)["/" + fs::relative(entry.path(), root() / "cdn").generic_string()] =
+                ReadFile(entry.path());
     const fs::path archive = root() / "cdn" / "zip" / "1" / "zipFile.zip";
     _archiveSize = fs::file_size(archive);
     int error = 0;
@@ -137,16 +147,25 @@ void ReleaseFixture::Collect() {
 }
 
 void ReleaseFixture::Publish(int resv, const std::vector<std::string>& extra) {
-    std::vector<std::string> argv = {TestSupport::HotbootBinary(), "publish", (root() / "content").string(), "--out",
-                                     (root() / "cdn").string(), "--version", "1.0.0", "--resv", std::to_string(resv),
-                                     "--base", kBasePlaceholder};
+    std::vector<std::string> argv = {TestSupport::HotbootBinary(),
+                                     "publish",
+                                     (root() / "content").string(),
+                                     "--out",
+                                     (root() / "cdn").string(),
+                                     "--version",
+                                     "1.0.0",
+                                     "--resv",
+                                     std::to_string(resv),
+                                     "--base",
+                                     kBasePlaceholder};
     argv.insert(argv.end(), extra.begin(), extra.end());
     const auto result = TestSupport::RunProcess(argv);
-    if (result.exitCode != 0) throw std::runtime_error("publish " + std::to_string(resv) + " failed: " + result.err);
+    if (result.exitCode != 0)
+        throw std::runtime_error("publish " + std::to_string(resv) + " failed: " + result.err);
     _versions[resv] = ReadFile(root() / "cdn" / "versions.json");
     const std::string manifest = ReadFile(root() / "cdn" / std::to_string(resv) / "db.bytes");
-    _manifests[resv] = Framework::Vcs::Packages::Parser.ParseFrom(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()));
+    _manifests[resv] = Framework::Vcs::Packages::Parser.ParseFrom(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()));
 }
 
 std::string ReleaseFixture::VersionsFor(int resv, const std::string& base) const {

@@ -17,11 +17,11 @@ namespace Faults {
 // memory, and the application package the client starts from. Assets: release 1 with the
 // first-package archive, a few hundred files of mixed sizes in two packages and tiny files with long
 // names in a third; release 2 with a third of the files changed (small and large), a few added and
-// the third package gone; release 3 with only small files changed from release 1, without it too. Code: release 1 with an archive of a few files and a signed game-code image whose
-// entry component sends the game back through the update scene once it runs (the file
-// "update-again" in the data directory asks for it), release 2 with a new image and two files
-// changed, so that the second pass asks for a restart. Needs a running test (the package is
-// built with the tests' helpers).
+// the third package gone; release 3 with only small files changed from release 1, without it too. Code:
+// release 1 with an archive of a few files and a signed game-code image whose entry component sends the game
+// back through the update scene once it runs (the file "update-again" in the data directory asks for it),
+// release 2 with a new image and two files changed, so that the second pass asks for a restart. Needs a
+// running test (the package is built with the tests' helpers).
 class ReleaseFixture {
 public:
     static constexpr const char* kBasePlaceholder = "http://127.0.0.1:9";

@@ -54,7 +54,8 @@ ThrottledServer::ThrottledServer(std::shared_ptr<const Files> files, std::uint64
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(_listen, 64) != 0 ||
+    if (::bind(_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(_listen, 64) != 0 ||
         ::getsockname(_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error("the throttled server cannot listen");
     _port = ntohs(address.sin_port);
@@ -74,7 +75,9 @@ ThrottledServer::~ThrottledServer() {
     for (int socket : _sockets) ::close(socket);
 }
 
-std::string ThrottledServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(_port); }
+std::string ThrottledServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(_port);
+}
 
 std::vector<ServedRequest> ThrottledServer::requests() const {
     std::lock_guard lock(_mutex);
@@ -160,7 +163,8 @@ bool ThrottledServer::Answer(int socket, const std::string& head) {
     if (const std::string range = Header(head, "range"); range.starts_with("bytes=")) {
         const auto dash = range.find('-');
         first = std::stoull(range.substr(6, dash - 6));
-        if (dash + 1 < range.size()) last = std::min<std::uint64_t>(last, std::stoull(range.substr(dash + 1)));
+        if (dash + 1 < range.size())
+            last = std::min<std::uint64_t>(last, std::stoull(range.substr(dash + 1)));
         if (first >= body.size()) {
             const std::string answer = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
                                        std::to_string(body.size()) + "\r\nContent-Length: 0\r\n\r\n";
@@ -170,8 +174,9 @@ bool ThrottledServer::Answer(int socket, const std::string& head) {
     }
     request.rangeStart = first;
     request.length = body.empty() ? 0 : last - first + 1;
-    std::string answer = partial ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
-                                       std::to_string(last) + "/" + std::to_string(body.size()) + "\r\n"
+    std::string answer = partial ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                                       std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                       std::to_string(body.size()) + "\r\n"
                                  : "HTTP/1.1 200 OK\r\n";
     answer += "Content-Length: " + std::to_string(request.method == "HEAD" ? body.size() : request.length) +
               "\r\nAccept-Ranges: bytes\r\n\r\n";
@@ -194,7 +199,8 @@ bool ThrottledServer::Answer(int socket, const std::string& head) {
         // Paced against the start of the answer, so the rate holds whatever the pieces cost.
         const auto due = started + std::chrono::microseconds(sent * 1000000 / _bytesPerSecond);
         std::this_thread::sleep_until(due);
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, request.length - sent));
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, request.length - sent));
         if (!SendAll(socket, body.data() + first + sent, piece)) return false;
         sent += piece;
         std::lock_guard lock(_mutex);
