@@ -238,7 +238,8 @@ RuntimeConfiguration RuntimeConfiguration::Parse(std::string_view text, std::str
         {"strings", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.strings); }},
     };
     for (const auto& [name, value] : document.items()) {
-        auto field = std::find_if(std::begin(fields), std::end(fields), [&name = name](const auto& f) { return f.first == name; });
+        auto field = std::find_if(std::begin(fields), std::end(fields),
+                                  [&name = name](const auto& f) { return f.first == name; });
         if (field == std::end(fields)) reader.Fail(name, "unknown field");
         field->second(value, name);
     }
