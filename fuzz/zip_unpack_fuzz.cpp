@@ -21,19 +21,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A fresh directory for the process, removed when it ends.
 struct Sandbox {
-    fs::path root;
+    Sandbox() {
+        std::string pattern = (fs::temp_directory_path() / "zip-unpack-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        root = pattern;
+    }
+    ~Sandbox() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
     fs::path archive() const { return root / "zipFile.zip"; }
     fs::path destination() const { return root / "res"; }
     fs::path outside() const { return root / "outside"; }
+
+    fs::path root;
 };
 
 const Sandbox& TheSandbox() {
-    static const Sandbox sandbox = [] {
-        std::string pattern = (fs::temp_directory_path() / "zip-unpack-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return Sandbox{pattern};
-    }();
+    static const Sandbox sandbox;
     return sandbox;
 }
 

@@ -16,8 +16,8 @@
 //
 // HOTBOOT_FAULT_KILLS=N (default 3) cuts per path; HOTBOOT_FAULT_SEED=S repeats a run's moments;
 // HOTBOOT_FAULT_GAPS=1 also cuts in the windows of known gaps (see KnownGap), as `./dev faults`
-// does; HOTBOOT_FAULT_WORKERS=W (default 4) installations are cut at once. The table of the cuts is
-// printed at the end.
+// does; HOTBOOT_FAULT_WORKERS=W (default 4) installations are cut at once; HOTBOOT_FAULT_CLIENT=PATH
+// cuts another build of the client. The table of the cuts is printed at the end.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -94,6 +94,13 @@ std::string NameOf(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
+// The client under test: this build's, or the one HOTBOOT_FAULT_CLIENT names (another checkout's
+// build, say); the releases are published by this build's either way.
+std::string Client() {
+    const char* client = std::getenv("HOTBOOT_FAULT_CLIENT");
+    return client && *client ? client : TestSupport::HotbootBinary();
+}
+
 // One installation of the client with its own server: a data directory (empty, or a copy of an
 // installed one), a build file whose lines serve the "versions.json" of release `resv`.
 class Installation {
@@ -110,24 +117,19 @@ public:
     fs::path res() const { return data() / "res"; }
     std::vector<std::string> Args(const std::vector<std::string>& answers, int maxSeconds = 120,
                                   bool untilEntry = true) const {
-        std::vector<std::string> args = {TestSupport::HotbootBinary(),
-                                         "run",
-                                         "--build",
-                                         (dir.path() / "build.json").string(),
-                                         "--package",
-                                         _package.string(),
-                                         "--data",
-                                         data().string(),
-                                         "--max-seconds",
-                                         std::to_string(maxSeconds)};
+        std::vector<std::string> args = {Client(),        "run",
+                                         "--build",       (dir.path() / "build.json").string(),
+                                         "--package",     _package.string(),
+                                         "--data",        data().string(),
+                                         "--max-seconds", std::to_string(maxSeconds)};
         if (untilEntry) args.push_back("--until-entry");
         args.insert(args.end(), answers.begin(), answers.end());
         return args;
     }
     std::string Log(const std::string& name) const { return (dir.path() / name).string(); }
     void SetSetting(const std::string& key, const std::string& value) const {
-        TestSupport::RunProcess({TestSupport::HotbootBinary(), "settings", "set", key, value, "--type",
-                                 "string", "--data", data().string()});
+        TestSupport::RunProcess(
+            {Client(), "settings", "set", key, value, "--type", "string", "--data", data().string()});
     }
 
     TestSupport::TempDir dir;
@@ -707,9 +709,13 @@ TEST(CrashMatrix, EveryCutLeavesAnInstallThatTheNextStartCompletes) {
                 }
                 // A line per cut on standard error, for the long runs.
                 std::lock_guard lock(progress);
-                std::fprintf(stderr, "cut %zu/%zu: %s, landed in %s: %s\n", ++done, plan.size(),
-                             outcomes[i].path.c_str(), outcomes[i].phase.c_str(),
-                             outcomes[i].recovered ? "recovered" : "NOT RECOVERED");
+                std::fprintf(stderr, "cut %zu/%zu | %s | %s | cuts %d | %s%s%s%s | re-downloaded %llu\n",
+                             ++done, plan.size(), outcomes[i].path.c_str(), outcomes[i].phase.c_str(),
+                             outcomes[i].cuts, outcomes[i].recovered ? "recovered" : "NOT RECOVERED",
+                             outcomes[i].corrupt ? ", corrupt" : "",
+                             outcomes[i].refetched ? ", refetched" : "",
+                             outcomes[i].archiveLeft ? ", archive left" : "",
+                             static_cast<unsigned long long>(outcomes[i].redownloaded));
             }
         });
     for (auto& worker : workers) worker.join();
