@@ -511,7 +511,7 @@ MomentMaker AfterTheLastFile(const ReleaseFixture& release, int resv) {
                               return IsFileBody(path) && changed.count(NameOf(path));
                           }) >= count;
                       },
-                      Uniform(random, 0, 0.4)};
+                      Uniform(random, 0, 0.2)};
     };
 }
 
@@ -634,20 +634,29 @@ std::vector<Cut> Plan(const ReleaseFixture& release, const ReleaseFixture& code,
     return plan;
 }
 
+// One row per path and landing: the installations cut (`runs`, each cut `cuts` times in all), how
+// many the next start completed without a fault, and the faults: a corrupt install (a file missing
+// or wrong, the local manifest contradicting the files, a temporary left, a next start that
+// failed), an archive left on disk, more fetched again than the design allows; and the bytes
+// fetched beyond one clean install.
 void PrintTable(const std::vector<Outcome>& outcomes, const Settings& settings,
                 const ReleaseFixture& release) {
     struct Row {
-        int cuts = 0, recovered = 0, corrupt = 0, refetched = 0;
+        int runs = 0, cuts = 0, recovered = 0, corrupt = 0, archiveLeft = 0, refetched = 0;
         std::uint64_t redownloaded = 0;
     };
     std::map<std::pair<std::string, std::string>, Row> rows;
+    Row total;
     for (const auto& outcome : outcomes) {
-        auto& row = rows[{outcome.path, outcome.phase}];
-        row.cuts += outcome.cuts;
-        row.recovered += outcome.recovered;
-        row.corrupt += outcome.corrupt || outcome.archiveLeft;
-        row.refetched += outcome.refetched;
-        row.redownloaded += outcome.redownloaded;
+        for (Row* row : {&rows[{outcome.path, outcome.phase}], &total}) {
+            ++row->runs;
+            row->cuts += outcome.cuts;
+            row->recovered += outcome.recovered;
+            row->corrupt += outcome.corrupt;
+            row->archiveLeft += outcome.archiveLeft;
+            row->refetched += outcome.refetched;
+            row->redownloaded += outcome.redownloaded;
+        }
     }
     std::printf("\ncrash matrix, seed %llu (HOTBOOT_FAULT_SEED=%llu repeats the moments), %d per path%s\n",
                 static_cast<unsigned long long>(settings.seed),
@@ -655,12 +664,15 @@ void PrintTable(const std::vector<Outcome>& outcomes, const Settings& settings,
                 settings.gaps ? ", known gaps included" : "");
     std::printf("archive: %zu entries, its manifest \"zipfile\" the %zu-th\n",
                 release.archiveEntries().size(), release.archiveManifestIndex() + 1);
-    std::printf("%-38s %-38s %5s %9s %7s %9s %14s\n", "path", "landed in", "cuts", "recovered", "corrupt",
-                "refetched", "re-downloaded");
-    for (const auto& [key, row] : rows)
-        std::printf("%-38s %-38s %5d %9d %7d %9d %14llu\n", key.first.c_str(), key.second.c_str(), row.cuts,
-                    row.recovered, row.corrupt, row.refetched,
+    const auto print = [](const std::string& path, const std::string& phase, const Row& row) {
+        std::printf("%-36s %-36s %5d %5d %9d %7d %7d %9d %14llu\n", path.c_str(), phase.c_str(), row.runs,
+                    row.cuts, row.recovered, row.corrupt, row.archiveLeft, row.refetched,
                     static_cast<unsigned long long>(row.redownloaded));
+    };
+    std::printf("%-36s %-36s %5s %5s %9s %7s %7s %9s %14s\n", "path", "landed in", "runs", "cuts",
+                "recovered", "corrupt", "archive", "refetched", "re-downloaded");
+    for (const auto& [key, row] : rows) print(key.first, key.second, row);
+    print("all", "", total);
     std::fflush(stdout);
 }
 
