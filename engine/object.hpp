@@ -45,9 +45,11 @@ private:
 };
 
 // The process-wide table of live objects behind every ObjectId.
+// Main thread only (the one that made the first object): other threads keep and compare ids, no more.
 class ObjectRegistry {
 public:
     static Object* Resolve(ObjectId id) {
+        CheckThread();
         auto& slots = Slots();
         if (id.index == 0 || id.index >= slots.size()) return nullptr;
         const Slot& slot = slots[id.index];
@@ -69,6 +71,8 @@ private:
     }
     static ObjectId Register(Object* object);
     static void Retire(ObjectId id);
+    // Throws std::logic_error on any other thread than the registry's.
+    static void CheckThread();
 };
 
 // Typed weak handle. Get() is null once the object is destroyed.
