@@ -113,7 +113,7 @@ BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
     Json document;
     try {
         document = Json::parse(json);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {  // out_of_range too: a number too large
         throw BuildFileError("build file " + build.source + ": not valid JSON: " + error.what());
     }
     if (!document.is_object()) throw BuildFileError("build file " + build.source + ": expected a JSON object");

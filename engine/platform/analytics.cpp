@@ -31,7 +31,8 @@ AnalyticsState& State() {
 
 void Merge(AnalyticsProperties& into, const AnalyticsProperties& from) {
     for (const auto& [name, value] : from) {
-        auto found = std::find_if(into.begin(), into.end(), [&](const auto& p) { return p.first == name; });
+        auto found =
+            std::find_if(into.begin(), into.end(), [&name = name](const auto& p) { return p.first == name; });
         if (found != into.end()) {
             found->second = value;
         } else {

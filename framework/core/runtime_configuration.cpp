@@ -257,7 +257,7 @@ RuntimeConfiguration RuntimeConfiguration::Parse(std::string_view text, std::str
     Json document;
     try {
         document = Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {  // out_of_range too: a number too large
         reader.Fail("", std::string("not valid JSON: ") + error.what());
     }
     if (!document.is_object()) reader.Fail("", "expected a JSON object");
@@ -265,7 +265,8 @@ RuntimeConfiguration RuntimeConfiguration::Parse(std::string_view text, std::str
     RuntimeConfiguration c;
     const auto fields = Fields(c, reader);
     for (const auto& [name, value] : document.items()) {
-        auto field = std::find_if(std::begin(fields), std::end(fields), [&](const auto& f) { return f.first == name; });
+        auto field = std::find_if(std::begin(fields), std::end(fields),
+                                  [&name = name](const auto& f) { return f.first == name; });
         if (field == std::end(fields)) reader.Fail(name, "unknown field");
         field->second(value, name);
     }
