@@ -33,6 +33,8 @@ public:
     std::int32_t remain() const { return static_cast<std::int32_t>(fileQueue.size()); }
     std::int32_t total() const { return _total; }
     const std::string& lastDownloadedFile() const { return _lastDownloadedFile; }
+    // The files still to fetch, head first.
+    const std::deque<FileInfo>& queuedFiles() const { return fileQueue; }
 
     virtual std::int64_t GetDownloadQueueFileSize() { return 0; }
     // Appends to the tail of the queue; duplicates are not detected.
