@@ -82,5 +82,6 @@ print(f"curl     {curl_t:7.3f} s   peak {curl_m/1024:7.1f} MiB")
 print(f"hotboot  {hot_t:7.3f} s   peak {hot_m/1024:7.1f} MiB")
 ratio = hot_t / curl_t
 print(f"ratio hotboot/curl {ratio:.3f} (target <= 1.25)")
+print(f"bench-row: download of '"$FILES"' files | {hot_t:.3f} s | curl, one process | {curl_t:.3f} s | {ratio:.3f} | <= 1.25")
 sys.exit(0 if ratio <= 1.25 else 1)
 '

@@ -104,6 +104,7 @@ for kind in ("sequential", "parallel", "big"):
     n, h = median("nginx", kind), median("hotboot", kind)
     worst = max(worst, h / n)
     print(f"{kind:10}  nginx {n:7.3f} s   hotboot {h:7.3f} s   ratio {h / n:.3f}")
+    print(f"bench-row: serve, {kind} | {h:.3f} s | nginx | {n:.3f} s | {h / n:.3f} | <= 1.5")
 print(f"hotboot serve peak memory {int('"$PEAK_KIB"') / 1024:.1f} MiB")
 print(f"worst ratio hotboot/nginx {worst:.3f} (target <= 1.5)")
 sys.exit(0 if worst <= 1.5 else 1)

@@ -59,4 +59,6 @@ fetch = measure(["curl", "-sf", "-o", "/dev/null", base + "/versions.json"])
 print(f"hotboot run --until-entry  wall {start[0]*1000:8.1f} ms  cpu {start[1]*1000:8.1f} ms")
 print(f"curl versions.json         wall {fetch[0]*1000:8.1f} ms  cpu {fetch[1]*1000:8.1f} ms")
 print(f"ratio                      wall {start[0]/fetch[0]:8.2f}     cpu {start[1]/max(fetch[1], 1e-6):8.2f}   (median of {runs})")
+print(f"bench-row: up-to-date start, wall | {start[0]*1000:.1f} ms | curl versions.json | {fetch[0]*1000:.1f} ms | {start[0]/fetch[0]:.2f} | information")
+print(f"bench-row: up-to-date start, cpu | {start[1]*1000:.1f} ms | curl versions.json | {fetch[1]*1000:.1f} ms | {start[1]/max(fetch[1], 1e-6):.2f} | information")
 PY

@@ -153,9 +153,11 @@ for step, baseline in (("first", "curl + unzip"), ("update", "curl one connectio
     print(f"{step:7s} {baseline:20s} {base_t:7.3f} s   peak {base_m/1024:7.1f} MiB")
     print(f"{step:7s} {'hotboot run':20s} {hot_t:7.3f} s   peak {hot_m/1024:7.1f} MiB")
     print(f"{step:7s} ratio hotboot/baseline {ratio:.3f} (target <= 1.25)")
+    print(f"bench-row: {step} run of {sys.argv[2]} files | {hot_t:.3f} s | {baseline} | {base_t:.3f} s | {ratio:.3f} | <= 1.25")
     ok = ok and ratio <= 1.25
     if step == "first":
         print(f"first   client peak {hot_m/1024:.1f} MiB (target <= 64)")
+        print(f"bench-row: first start, client peak memory | {hot_m/1024:.1f} MiB | curl + unzip | {base_m/1024:.1f} MiB | - | <= 64 MiB")
         ok = ok and hot_m / 1024 <= 64
         # The launch controller raises the manifest event a fixed second after the server manifest
         # is stored, and the update waits for it: what the run takes besides that wait.
@@ -167,6 +169,7 @@ over_m = max(pick("update-curl-over", 2))
 hot_t = statistics.median(pick("update-hotboot", 1))
 print(f"update  {'curl over old + sync':20s} {over_t:7.3f} s   peak {over_m/1024:7.1f} MiB")
 print(f"update  ratio hotboot/curl over old files + sync {hot_t / over_t:.3f} (information)")
+print(f"bench-row: update run of {sys.argv[2]} files, like for like | {hot_t:.3f} s | curl over old files + sync | {over_t:.3f} s | {hot_t / over_t:.3f} | information")
 print(f"update  hotboot run less its 1.0 s manifest wait {hot_t - 1.0:.3f} s, "
       f"ratio {(hot_t - 1.0) / statistics.median(pick('update-curl', 1)):.3f} against curl one connection, "
       f"{(hot_t - 1.0) / over_t:.3f} against curl over old files + sync (information)")

@@ -72,8 +72,11 @@ bool IsDetail(const Engine::Framebuffer& image, int x, int y, int bound) {
         for (int dx = -1; dx <= 1; ++dx) {
             const int nx = x + dx, ny = y + dy;
             if (nx < 0 || ny < 0 || nx >= image.width || ny >= image.height) continue;
+            const std::uint8_t* here = PixelAt(image, x, y);
+            const std::uint8_t* there = PixelAt(image, nx, ny);
+            if (std::memcmp(here, there, 4) == 0) continue;
             for (int c = 0; c < 4; ++c)
-                if (std::abs(int(PixelAt(image, x, y)[c]) - int(PixelAt(image, nx, ny)[c])) > bound) return true;
+                if (std::abs(int(here[c]) - int(there[c])) > bound) return true;
         }
     return false;
 }
@@ -88,6 +91,12 @@ PictureDifference Compare(const Engine::Framebuffer& actual, const Engine::Frame
     std::size_t far = 0, detail = 0;
     for (int y = 0; y < actual.height; ++y)
         for (int x = 0; x < actual.width; ++x) {
+            // Where the pixels agree the nearest difference is nothing either way; skipping the
+            // neighbourhood there keeps a full-screen comparison cheap in the sanitizer build.
+            if (std::memcmp(PixelAt(actual, x, y), PixelAt(expected, x, y), 4) == 0) {
+                detail += IsDetail(expected, x, y, farBound);
+                continue;
+            }
             // Both ways, so that a stroke that is missing counts as much as one that is added.
             const auto [meanOne, channelOne] = NearestDifference(actual, expected, x, y);
             const auto [meanOther, channelOther] = NearestDifference(expected, actual, x, y);

@@ -1,14 +1,16 @@
 // The launcher's screens in `hotboot run --screenshots` on the desktop and on the phone (2400 x 1080
 // beside a notch): the first start through the archive and a per-file update after it, against
-// `hotboot serve` on loopback.
+// the static file server on loopback.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/hotboot/static_file_server.hpp"
 #include "framework/core/util.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/launcher_package.hpp"
@@ -26,12 +28,15 @@ class ScreensRunTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         fs::create_directories(dir.path() / "cdn");
-        server = std::make_unique<TestSupport::BackgroundProcess>(std::vector<std::string>{
-            TestSupport::HotbootBinary(), "serve", (dir.path() / "cdn").string(), "--port", "0"});
-        const std::string line = server->ReadLine();
-        const auto at = line.rfind(" at ");
-        ASSERT_NE(at, std::string::npos) << line;
-        base = line.substr(at + 4);
+        // The client sends a request in the frame after it connects, and a frame that draws a
+        // full-screen picture in the sanitizer build on a loaded machine can outlast the server's
+        // usual 5 s wait for a first byte: a wait far beyond any frame keeps that out of the verdict.
+        Hotboot::StaticFileServerOptions options;
+        options.limits.idleTimeout = std::chrono::minutes(10);
+        options.limits.headTimeout = std::chrono::minutes(10);
+        server = std::make_unique<Hotboot::StaticFileServer>(dir.path() / "cdn", "127.0.0.1", 0, options);
+        server->Start();
+        base = server->url();
         while (!base.empty() && base.back() == '/') base.pop_back();
         for (int i = 0; i < 3; ++i) Content(i, std::string(10000 + i, static_cast<char>('a' + i)));
         WriteFile(dir.path() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
@@ -73,7 +78,7 @@ protected:
     }
 
     TestSupport::TempDir dir;
-    std::unique_ptr<TestSupport::BackgroundProcess> server;
+    std::unique_ptr<Hotboot::StaticFileServer> server;
     std::string base;
 };
 
