@@ -239,7 +239,7 @@ TEST(ServeCommand, PrintsItsAddressAndReportsABadRoot) {
     TestSupport::WriteFile(dir / "f.txt", "served");
     std::ostringstream out, err;
     std::string body;
-    int code = Hotboot::RunServe({.root = dir.path().string(), .port = 0, .bindAddress = "127.0.0.1"}, out, err, [&] {
+    int code = Hotboot::RunServe({.root = dir.path().string(), .port = 0, .bindAddress = "127.0.0.1", .accessLog = ""}, out, err, [&] {
         auto line = out.str();
         auto start = line.find("http://127.0.0.1:");
         ASSERT_NE(start, std::string::npos) << line;
@@ -252,7 +252,7 @@ TEST(ServeCommand, PrintsItsAddressAndReportsABadRoot) {
     EXPECT_EQ(body, "served");
 
     std::ostringstream out2, err2;
-    EXPECT_EQ(Hotboot::RunServe({.root = dir / "none", .port = 0, .bindAddress = "127.0.0.1"}, out2, err2, [] {}), 1);
+    EXPECT_EQ(Hotboot::RunServe({.root = dir / "none", .port = 0, .bindAddress = "127.0.0.1", .accessLog = ""}, out2, err2, [] {}), 1);
     EXPECT_NE(err2.str().find("not a directory"), std::string::npos);
 }
 
