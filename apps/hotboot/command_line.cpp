@@ -64,6 +64,7 @@ bool IsNumber(const std::string& text) {
 struct Named {
     std::string command;
     std::optional<std::string> unknownOption;
+    std::optional<std::string> unknownCommand;  // a word where a command was expected
 };
 
 Named NamedBy(CLI::App& app, int argc, char** argv) {
@@ -83,12 +84,15 @@ Named NamedBy(CLI::App& app, int argc, char** argv) {
             if (!current->get_option_no_throw(name) && !named.unknownOption) named.unknownOption = name;
             continue;
         }
+        bool matched = false;
         for (CLI::App* sub : current->get_subcommands({})) {
             if (sub->get_name() != arg) continue;
             current = sub;
             named.command += (named.command.empty() ? "" : " ") + arg;
+            matched = true;
             break;
         }
+        if (!matched && current == &app && !named.unknownCommand) named.unknownCommand = arg;
     }
     return named;
 }
@@ -105,6 +109,7 @@ void ApplyConventions(CLI::App& app) { Apply(app, true); }
 
 int RunCommandLine(CLI::App& app, int argc, char** argv) {
     const Named named = NamedBy(app, argc, argv);
+    if (named.command.empty() && named.unknownCommand) return UsageError(named, "unknown command " + *named.unknownCommand);
     if (named.unknownOption) {
         // Help asked for alongside still shows the help.
         bool help = false;

@@ -120,7 +120,7 @@ bool DialogPress::Admit(const std::string& description, const std::string& confi
     const auto decision = _retries.Failed(description + '\n' + (failure ? failure->subject : std::string()));
     const std::string cause = failure ? failure->text : "the question \"" + OneLine(description) + "\" came back";
     if (!decision.retry) {
-        _gaveUp = cause + " (" + std::to_string(decision.tries) + " tries)";
+        _gaveUp = cause + " (" + std::to_string(decision.tries) + (decision.tries == 1 ? " try)" : " tries)");
         _player.Quit(kRunFailed);
         return false;
     }

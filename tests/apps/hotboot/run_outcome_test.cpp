@@ -1,0 +1,239 @@
+// How `hotboot run` ends and what it says on the way, run as a process: the retries that --yes and
+// --answer may confirm, the closing line, the warnings before a run, the log options and the
+// watchdog of --max-seconds.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "framework/core/util.hpp"
+#include "tests/apps/hotboot/update_build.hpp"
+#include "tests/support/fault_server.hpp"
+#include "tests/support/launcher_package.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+using TestSupport::ReadFile;
+using TestSupport::RunProcess;
+using TestSupport::WriteFile;
+namespace fs = std::filesystem;
+
+// The run's clock becomes the manual one while this lives: waits of seconds pass in frames.
+struct ManualClock {
+    ManualClock() { ::setenv("HOTBOOT_CLOCK", "manual", 1); }
+    ~ManualClock() { ::unsetenv("HOTBOOT_CLOCK"); }
+};
+
+std::string LastLine(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// A first release installed from its archive, then a second one that changes the three files of
+// its two packages (base/a.bin, base/x.bin, og/g.bin: 6000 bytes), both published for the fault
+// server, which serves them with "versions.json"; a package with the entry scene and the demo's
+// signed game code; a build file reading the server. A run fetches the three files.
+class RunOutcomeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteContent('1');
+        WriteFile(dir.path() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
+        WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
+        WriteFile(dir.path() / "build.json", UpdateBuild::BuildFile(server.baseUrl() + "/versions.json"));
+        UpdateBuild::WriteEntrySceneBundle(package() / Framework::Util::GetPlatformName(),
+                                           R"({"objects": [{"name": "Ready"}]})");
+        UpdateBuild::CopySignedDemoCode(package());
+        TestSupport::CopyLauncherBundle(package());
+        for (const auto& entry : fs::directory_iterator(HOTBOOT_METADATA_DIR))
+            fs::copy_file(entry.path(), package() / entry.path().filename());
+        Publish({"--resv", "1", "--zip", "1"});
+        const auto installed = Run({"--yes"});
+        ASSERT_EQ(installed.exitCode, 0) << installed.err;
+        WriteContent('2');
+        Publish({"--resv", "2", "--previous", (dir.path() / "cdn").string()});
+    }
+
+    void WriteContent(char release) {
+        WriteFile(dir.path() / "content" / "base" / "a.bin", std::string(3000, 'a') + release);
+        WriteFile(dir.path() / "content" / "base" / "x.bin", std::string(2000, 'x') + release);
+        WriteFile(dir.path() / "content" / "og" / "g.bin", std::string(1000, 'g') + release);
+    }
+    void Publish(std::vector<std::string> extra) {
+        std::vector<std::string> argv = {TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(),
+                                         "--out", (dir.path() / "cdn").string(), "--version", "1.0.0",
+                                         "--base", server.baseUrl(), "--package", package().string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        const auto published = RunProcess(argv);
+        ASSERT_EQ(published.exitCode, 0) << published.err;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "cdn"))
+            if (entry.is_regular_file())
+                server.AddFile("/" + fs::relative(entry.path(), dir.path() / "cdn").generic_string(),
+                               ReadFile(entry.path()));
+    }
+
+    fs::path package() const { return dir.path() / "package"; }
+    // The build file with `from` replaced by `to`.
+    void EditBuild(const std::string& from, const std::string& to) {
+        std::string build = ReadFile(dir.path() / "build.json");
+        const auto at = build.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        build.replace(at, from.size(), to);
+        WriteFile(dir.path() / "build.json", build);
+    }
+    TestSupport::ProcessResult Run(const std::vector<std::string>& extra) {
+        std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
+                                         "--package", package().string(), "--data", (dir.path() / "data").string(),
+                                         "--until-entry", "--max-seconds", "120"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return RunProcess(argv);
+    }
+
+    TestSupport::TempDir dir;
+    TestSupport::FaultServer server;
+};
+
+TEST_F(RunOutcomeTest, AFileThatKeepsFailingIsRetriedThreeTimesWithBackoffThenNamedInTheLastLine) {
+    server.SetFault("/2/x.bin", TestSupport::FaultRule::Status(404));
+    const ManualClock clock;
+    const auto run = Run({"--yes"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(LastLine(run.err), "hotboot run: cannot download base/x.bin from " + server.baseUrl() +
+                                     "/2/x.bin: HTTP 404 (4 tries)")
+        << run.err;
+    const std::string cause = "cannot download base/x.bin from " + server.baseUrl() + "/2/x.bin: HTTP 404";
+    for (const char* retry : {"retry 1 of 3 in 1 s: ", "retry 2 of 3 in 2 s: ", "retry 3 of 3 in 4 s: "})
+        EXPECT_EQ(Count(run.err, "hotboot run: " + std::string(retry) + cause + "\n"), 1) << retry << run.err;
+    EXPECT_EQ(Count(run.out, "question: 下载失败，请稍后再试 [重试]"), 4) << run.out;
+    EXPECT_EQ(server.RequestCount("/2/x.bin"), 4);
+}
+
+TEST_F(RunOutcomeTest, RetriesWaitOnTheRunsClockAndAFileThatComesBackEndsTheRunWell) {
+    // Three failures, then the file: the three waits (1 + 2 + 4 s) pass on the manual clock
+    // before the entry scene.
+    server.SetFault("/2/x.bin", TestSupport::FaultRule::Status(404, "", 3));
+    const ManualClock clock;
+    const auto run = Run({"--yes"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::smatch closing;
+    const std::string last = LastLine(run.err);
+    ASSERT_TRUE(std::regex_match(last, closing,
+                                 std::regex(R"(hotboot run: entry scene reached in ([0-9]+\.[0-9]{2}) s \(fetched 3 files, 6 KB\))")))
+        << run.err;
+    EXPECT_GE(std::stod(closing[1]), 7.0) << last;
+    EXPECT_EQ(Count(run.err, "hotboot run: retry "), 3) << run.err;
+}
+
+TEST_F(RunOutcomeTest, TheRetryLimitIsAnOptionAndAnAnswerListIsBoundToo) {
+    server.SetFault("/2/x.bin", TestSupport::FaultRule::Status(404));
+    const ManualClock clock;
+    const auto none = Run({"--yes", "--retries", "0"});
+    EXPECT_EQ(none.exitCode, 1) << none.err;
+    EXPECT_TRUE(LastLine(none.err).ends_with("/2/x.bin: HTTP 404 (1 try)")) << none.err;
+    EXPECT_EQ(Count(none.err, "hotboot run: retry "), 0);
+
+    const auto listed = Run({"--answer", "confirm,confirm,confirm,confirm,confirm", "--retries", "1"});
+    EXPECT_EQ(listed.exitCode, 1) << listed.err;
+    EXPECT_TRUE(LastLine(listed.err).ends_with("/2/x.bin: HTTP 404 (2 tries)")) << listed.err;
+}
+
+TEST_F(RunOutcomeTest, AnEntryWithoutApiEndsInOneLineInsteadOfEndlessDialogs) {
+    server.AddFile("/versions.json", R"({"and1.0.0": {"cdn": [")" + server.baseUrl() + R"("], "resv": 1,
+                                                      "appver": "1.0.0"}})");
+    const ManualClock clock;
+    const auto run = Run({"--yes"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(LastLine(run.err), "hotboot run: cannot read the remote configuration from " + server.baseUrl() +
+                                     "/versions.json: entry \"and1.0.0\" has no \"api\" (4 tries)")
+        << run.err;
+    EXPECT_EQ(Count(run.out, "question: "), 4) << run.out;
+}
+
+TEST_F(RunOutcomeTest, ASuccessfulStartEndsInOneLineWithItsFiguresAndNoErrors) {
+    const auto run = Run({"--yes"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(LastLine(run.err),
+                                 std::regex(R"(hotboot run: entry scene reached in [0-9]+\.[0-9]{2} s \(fetched 3 files, 6 KB\))")))
+        << run.err;
+    EXPECT_EQ(Count(run.err, "[error]"), 0) << run.err;
+    EXPECT_EQ(Count(run.err, "hotboot run: warning: "), 0) << run.err;
+}
+
+TEST_F(RunOutcomeTest, ConfigurationsThatCannotLeadAnywhereAreWarnedOfBeforeTheRun) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {R"("assetEnv": "Bundles", )", "",
+         "runtime configuration \"assetEnv\" is not \"Bundles\", so no resource update runs"},
+        {R"({"key": "zipAppVersionPrefix", "val": "1.0"})", R"({"key": "other", "val": "1.0"})",
+         "the application version \"1.0.0\" does not begin with \"zipAppVersionPrefix\" \"2.3\""},
+    };
+    const std::string original = ReadFile(dir.path() / "build.json");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        WriteFile(dir.path() / "build.json", original);
+        EditBuild(c.from, c.to);
+        const auto run = Run({"--answer", "close"});
+        const auto warnings = UpdateBuild::Lines(run.err, "hotboot run: warning: ");
+        ASSERT_EQ(warnings.size(), 1u) << run.err;
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        EXPECT_TRUE(LastLine(run.err).starts_with("hotboot run: ")) << run.err;
+    }
+
+    // A module neither in the package nor installed.
+    WriteFile(dir.path() / "build.json", original);
+    fs::remove(package() / "PelcarRenderer.dll");
+    const auto run = Run({"--answer", "close"});
+    EXPECT_EQ(Count(run.err, "hotboot run: warning: game-code module \"PelcarRenderer.dll\" is not in the package"), 1)
+        << run.err;
+}
+
+TEST_F(RunOutcomeTest, QuietKeepsWarningsAndErrorsWhileTheLogFileGetsEverything) {
+    const auto log = dir.path() / "client.log";
+    const auto run = Run({"--yes", "--quiet", "--log-file", log.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Count(run.err, "] [info] "), 0) << run.err;
+    EXPECT_GT(Count(run.err, "] [warning] "), 0) << run.err;
+    const std::string whole = ReadFile(log);
+    EXPECT_NE(whole.find("] [info] version url: " + server.baseUrl() + "/versions.json"), std::string::npos) << whole;
+    EXPECT_EQ(Count(whole, "] [warning] "), Count(run.err, "] [warning] "));
+    // Not a terminal: no colours.
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+
+    const auto unwritable = Run({"--log-file", (dir.path() / "none" / "client.log").string()});
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_TRUE(LastLine(unwritable.err).starts_with("hotboot run: cannot write the log file ")) << unwritable.err;
+}
+
+TEST_F(RunOutcomeTest, AModuleWhoseInitNeverReturnsIsStoppedFromOutsideTheFrameLoop) {
+    fs::copy_file(HOTBOOT_INIT_NEVER_RETURNS_MODULE, package() / "Assembly-Main.dll",
+                  fs::copy_options::overwrite_existing);
+    // Straight to the code loader, which reaches the module long before the time is up.
+    EditBuild(R"("updateMethod": "Http")", R"("updateMethod": "None")");
+    TestSupport::ProcessOptions options;
+    options.timeoutSeconds = 120;  // a stall guard
+    std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
+                                     "--package", package().string(), "--data", (dir.path() / "data").string(),
+                                     "--max-seconds", "15"};
+    const auto run = RunProcess(argv, options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(LastLine(run.err), "hotboot run: stopped after 15 seconds without reaching an end (--max-seconds)")
+        << run.err;
+    EXPECT_NE(run.err.find("load Assembly-Main.dll"), std::string::npos) << "stopped inside the module's init";
+}
+
+}  // namespace
