@@ -133,6 +133,7 @@ bool DialogPress::Admit(const std::string& description, const std::string& confi
 
 void DialogPress::Press(InitUpdateController& dialog) {
     const std::string description = TextOf(dialog.descText), confirmLabel = TextOf(dialog.confirmLabelText);
+    if (_makeRoom) _makeRoom();
     _out << DialogLine(TextOf(dialog.titleText), description, confirmLabel, TextOf(dialog.cancelLabelText)) << '\n'
          << QuestionLine(description, confirmLabel) << std::endl;
     const Answer answer = _nextAnswer();
@@ -176,6 +177,7 @@ void DialogPress::AnswerDirectly() {
     while (!_pending.empty() && !_player.quitRequested() && !_waiting) {
         const DialogQuestion question = _pending.front();
         _pending.pop_front();
+        if (_makeRoom) _makeRoom();
         _err << "hotboot run: warning: no update dialog is open; the question is answered directly" << std::endl;
         _out << QuestionLine(question.description, question.confirmLabel) << std::endl;
         const Answer answer = _nextAnswer();

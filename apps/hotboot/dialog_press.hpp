@@ -47,6 +47,10 @@ public:
     DialogPress(const DialogPress&) = delete;
     DialogPress& operator=(const DialogPress&) = delete;
 
+    // Called before a question's lines are printed, so that a line redrawn in place (the
+    // progress on a terminal) ends first.
+    void SetMakeRoom(std::function<void()> makeRoom) { _makeRoom = std::move(makeRoom); }
+
     // True once a close answer quit the application.
     bool answerQuit() const { return _answerQuit; }
     // Why the run stopped retrying: "cannot download base/x.bin from URL: HTTP 404 (4 tries)".
@@ -79,6 +83,7 @@ private:
 
     Engine::Player& _player;
     std::function<Answer()> _nextAnswer;
+    std::function<void()> _makeRoom;
     RetryBudget _retries;
     std::ostream& _out;
     std::ostream& _err;

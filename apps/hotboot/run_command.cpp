@@ -213,6 +213,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         Answers answers(options, in, out);
         // Each question is answered by a tap on the update dialog, as a player answers it.
         DialogPress press(player, [&answers] { return answers.Next(); }, options.retries, out, err);
+        press.SetMakeRoom([raw = progress.get()] { raw->EndLine(); });
 
         std::optional<long long> entryFrame;
         double entrySeconds = 0;

@@ -2,7 +2,12 @@
 // --answer may confirm, the closing line, the warnings before a run, the log options and the
 // watchdog of --max-seconds.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -38,6 +43,54 @@ int Count(const std::string& text, const std::string& part) {
     int count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
+}
+
+struct TerminalRun {
+    int exitCode = -1;
+    std::string output;  // standard output and error as the terminal got them
+};
+
+// Runs `argv` with its standard input, output and error on a new pseudo-terminal, as a person in a
+// terminal runs it, typing the next of `typed` each time the run asks for an answer. NO_COLOR is
+// set for it when `noColour`. Killed after two minutes, a stall guard.
+TerminalRun RunOnTerminal(const std::vector<std::string>& argv, bool noColour,
+                          const std::vector<std::string>& typed = {}) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (noColour)
+            ::setenv("NO_COLOR", "1", 1);
+        else
+            ::unsetenv("NO_COLOR");
+        std::vector<char*> args;
+        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    TerminalRun run;
+    if (pid < 0) return run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    std::size_t answered = 0;
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 200) <= 0) continue;
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // the child has gone (EIO)
+        run.output.append(buffer, static_cast<std::size_t>(n));
+        while (answered < typed.size() &&
+               Count(run.output, "answer [confirm/close]: ") > static_cast<int>(answered)) {
+            const std::string line = typed[answered++] + "\n";
+            if (::write(master, line.data(), line.size()) < 0) break;
+        }
+    }
+    int status = 0;
+    if (std::chrono::steady_clock::now() >= deadline) ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    return run;
 }
 
 // A first release installed from its archive, then a second one that changes the three files of
@@ -91,13 +144,14 @@ protected:
         build.replace(at, from.size(), to);
         WriteFile(dir.path() / "build.json", build);
     }
-    TestSupport::ProcessResult Run(const std::vector<std::string>& extra) {
+    std::vector<std::string> RunArgs(const std::vector<std::string>& extra) const {
         std::vector<std::string> argv = {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(),
                                          "--package", package().string(), "--data", (dir.path() / "data").string(),
                                          "--until-entry", "--max-seconds", "120"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        return RunProcess(argv);
+        return argv;
     }
+    TestSupport::ProcessResult Run(const std::vector<std::string>& extra) { return RunProcess(RunArgs(extra)); }
 
     TestSupport::TempDir dir;
     TestSupport::FaultServer server;
@@ -216,6 +270,35 @@ TEST_F(RunOutcomeTest, QuietKeepsWarningsAndErrorsWhileTheLogFileGetsEverything)
     const auto unwritable = Run({"--log-file", (dir.path() / "none" / "client.log").string()});
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_TRUE(LastLine(unwritable.err).starts_with("hotboot run: cannot write the log file ")) << unwritable.err;
+}
+
+TEST_F(RunOutcomeTest, OnATerminalTheLogIsColouredUnlessNoColorAndTheProgressIsOneLineRedrawn) {
+    const auto coloured = RunOnTerminal(RunArgs({"--yes"}), false);
+    ASSERT_EQ(coloured.exitCode, 0) << coloured.output;
+    EXPECT_NE(coloured.output.find("] [\x1b[32minfo\x1b[m] "), std::string::npos) << coloured.output;
+    // Redrawn in place in human units, then ended by a line break.
+    EXPECT_NE(coloured.output.find("\rfiles 100%  6 KB of 6 KB (3/3 files)  "), std::string::npos) << coloured.output;
+    EXPECT_EQ(coloured.output.find("progress: "), std::string::npos) << coloured.output;
+    EXPECT_NE(coloured.output.find("hotboot run: entry scene reached in "), std::string::npos);
+
+    // Installed now: the second start fetches nothing.
+    const auto plain = RunOnTerminal(RunArgs({"--yes"}), true);
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    EXPECT_NE(plain.output.find("] [info] "), std::string::npos) << plain.output;
+    EXPECT_EQ(plain.output.find("\x1b[3"), std::string::npos) << "no colour with NO_COLOR";
+}
+
+TEST_F(RunOutcomeTest, APersonAnsweringOnATerminalIsNeverLimitedNorKeptWaiting) {
+    server.SetFault("/2/x.bin", TestSupport::FaultRule::Status(404));
+    // The update's question, three retries past a limit of none, then close.
+    const auto run =
+        RunOnTerminal(RunArgs({"--retries", "0"}), true, {"confirm", "confirm", "confirm", "confirm", "close"});
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_EQ(Count(run.output, "question: 下载失败，请稍后再试 [重试]"), 4) << run.output;
+    EXPECT_EQ(Count(run.output, "hotboot run: retry "), 0) << run.output;
+    EXPECT_EQ(server.RequestCount("/2/x.bin"), 4);
+    EXPECT_NE(run.output.find("hotboot run: a question was answered with close, so the client quit"), std::string::npos)
+        << run.output;
 }
 
 TEST_F(RunOutcomeTest, AModuleWhoseInitNeverReturnsIsStoppedFromOutsideTheFrameLoop) {
