@@ -90,7 +90,8 @@ bool IsComplete(std::string& missing) {
         Debug::LogError("获取资源版本号失败");
         lacks.push_back("\"resv\"");
     }
-    for (std::size_t i = 0; i < lacks.size(); ++i) missing += (i == 0 ? "" : i + 1 == lacks.size() ? " or " : ", ") + lacks[i];
+    for (std::size_t i = 0; i < lacks.size(); ++i)
+        missing += (i == 0 ? "" : i + 1 == lacks.size() ? " or " : ", ") + lacks[i];
     return lacks.empty();
 }
 

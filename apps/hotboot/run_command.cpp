@@ -237,7 +237,8 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         }
         bool stalled = false;
         if (options.maxSeconds > 0) {
-            watchdog = std::make_unique<RunWatchdog>(options.maxSeconds, player.wakeHandle(), StalledLine(options.maxSeconds));
+            watchdog =
+                std::make_unique<RunWatchdog>(options.maxSeconds, player.wakeHandle(), StalledLine(options.maxSeconds));
             stallWatch = player.AddFrameHook([&] {
                 if (!watchdog->expired() || player.quitRequested()) return;
                 stalled = true;

@@ -29,14 +29,14 @@ bool IsTransfer(Phase phase) { return phase == Phase::DownloadingArchive || phas
 std::string HumanBytes(std::uint64_t bytes) {
     char text[32];
     const double value = static_cast<double>(bytes);
-    if (bytes < 1024)
+    if (bytes < 1000)
         std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
-    else if (bytes < 1024ull * 1024)
-        std::snprintf(text, sizeof text, "%.0f KB", value / 1024);
-    else if (bytes < 1024ull * 1024 * 1024)
-        std::snprintf(text, sizeof text, "%.1f MB", value / (1024.0 * 1024));
+    else if (bytes < 999500)
+        std::snprintf(text, sizeof text, "%.0f KB", value / 1e3);
+    else if (bytes < 999950000)
+        std::snprintf(text, sizeof text, "%.1f MB", value / 1e6);
     else
-        std::snprintf(text, sizeof text, "%.2f GB", value / (1024.0 * 1024 * 1024));
+        std::snprintf(text, sizeof text, "%.2f GB", value / 1e9);
     return text;
 }
 
@@ -109,13 +109,15 @@ void RunProgress::Observe(const AssetsController::Display& display) {
     const double elapsed = _now() - _phaseStart;
     const std::uint64_t average =
         elapsed > 0 ? static_cast<std::uint64_t>(static_cast<double>(display.doneBytes) / elapsed) : display.speed;
-    // The display's speed is a sample of the last second; once the transfer is done it reads 0.
-    const std::uint64_t speed = percent >= 100 ? average : display.speed;
+    // The display's speed is a sample of the last second: none yet in the first second, and 0 once
+    // the transfer is done; the average stands in for it then.
+    const std::uint64_t speed = percent >= 100 || display.speed == 0 ? average : display.speed;
     if (_terminal) {
         std::string line = std::string(step->kind) + " " + std::to_string(percent) + "%";
         if (IsTransfer(phase)) {
             line += "  " + HumanBytes(display.doneBytes) + " of " + HumanBytes(display.totalBytes);
-            if (files) line += " (" + std::to_string(display.doneFiles) + "/" + std::to_string(display.totalFiles) + " files)";
+            if (files)
+                line += " (" + std::to_string(display.doneFiles) + "/" + std::to_string(display.totalFiles) + " files)";
             line += "  " + HumanBytes(speed) + "/s, average " + HumanBytes(average) + "/s";
             if (percent < 100 && average > 0 && display.totalBytes > display.doneBytes)
                 line += ", " +

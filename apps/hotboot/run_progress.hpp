@@ -22,7 +22,7 @@ std::optional<ProgressStep> ProgressOf(const AssetsController::Display& display)
 AssetsController* FindUpdateController();
 
 // Byte counts and durations as people read them: "512 B", "623 KB", "1.4 MB", "2.05 GB" (units
-// of 1024); "7 s", "2 min 5 s".
+// of 1000, as apt and docker count); "7 s", "2 min 5 s".
 std::string HumanBytes(std::uint64_t bytes);
 std::string HumanSeconds(double seconds);
 

@@ -23,15 +23,20 @@ RunWatchdog::~RunWatchdog() {
     _thread.join();
 }
 
+namespace {
+using Clock = std::chrono::steady_clock;
+Clock::time_point After(double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+}  // namespace
+
 void RunWatchdog::Watch(double seconds, double graceSeconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline = After(seconds);
     std::unique_lock lock(_mutex);
     if (_cancelled.wait_until(lock, deadline, [this] { return _done; })) return;
     _expired = true;
     if (_wake) _wake->RequestFrame();
-    const auto hardStop = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(graceSeconds));
-    if (_cancelled.wait_until(lock, hardStop, [this] { return _done; })) return;
+    if (_cancelled.wait_until(lock, After(graceSeconds), [this] { return _done; })) return;
     // The main thread does not come back: the line and the status from here, without running
     // anything of the process's own (destructors, exit handlers) that could wait for it.
     const char* at = _line.data();

@@ -11,8 +11,9 @@ using Phase = AssetsController::Phase;
 
 TEST(RunProgress, HumanUnits) {
     const std::vector<std::pair<std::uint64_t, std::string>> bytes = {
-        {0, "0 B"}, {1023, "1023 B"}, {1024, "1 KB"}, {637952, "623 KB"}, {1048575, "1024 KB"},
-        {1048576, "1.0 MB"}, {1503238553, "1.40 GB"}};
+        {0, "0 B"},          {999, "999 B"},         {1000, "1 KB"},           {623400, "623 KB"},
+        {999499, "999 KB"},  {999500, "1.0 MB"},     {1048576, "1.0 MB"},      {999949999, "999.9 MB"},
+        {999950000, "1.00 GB"}, {1503238553, "1.50 GB"}};
     for (const auto& [value, text] : bytes) EXPECT_EQ(Hotboot::HumanBytes(value), text) << value;
     EXPECT_EQ(Hotboot::HumanSeconds(7.4), "7 s");
     EXPECT_EQ(Hotboot::HumanSeconds(125), "2 min 5 s");
@@ -54,13 +55,13 @@ TEST(RunProgress, OnATerminalTheLineShowsHumanUnitsAndTheTimeLeftAndMakesRoomFor
     progress.Observe(Files(0, 4 << 20, 0, 0));
     now = 2;
     progress.Observe(Files(1 << 20, 4 << 20, 1 << 19, 1));
-    EXPECT_NE(out.str().find("\rfiles 25%  1.0 MB of 4.0 MB (1/4 files)  512 KB/s, average 512 KB/s, 6 s left\x1b[K"),
+    EXPECT_NE(out.str().find("\rfiles 25%  1.0 MB of 4.2 MB (1/4 files)  524 KB/s, average 524 KB/s, 6 s left\x1b[K"),
               std::string::npos)
         << out.str();
     out.str("");
     progress.Clear();
     progress.Redraw();
-    EXPECT_EQ(out.str(), "\r\x1b[K\rfiles 25%  1.0 MB of 4.0 MB (1/4 files)  512 KB/s, average 512 KB/s, 6 s left\x1b[K");
+    EXPECT_EQ(out.str(), "\r\x1b[K\rfiles 25%  1.0 MB of 4.2 MB (1/4 files)  524 KB/s, average 524 KB/s, 6 s left\x1b[K");
 }
 
 }  // namespace
