@@ -145,6 +145,7 @@ void DialogPress::Press(InitUpdateController& dialog) {
         return;
     }
     _out << (answer.confirm ? "answer: confirm" : "answer: close") << std::endl;
+    if (!answer.confirm) _closedQuestion = description;
     Tap(dialog, answer.confirm);
 }
 
@@ -189,6 +190,7 @@ void DialogPress::AnswerDirectly() {
             return;
         }
         _out << (answer.confirm ? "answer: confirm" : "answer: close") << std::endl;
+        if (!answer.confirm) _closedQuestion = question.description;
         AnswerDirectly(question, answer.confirm);
     }
 }

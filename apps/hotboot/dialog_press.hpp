@@ -53,6 +53,8 @@ public:
 
     // True once a close answer quit the application.
     bool answerQuit() const { return _answerQuit; }
+    // The text of the question answered with close last.
+    const std::string& closedQuestion() const { return _closedQuestion; }
     // Why the run stopped retrying: "cannot download base/x.bin from URL: HTTP 404 (4 tries)".
     const std::optional<std::string>& gaveUp() const { return _gaveUp; }
 
@@ -100,6 +102,7 @@ private:
     Engine::Handle<InitUpdateController> _handledDialog;
     std::uint64_t _handledOpenings = 0;
     bool _answerQuit = false;
+    std::string _closedQuestion;
 };
 
 }  // namespace Hotboot

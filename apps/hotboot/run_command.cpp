@@ -140,6 +140,13 @@ std::string StalledLine(double maxSeconds) {
     return line.str();
 }
 
+// A question's text on one line.
+std::string QuestionText(const std::string& description) {
+    std::string text;
+    for (char c : description) text += c == '\n' ? std::string(" ") : std::string(1, c);
+    return text;
+}
+
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
     for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -285,7 +292,8 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         } else if (stalled) {
             closing = StalledLine(options.maxSeconds).substr(std::string_view("hotboot run: ").size());
         } else if (answerQuit) {
-            closing = "a question was answered with close, so the client quit";
+            closing = "the question \"" + QuestionText(press.closedQuestion()) +
+                      "\" was answered with close, so the client quit";
         } else if (entryFrame && status == 0) {
             const auto fetched = progress->fetched();
             closing = "entry scene reached in " + Seconds(entrySeconds) + " s (fetched " +

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/core/util.hpp"
@@ -55,17 +56,20 @@ struct TerminalRun {
 // set for it when `noColour`. Killed after two minutes, a stall guard.
 TerminalRun RunOnTerminal(const std::vector<std::string>& argv, bool noColour,
                           const std::vector<std::string>& typed = {}) {
+    // Everything the child needs is made before the fork: the test's own threads may hold locks.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (!std::string_view(*entry).starts_with("NO_COLOR=")) environment.emplace_back(*entry);
+    if (noColour) environment.emplace_back("NO_COLOR=1");
+    std::vector<char*> args, env;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    for (const auto& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        if (noColour)
-            ::setenv("NO_COLOR", "1", 1);
-        else
-            ::unsetenv("NO_COLOR");
-        std::vector<char*> args;
-        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
+        ::execve(args[0], args.data(), env.data());
         ::_exit(127);
     }
     TerminalRun run;
@@ -297,7 +301,9 @@ TEST_F(RunOutcomeTest, APersonAnsweringOnATerminalIsNeverLimitedNorKeptWaiting) 
     EXPECT_EQ(Count(run.output, "question: 下载失败，请稍后再试 [重试]"), 4) << run.output;
     EXPECT_EQ(Count(run.output, "hotboot run: retry "), 0) << run.output;
     EXPECT_EQ(server.RequestCount("/2/x.bin"), 4);
-    EXPECT_NE(run.output.find("hotboot run: a question was answered with close, so the client quit"), std::string::npos)
+    EXPECT_NE(run.output.find("hotboot run: the question \"下载失败，请稍后再试\" was answered with close, so the "
+                              "client quit"),
+              std::string::npos)
         << run.output;
 }
 
