@@ -304,6 +304,9 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
             closing = "the entry scene opened, but the game code did not load" +
                       (failed.empty() ? std::string() : ": " + Joined(failed) + " failed") +
                       (console.lastError().empty() ? std::string() : " (" + console.lastError() + ")");
+        } else if (entryFrame) {
+            closing = "the game quit with status " + std::to_string(status) + " in the entry scene" +
+                      (console.lastError().empty() ? std::string() : ": " + console.lastError());
         } else if (status == 0) {
             closing = "the client quit before reaching the entry scene";
         } else {

@@ -278,6 +278,10 @@ TEST_F(RunCommandTest, AnImageWithoutAValidSignatureIsRefusedAndNamedAndTheEntry
                              // the entry scene opened, without the game code's component
                              "unknown component type 'DemoEntry' on object 'Ready'"})
         EXPECT_NE(tampered.err.find(line), std::string::npos) << line << "\n" << tampered.err;
+    EXPECT_TRUE(LastLine(tampered.err)
+                    .starts_with("hotboot run: the entry scene opened, but the game code did not load: "
+                                 "Assembly-Main.dll failed"))
+        << tampered.err;
     EXPECT_EQ(tampered.out, "");
 
     // Without a key nothing loads.
