@@ -82,7 +82,13 @@ bool RunConsole::Open(std::string& problem) {
     return true;
 }
 
+std::string RunConsole::lastError() {
+    std::lock_guard lock(_mutex);
+    return _lastError;
+}
+
 void RunConsole::OnLog(LogType type, std::string_view message) {
+    std::lock_guard lock(_mutex);
     if (IsError(type)) _lastError = message;
     const std::string stamp = Stamp();
     if (_file.is_open()) _file << stamp << '[' << LevelName(type) << "] " << message << '\n' << std::flush;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,7 @@ public:
     bool Open(std::string& problem);
 
     // The text of the last error or exception logged, for the cause of a failed run.
-    const std::string& lastError() const { return _lastError; }
+    std::string lastError();
 
     // Whether standard error should carry colours: a terminal, and NO_COLOR unset or empty.
     static bool WantsColour();
@@ -46,6 +47,7 @@ private:
     std::ostream& _err;
     RunProgress& _progress;
     std::ofstream _file;
+    std::mutex _mutex;  // a message may come from another thread
     std::string _lastError;
     bool _writing = false;
 };
