@@ -33,6 +33,7 @@
 #include "launcher/hy_brid_launch.hpp"
 #include "launcher/launcher_scenes.hpp"
 #include "launcher/network_lines.hpp"
+#include "launcher/update/updator.hpp"
 
 namespace Hotboot {
 namespace {
@@ -253,6 +254,20 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
             });
         }
 
+        // Game-code modules that only the release on the CDN can bring: checked once its manifest is
+        // known (the update's display moves on to the files).
+        auto unprovided = std::make_shared<std::vector<std::string>>(
+            ModulesNotInstalled(options.package, fs::path(options.data) / "res"));
+        const auto checkModules = [unprovided, &err, raw = progress.get()](AssetsController& controller) {
+            if (unprovided->empty() || controller.display().phase != AssetsController::Phase::UpdatingFiles ||
+                !controller.updator || controller.updator->remoteDB.pkgs.size() == 0)
+                return;
+            const auto warnings = UnpublishedModuleWarnings(*unprovided, controller.updator->remoteDB);
+            unprovided->clear();
+            raw->EndLine();
+            for (const auto& warning : warnings) err << "hotboot run: warning: " << warning << std::endl;
+        };
+
         // Follows each update controller that appears (one per update scene).
         Engine::Handle<AssetsController> followed;
         const Engine::Connection progressWatch = player.AddFrameHook([&] {
@@ -264,7 +279,11 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
             sceneLoadedSinceFollowed = false;
             controller->DisplayChanged.Add(Engine::Delegate<void(const AssetsController::Display&)>(
                 std::weak_ptr<RunProgress>(progress),
-                [raw = progress.get()](const AssetsController::Display& display) { raw->Observe(display); }));
+                [raw = progress.get(), checkModules, handle = Engine::Handle<AssetsController>(controller)](
+                    const AssetsController::Display& display) {
+                    raw->Observe(display);
+                    if (auto* shown = handle.Get()) checkModules(*shown);
+                }));
         });
         const auto screenshots = RunScreenshots::Start(player, options.screenshots, err);
 

@@ -5,6 +5,7 @@
 #include "framework/core/runtime_configuration.hpp"
 #include "launcher/build_file.hpp"
 #include "launcher/hy_brid_launch.hpp"
+#include "launcher/update/asset_package.hpp"
 #include "launcher/update/assets_controller.hpp"
 
 namespace Hotboot {
@@ -59,14 +60,36 @@ std::vector<std::string> PreflightWarnings(const BuildFile& build, const std::fi
                                "\" does not begin with \"zipAppVersionPrefix\" \"" + prefix +
                                "\", so an unpacked first-package archive never counts as installed");
     }
+    // With an update, the release on the CDN may still bring them (UnpublishedModuleWarnings).
+    if (!updates)
+        for (const auto& name : ModulesNotInstalled(package, resources))
+            warnings.push_back("game-code module \"" + name + "\" is not in the package " + package.string() +
+                               " and no update can bring it, so the game code cannot load");
+    return warnings;
+}
+
+std::vector<std::string> ModulesNotInstalled(const std::filesystem::path& package,
+                                             const std::filesystem::path& resources) {
+    std::vector<std::string> missing;
     // A package file (Android) is not looked into.
-    const bool packageFolder = std::filesystem::is_directory(package);
+    if (!std::filesystem::is_directory(package)) return missing;
     for (const std::string_view module : HyBridLaunch::HotAssemblyList) {
         const std::string name(module);
-        if (!packageFolder || IsFile(package / name) || IsFile(resources / name)) continue;
-        warnings.push_back("game-code module \"" + name + "\" is not in the package " + package.string() +
-                           (updates ? ", so it loads only if the release on the CDN carries it"
-                                    : " and no update can bring it, so the game code cannot load"));
+        if (!IsFile(package / name) && !IsFile(resources / name)) missing.push_back(name);
+    }
+    return missing;
+}
+
+std::vector<std::string> UnpublishedModuleWarnings(const std::vector<std::string>& modules,
+                                                   const Framework::Vcs::Packages& manifest) {
+    std::vector<std::string> warnings;
+    for (const auto& name : modules) {
+        bool listed = false;
+        for (const auto& [pkgName, package] : manifest.pkgs) listed = listed || package.assets.Contains(name);
+        if (!listed)
+            warnings.push_back("game-code module \"" + name +
+                               "\" is neither in the package nor in the release on the CDN, so the game code "
+                               "cannot load");
     }
     return warnings;
 }

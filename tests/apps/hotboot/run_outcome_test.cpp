@@ -227,7 +227,7 @@ TEST_F(RunOutcomeTest, ASuccessfulStartEndsInOneLineWithItsFiguresAndNoErrors) {
     EXPECT_EQ(Count(run.err, "hotboot run: warning: "), 0) << run.err;
 }
 
-TEST_F(RunOutcomeTest, ConfigurationsThatCannotLeadAnywhereAreWarnedOfBeforeTheRun) {
+TEST_F(RunOutcomeTest, ConfigurationsThatCannotLeadAnywhereAreWarnedOf) {
     struct Case {
         const char* from;
         const char* to;
@@ -251,12 +251,26 @@ TEST_F(RunOutcomeTest, ConfigurationsThatCannotLeadAnywhereAreWarnedOfBeforeTheR
         EXPECT_TRUE(LastLine(run.err).starts_with("hotboot run: ")) << run.err;
     }
 
-    // A module neither in the package nor installed.
+    // A module neither in the package nor installed: the warning comes once the release's manifest
+    // is known, unless the release carries the module.
     WriteFile(dir.path() / "build.json", original);
-    fs::remove(package() / "PelcarRenderer.dll");
-    const auto run = Run({"--answer", "close"});
-    EXPECT_EQ(Count(run.err, "hotboot run: warning: game-code module \"PelcarRenderer.dll\" is not in the package"), 1)
-        << run.err;
+    fs::rename(package() / "PelcarRenderer.dll", dir.path() / "PelcarRenderer.dll");
+    const std::string warning =
+        "hotboot run: warning: game-code module \"PelcarRenderer.dll\" is neither in the package nor in the release on "
+        "the CDN, so the game code cannot load";
+    const auto unpublished = Run({"--yes"});
+    EXPECT_EQ(unpublished.exitCode, 1) << unpublished.err;
+    EXPECT_EQ(Count(unpublished.err, warning), 1) << unpublished.err;
+    EXPECT_TRUE(LastLine(unpublished.err).starts_with("hotboot run: the entry scene opened, but the game code did not load"))
+        << unpublished.err;
+
+    fs::create_directories(dir.path() / "content" / "dll");
+    fs::rename(dir.path() / "PelcarRenderer.dll", dir.path() / "content" / "dll" / "PelcarRenderer.dll");
+    WriteContent('3');
+    Publish({"--resv", "3", "--previous", (dir.path() / "cdn").string()});
+    const auto published = Run({"--yes"});
+    EXPECT_EQ(published.exitCode, 0) << published.err;
+    EXPECT_EQ(Count(published.err, "game-code module"), 0) << published.err;
 }
 
 TEST_F(RunOutcomeTest, QuietKeepsWarningsAndErrorsWhileTheLogFileGetsEverything) {
