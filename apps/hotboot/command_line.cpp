@@ -37,7 +37,7 @@ const char* const kExitStatuses =
     "Exit status: 0 done; 1 failed (the last line on standard error says why); 2 a usage error\n";
 const char* const kRunExitStatuses =
     "Exit status: 0 the entry scene was reached; 1 the run failed (its last line on standard error says why); "
-    "2 a usage error, or a question was answered with close\n";
+    "2 a usage error, or a question was answered with close; 130 interrupted\n";
 
 void Apply(CLI::App& command, bool top) {
     for (CLI::Option* option : command.get_options()) {

@@ -14,6 +14,7 @@
 #include "apps/hotboot/dialog_press.hpp"
 #include "apps/hotboot/printable.hpp"
 #include "apps/hotboot/run_console.hpp"
+#include "apps/hotboot/run_interrupt.hpp"
 #include "apps/hotboot/run_preflight.hpp"
 #include "apps/hotboot/run_progress.hpp"
 #include "apps/hotboot/run_watchdog.hpp"
@@ -199,10 +200,13 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
     int status = kRunFailed;
     std::string closing;  // the run's last line, without "hotboot run: "
     {
-        // Declared before the player, so that it also watches the player's teardown.
+        // Declared before the player, so that they also watch the player's teardown, and the
+        // player's threads leave the signals to the interrupt's.
+        RunInterrupt interrupt;
         std::unique_ptr<RunWatchdog> watchdog;
         Engine::Player player(Engine::PlayerOptions{
             .clock = ManualClockAsked() ? Engine::ClockKind::Manual : Engine::ClockKind::Real, .frameRateCap = 60});
+        interrupt.Wake(player.wakeHandle());
         Framework::InstallRuntime(player);
 
         const bool progressOnTerminal = &out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
@@ -243,6 +247,9 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
                 if (entryFrame && player.frameCount() >= *entryFrame + 2) player.Quit(EntryStatus());
             });
         }
+        const Engine::Connection interruptWatch = player.AddFrameHook([&] {
+            if (interrupt.signal() != 0 && !player.quitRequested()) player.Quit(128 + interrupt.signal());
+        });
         bool stalled = false;
         if (options.maxSeconds > 0) {
             watchdog =
@@ -296,15 +303,19 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
             exception = e.what();
             status = kRunFailed;
         }
-        const bool answerQuit = press.answerQuit();
+        const int interrupted = interrupt.signal();
+        const bool answerQuit = press.answerQuit() && !interrupted;
         if (answerQuit) status = kRunAnswerQuit;
         if (stalled || press.gaveUp()) status = kRunFailed;
         if (options.untilEntry && entryFrame && !stalled && !answerQuit && !press.gaveUp()) status = EntryStatus();
+        if (interrupted) status = 128 + interrupted;
         Engine::SceneManager::RemoveSceneLoadedListener(onSceneLoaded);
         WriteRunLog(options.runLog, err);
 
         progress->EndLine();
-        if (exception) {
+        if (interrupted) {
+            closing = RunInterrupt::Describe(interrupted);
+        } else if (exception) {
             closing = *exception;
         } else if (press.gaveUp()) {
             closing = *press.gaveUp();

@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "framework/core/util.hpp"
@@ -319,6 +320,27 @@ TEST_F(RunOutcomeTest, APersonAnsweringOnATerminalIsNeverLimitedNorKeptWaiting) 
                               "client quit"),
               std::string::npos)
         << run.output;
+}
+
+TEST_F(RunOutcomeTest, AnInterruptedRunEndsWithItsLineAndTheSignalsStatus) {
+    auto held = TestSupport::FaultRule::Of(TestSupport::Fault::SlowFirstByte);
+    held.delaySeconds = 600;
+    server.SetFault("/versions.json", held);
+    const int asked = server.RequestCount("/versions.json");  // by the install
+    const fs::path errors = dir.path() / "run.err";
+    // The shell prints its process id and becomes the run.
+    std::string command = "echo $$; exec";
+    for (const auto& arg : RunArgs({"--yes"})) command += " '" + arg + "'";
+    TestSupport::BackgroundProcess run({"/bin/sh", "-c", command}, errors.string());
+    const pid_t pid = std::stoi(run.ReadLine());
+    // Once the run waits for "versions.json", its frame loop is running.
+    for (int i = 0; i < 3000 && server.RequestCount("/versions.json") == asked; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GT(server.RequestCount("/versions.json"), asked);
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    EXPECT_EQ(run.Wait(), 130);
+    EXPECT_EQ(LastLine(ReadFile(errors)), "hotboot run: interrupted (SIGINT)");
+    server.Release();
 }
 
 TEST_F(RunOutcomeTest, AModuleWhoseInitNeverReturnsIsStoppedFromOutsideTheFrameLoop) {
