@@ -7,7 +7,7 @@
 // carries its texts; hosts that answer questions for the user (`hotboot run`) read this to say
 // what failed, where and why once they stop retrying.
 struct LaunchFailure {
-    std::string subject;  // what failed: "base/x.bin", "versions.json", the archive's name
+    std::string subject;  // what failed: "base/x.bin", "the remote configuration", "zipFile.zip"
     std::string text;     // one sentence: "cannot download base/x.bin from http://...: HTTP 404"
 
     // Records a failure as "cannot VERB SUBJECT from WHERE: REASON"; a status line as the reason
