@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -163,8 +164,17 @@ TEST_F(DownloadProcess, EndlessBodyKeepsMemoryBounded) {
     const auto small = Run({"--base", server.baseUrl(), "--dest", dir / "small", "ok:1:-"});
     ASSERT_EQ(small.exitCode, 0) << small.err;
     const std::uint64_t limit = 96u << 20;
+    // The sanitizer's quarantine keeps what is freed for a while, how long depending on the load of
+    // the machine; without it the figure measures the command alone.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string kept = sanitizer ? sanitizer : "";
+    ::setenv("ASAN_OPTIONS", (kept.empty() ? "" : kept + ":").append("quarantine_size_mb=0").c_str(), 1);
     const auto result = Run({"--base", server.baseUrl(), "--dest", dir / "out", "--max-size", std::to_string(limit),
                              "endless:1:-"});
+    if (sanitizer)
+        ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    else
+        ::unsetenv("ASAN_OPTIONS");
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find("body longer than " + std::to_string(limit) + " bytes"), std::string::npos) << result.err;
     EXPECT_LT(result.peakRssKiB - small.peakRssKiB, static_cast<long>(limit / 1024 / 3))
