@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "engine/callback_list.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 
@@ -43,6 +44,29 @@ void BM_RoutineResume(benchmark::State& state) {
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoutineResume)->Arg(10000);
+
+// One walk over N listeners (the frame hooks, a button's click, the log's listeners), each call
+// guarded and run on a copy of its listener; range(1) binds every listener to an engine object.
+void BM_ListenerWalk(benchmark::State& state) {
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    auto* receiver = GameObject::Create("receiver")->AddComponent<Host>();
+    const int count = static_cast<int>(state.range(0));
+    CallbackList<void(int)> list;
+    long sum = 0;
+    for (int i = 0; i < count; ++i) {
+        if (state.range(1))
+            list.Add(Delegate<void(int)>(receiver, [&sum](int v) { sum += v; }));
+        else
+            list.Add([&sum](int v) { sum += v; });
+    }
+    for (auto _ : state) {
+        list.Invoke(1);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_listener"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ListenerWalk)->Args({1000, 0})->Args({1000, 1});
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -120,6 +120,8 @@ float VideoPlayer::Play(ParticleSystemMode mode) {
     _isPlaying = true;
     if (Engine::Camera* camera = cam()) camera->SetEnabled(true);
     if (Engine::VideoPlayer* player = vp()) {
+        // Once only: a play before may have left its handler (a Once play stopped early, or two).
+        player->loopPointReached.Remove(PlayerEvent::Bind<&VideoPlayer::OnLoopPointReached>(this));
         if (mode == ParticleSystemMode::Once)
             player->loopPointReached.Add(PlayerEvent::Bind<&VideoPlayer::OnLoopPointReached>(this));
         player->Play();
@@ -136,7 +138,11 @@ void VideoPlayer::OnLoopPointReached(Engine::VideoPlayer& player) {
 void VideoPlayer::Stop() {
     RunLog("vp.Stop");
     if (Engine::Camera* camera = cam()) camera->SetEnabled(false);
-    if (Engine::VideoPlayer* player = vp()) player->Stop();
+    if (Engine::VideoPlayer* player = vp()) {
+        // A Once play's end handler goes with its play: a later Loop play must not end at a loop point.
+        player->loopPointReached.Remove(PlayerEvent::Bind<&VideoPlayer::OnLoopPointReached>(this));
+        player->Stop();
+    }
     if (!_isPlaying) return;
     _isPlaying = false;
     Exec::Ex(onNormalPlayed, this);

@@ -4,23 +4,26 @@
 
 namespace Engine {
 
-void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> callback) {
-    if (_done) {
-        callback(*this);
+void AsyncOperation::OnCompleted(CompletedCallback callback) {
+    if (!_done) {
+        _completed.Add(std::move(callback));
         return;
     }
-    _completed.push_back(std::move(callback));
+    if (!callback || callback.IsDead()) return;
+    try {
+        callback.InvokeUnchecked(*this);
+    } catch (...) {
+        ReportListenerFailure(std::current_exception());
+    }
 }
 
 void AsyncOperation::Complete() {
     if (_done) return;
     _done = true;
-    _progress = 1.0f;
-    // Routines waiting on this operation resume on the next frame, also when a callback throws.
+    // Routines waiting on this operation resume on the next frame, whatever the callbacks do.
     if (auto* player = Player::Current()) player->RequestFrame();
-    auto callbacks = std::move(_completed);
-    _completed.clear();
-    for (auto& callback : callbacks) callback(*this);
+    // A callback may drop the last reference to this operation: nothing here is touched after it.
+    _completed.InvokeOnce(*this);
 }
 
 }  // namespace Engine

@@ -202,6 +202,9 @@ const CodeModule* CodeRuntime::Load(const std::string& name, std::span<const std
         module.reset();
         return Refuse(error, name + ": exports no HotbootModuleInit");
     }
+    // Named before it runs: should the module's init crash the process or never return, this is
+    // the last line on the console. Not an error, since a start that succeeds writes none.
+    Debug::Log("CodeRuntime: " + name + ": HotbootModuleInit runs");
     if (const int status = init(&ModuleHost::Table()); status != 0) {
         state.unready.push_back(std::move(module));
         return Refuse(error, name + ": HotbootModuleInit answered " + std::to_string(status));

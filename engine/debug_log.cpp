@@ -6,20 +6,24 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "engine/callback_list.hpp"
+
 namespace Engine {
 namespace {
+void ReportFailedLogListener(std::exception_ptr failure);
+
 struct LogState {
     std::mutex mutex;  // guards the sink set-up; messages come from the main thread
     std::shared_ptr<spdlog::logger> logger;
     std::shared_ptr<spdlog::sinks::sink> console;
     std::shared_ptr<spdlog::sinks::sink> file;
-    std::vector<Debug::LogListener> listeners;
+    // A listener that fails is written to the sink only: telling the listeners could fail again.
+    CallbackList<void(const std::string&, const std::string&, LogType)> listeners{&ReportFailedLogListener};
     LogType lowest = LogType::Log;
     bool consoleEnabled = true;
     Debug::ConsoleWriter writer;  // in place of the console when set
@@ -90,6 +94,13 @@ std::string DescribeException(std::exception_ptr exception) {
         return "unknown exception";
     }
 }
+
+void ReportFailedLogListener(std::exception_ptr failure) {
+    auto& state = State();
+    const std::string text = "a log listener failed: " + DescribeException(failure);
+    state.logger->log(spdlog::level::critical, "{}", text);
+    if (state.writer && state.consoleEnabled) state.writer(LogType::Exception, text);
+}
 }  // namespace
 
 void Debug::Log(std::string_view message) { LogMessage(LogType::Log, message); }
@@ -113,7 +124,7 @@ void WriteToSinks(LogState& state, LogType type, std::string_view message) {
 
 void Debug::LogMessage(LogType type, std::string_view message) {
     auto& state = State();
-    if (state.listeners.empty()) {
+    if (state.listeners.IsEmpty()) {
         WriteToSinks(state, type, message);
         return;
     }
@@ -123,21 +134,13 @@ void Debug::LogMessage(LogType type, std::string_view message) {
 void Debug::LogMessage(LogType type, std::string_view message, const std::string& stackTrace) {
     auto& state = State();
     WriteToSinks(state, type, message);
-    if (state.listeners.empty()) return;
-    // Listeners may add or remove listeners while they run: call a snapshot.
-    auto listeners = state.listeners;
-    const std::string text(message);
-    for (auto& listener : listeners)
-        if (!listener.IsDead()) listener.InvokeUnchecked(text, stackTrace, type);
-    std::erase_if(state.listeners, [](const LogListener& l) { return l.IsDead(); });
+    if (state.listeners.IsEmpty()) return;
+    state.listeners.Invoke(std::string(message), stackTrace, type);
 }
 
-void Debug::AddLogListener(const LogListener& listener) {
-    auto& listeners = State().listeners;
-    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
-}
+void Debug::AddLogListener(const LogListener& listener) { State().listeners.AddUnique(listener); }
 
-void Debug::RemoveLogListener(const LogListener& listener) { std::erase(State().listeners, listener); }
+void Debug::RemoveLogListener(const LogListener& listener) { State().listeners.RemoveAll(listener); }
 
 void Debug::SetSinkLevel(LogType lowest) { State().lowest = lowest; }
 

@@ -248,7 +248,9 @@ private:
     }
     template <class F>
     static R CallHeap(const Delegate& d, Args... args) {
-        return (*static_cast<F*>(d.Heap().get()))(std::forward<Args>(args)...);
+        // Held for the call: the callable may destroy or overwrite the delegate that runs it.
+        const HeapCallable keep = d.Heap();
+        return (*static_cast<F*>(keep.get()))(std::forward<Args>(args)...);
     }
     template <auto Member, class T>
     static R CallMember(const Delegate& d, Args... args) {

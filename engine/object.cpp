@@ -1,6 +1,8 @@
 #include "engine/object.hpp"
 
 #include <atomic>
+#include <stdexcept>
+#include <thread>
 
 #include "engine/component.hpp"
 #include "engine/game_object.hpp"
@@ -14,9 +16,22 @@ std::vector<std::uint32_t>& FreeSlots() {
     return free;
 }
 std::atomic<int> nextInstanceId{1};
+// The thread of the registry: the one that made the first object.
+std::atomic<std::thread::id> owner{};
 }  // namespace
 
+void ObjectRegistry::CheckThread() {
+    const std::thread::id self = std::this_thread::get_id();
+    const std::thread::id current = owner.load(std::memory_order_relaxed);
+    // Before the first object there is nothing to resolve, and no thread owns the registry yet.
+    if (current == self || current == std::thread::id{}) return;
+    throw std::logic_error("engine objects are made, destroyed and resolved on the main thread only");
+}
+
 ObjectId ObjectRegistry::Register(Object* object) {
+    std::thread::id unowned{};
+    owner.compare_exchange_strong(unowned, std::this_thread::get_id(), std::memory_order_relaxed);
+    CheckThread();
     auto& slots = Slots();
     auto& free = FreeSlots();
     std::uint32_t index;
@@ -32,6 +47,7 @@ ObjectId ObjectRegistry::Register(Object* object) {
 }
 
 void ObjectRegistry::Retire(ObjectId id) {
+    CheckThread();
     auto& slots = Slots();
     if (id.index == 0 || id.index >= slots.size() || slots[id.index].generation != id.generation) return;
     slots[id.index].object = nullptr;

@@ -44,10 +44,13 @@ private:
     bool _destroyed = false;
 };
 
-// The process-wide table of live objects behind every ObjectId.
+// The process-wide table of live objects behind every ObjectId. Main thread only: objects are made,
+// destroyed and resolved (handles, a delegate's liveness) on the thread that made the first one;
+// other threads may keep and compare ids, and anything else there throws std::logic_error.
 class ObjectRegistry {
 public:
     static Object* Resolve(ObjectId id) {
+        CheckThread();
         auto& slots = Slots();
         if (id.index == 0 || id.index >= slots.size()) return nullptr;
         const Slot& slot = slots[id.index];
@@ -69,6 +72,7 @@ private:
     }
     static ObjectId Register(Object* object);
     static void Retire(ObjectId id);
+    static void CheckThread();
 };
 
 // Typed weak handle. Get() is null once the object is destroyed.

@@ -69,15 +69,7 @@ void Player::SetTimeScale(double scale) {
     _timeScale = scale;
 }
 
-void Player::RunFrameHooks() {
-    _frameHooks.ForEach([](const Action& hook) {
-        try {
-            hook.InvokeUnchecked();
-        } catch (...) {
-            Debug::LogException(std::current_exception());
-        }
-    });
-}
+void Player::RunFrameHooks() { _frameHooks.Invoke(); }
 
 void Player::RunFrame() {
     if (_inFrame) throw std::logic_error("RunFrame called from inside a frame");
@@ -130,11 +122,7 @@ double Player::SecondsUntilNextFrame() const {
     if (auto due = routines.NextGameDeadline()) consider(*due, true);
     if (auto due = routines.NextRealDeadline()) consider(*due, false);
     _timerSources.ForEach([&](const TimerSource& source) {
-        try {
-            if (auto due = source.InvokeUnchecked()) consider(due->seconds, due->gameClock);
-        } catch (...) {
-            Debug::LogException(std::current_exception());
-        }
+        if (auto due = source.InvokeUnchecked()) consider(due->seconds, due->gameClock);
     });
     return wait;
 }

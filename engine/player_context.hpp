@@ -20,9 +20,13 @@ public:
     PlayerContext(const PlayerContext&) = delete;
     PlayerContext& operator=(const PlayerContext&) = delete;
 
-    // Makes the service of type T; throws std::logic_error when there is one already.
+    // Makes the service of type T; throws std::logic_error when there is one already, or while the
+    // services are being cleared (a service made then would outlive the teardown it missed).
     template <class T, class... Args>
     T& Emplace(Args&&... args) {
+        if (_clearing)
+            throw std::logic_error(std::string("the player's services are being cleared: no new service ") +
+                                   typeid(T).name());
         if (Find<T>())
             throw std::logic_error(std::string("the player has a service ") + typeid(T).name() + " already");
         auto slot = std::make_unique<Holder<T>>(std::forward<Args>(args)...);
@@ -31,20 +35,34 @@ public:
         return value;
     }
 
+    // The service of type T, made from `args` when there is none (Emplace's refusals apply).
+    template <class T, class... Args>
+    T& GetOrEmplace(Args&&... args) {
+        if (T* value = Find<T>()) return *value;
+        return Emplace<T>(std::forward<Args>(args)...);
+    }
+
     // The service of type T, or null.
     template <class T>
-    T* Find() const {
+    T* Find() {
         for (const auto& slot : _slots)
-            if (slot.key == Key<T>() && slot.holder)
-                return &static_cast<Holder<T>*>(slot.holder.get())->value;
+            if (slot.key == Key<T>() && slot.holder) return &static_cast<Holder<T>*>(slot.holder.get())->value;
         return nullptr;
+    }
+    template <class T>
+    const T* Find() const {
+        return const_cast<PlayerContext*>(this)->Find<T>();
     }
 
     // The service of type T; throws std::logic_error when there is none.
     template <class T>
-    T& Get() const {
+    T& Get() {
         if (T* value = Find<T>()) return *value;
         throw std::logic_error(std::string("the player has no service ") + typeid(T).name());
+    }
+    template <class T>
+    const T& Get() const {
+        return const_cast<PlayerContext*>(this)->Get<T>();
     }
 
     template <class T>
@@ -66,13 +84,17 @@ public:
         return false;
     }
 
-    // Destroys every service, newest first.
+    // Destroys every service, newest first. A service may erase others while it goes, but none is
+    // made until the last has gone.
     void Clear() {
+        const bool outer = !_clearing;
+        _clearing = true;
         while (!_slots.empty()) {
             auto holder = std::move(_slots.back().holder);
             _slots.pop_back();
             holder.reset();
         }
+        if (outer) _clearing = false;
     }
 
     std::size_t size() const { return _slots.size(); }
@@ -100,6 +122,7 @@ private:
     }
 
     std::vector<Slot> _slots;
+    bool _clearing = false;
 };
 
 }  // namespace Engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 
 #include "engine/debug_log.hpp"
 
@@ -26,7 +27,8 @@ void ResetRegistry::Add(std::string name, std::function<void()> reset) {
     auto& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     auto sameName = [&](const Entry& e) { return e.name == name; };
-    if (std::any_of(registry.entries.begin(), registry.entries.end(), sameName)) return;
+    if (std::any_of(registry.entries.begin(), registry.entries.end(), sameName))
+        throw std::logic_error("a reset named \"" + name + "\" is registered already; each needs a name of its own");
     registry.entries.push_back({std::move(name), std::move(reset)});
 }
 

@@ -13,7 +13,9 @@ namespace Engine {
 // starts over); they drop what the facade holds without calling anyone back.
 class ResetRegistry {
 public:
-    // Registers `reset` under `name`; a name registered already keeps its first reset.
+    // Registers `reset` under `name`, which no other registration may use: a second registration
+    // of a name throws std::logic_error (at static initialisation that ends the process at once,
+    // before a reset could go missing).
     static void Add(std::string name, std::function<void()> reset);
     // Runs every reset, the latest registered first. A reset that throws is logged; the rest run.
     static void ResetAll();

@@ -20,8 +20,8 @@ struct BuiltInScene {
 struct Registry {
     std::map<int, BuiltInScene> builtIn;
     CallbackList<std::optional<SceneBuilder>(const std::string&)> sources;
-    std::vector<Delegate<void(Scene&)>> loaded;
-    std::vector<Delegate<void(Scene&)>> unloaded;
+    CallbackList<void(Scene&)> loaded;
+    CallbackList<void(Scene&)> unloaded;
     std::function<void()> unloadUnusedAssets;
     int unloadUnusedAssetsRequests = 0;
 };
@@ -62,23 +62,15 @@ std::optional<Resolved> ResolveIndex(int buildIndex) {
     return Resolved{it->second.path, buildIndex, it->second.builder};
 }
 
-template <class Listener>
-void Notify(std::vector<Listener>& listeners, Scene& scene) {
-    auto snapshot = listeners;
-    for (auto& listener : snapshot)
-        if (!listener.IsDead()) listener.InvokeUnchecked(scene);
-    std::erase_if(listeners, [](const Listener& l) { return l.IsDead(); });
-}
-
 void Load(const Resolved& resolved) {
     World& world = CurrentWorld();
     std::vector<Scene*> old;
     for (auto& scene : world.scenes()) old.push_back(scene.get());
     Scene& scene =
         world.ReplaceScenes(std::make_unique<Scene>(SceneManager::SceneNameOf(resolved.path), resolved.path, resolved.buildIndex));
-    for (auto* unloaded : old) Notify(State().unloaded, *unloaded);
+    for (auto* unloaded : old) State().unloaded.Invoke(*unloaded);
     if (resolved.builder) resolved.builder(scene);
-    Notify(State().loaded, scene);
+    State().loaded.Invoke(scene);
 }
 
 class SceneLoadOperation final : public AsyncOperation {};
@@ -175,17 +167,13 @@ std::string SceneManager::SceneNameOf(const std::string& path) {
 
 bool SceneManager::HasScenePath(const std::string& path) { return ResolvePath(path).has_value(); }
 
-void SceneManager::AddSceneLoadedListener(const Delegate<void(Scene&)>& listener) {
-    State().loaded.push_back(listener);
-}
+void SceneManager::AddSceneLoadedListener(const Delegate<void(Scene&)>& listener) { State().loaded.Add(listener); }
 void SceneManager::RemoveSceneLoadedListener(const Delegate<void(Scene&)>& listener) {
-    std::erase(State().loaded, listener);
+    State().loaded.RemoveAll(listener);
 }
-void SceneManager::AddSceneUnloadedListener(const Delegate<void(Scene&)>& listener) {
-    State().unloaded.push_back(listener);
-}
+void SceneManager::AddSceneUnloadedListener(const Delegate<void(Scene&)>& listener) { State().unloaded.Add(listener); }
 void SceneManager::RemoveSceneUnloadedListener(const Delegate<void(Scene&)>& listener) {
-    std::erase(State().unloaded, listener);
+    State().unloaded.RemoveAll(listener);
 }
 
 std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
@@ -202,7 +190,8 @@ void Resources::SetUnloadUnusedAssetsHook(std::function<void()> hook) { State().
 int Resources::unloadUnusedAssetsRequests() { return State().unloadUnusedAssetsRequests; }
 
 namespace {
-const ResetRegistration kReset{"SceneManager", [] { SceneManager::ClearBuiltInScenes(); }};
+// The launcher has a scene manager of its own, registered as "SceneManager".
+const ResetRegistration kReset{"Engine::SceneManager", [] { SceneManager::ClearBuiltInScenes(); }};
 }  // namespace
 
 }  // namespace Engine

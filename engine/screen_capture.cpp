@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 #include "engine/callback_list.hpp"
@@ -69,7 +70,7 @@ void DrawUi(Framebuffer& image) {
     auto* player = Player::Current();
     if (!player) return;
     for (Graphic* graphic : GraphicsToDraw(*player)) {
-        if (graphic->verticesDirty()) graphic->Rebuild();
+        if (graphic->meshOutdated()) graphic->Rebuild();
         if (auto* text = dynamic_cast<Text*>(graphic))
             DrawText(image, *text, Font::Default());
         else
@@ -82,7 +83,17 @@ void DrawUi(Framebuffer& image) {
 Framebuffer ScreenCapture::Render() {
     Framebuffer image(std::max(1, Screen::width()), std::max(1, Screen::height()));
     DrawUi(image);
-    Painters().ForEach([&](const Painter& painter) { painter.InvokeUnchecked(image); });
+    // A painter that fails fails the picture: half a picture is not one.
+    std::exception_ptr failed;
+    Painters().ForEach([&](const Painter& painter) {
+        if (failed) return;
+        try {
+            painter.InvokeUnchecked(image);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    if (failed) std::rethrow_exception(failed);
     return image;
 }
 

@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
+#include <system_error>
+
+#include "launcher/network_lines.hpp"
 
 namespace {
 
@@ -41,8 +43,15 @@ public:
             if (!(*it)[i].is_string() || (*it)[i].get<std::string>().empty())
                 Fail(member, "expected an array of 3 strings");
             result[i] = (*it)[i].get<std::string>();
+            if (!NetworkLines::IsWebAddress(result[i])) Fail(member, "expected http or https addresses");
         }
         return result;
+    }
+    // An address the launcher sends requests to: http or https only.
+    std::optional<std::string> Address(const std::string& member) const {
+        auto value = String(member, false);
+        if (value && !NetworkLines::IsWebAddress(*value)) Fail(member, "expected an http or https address");
+        return value;
     }
 
 private:
@@ -56,11 +65,19 @@ const std::set<std::string, std::less<>> laterSections = {"analytics", "crashRep
 }  // namespace
 
 BuildFile BuildFile::Load(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) throw BuildFileError("build file " + name + ": is a directory");
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw BuildFileError("build file " + file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), file.string());
+    if (!in) throw BuildFileError("build file " + name + ": cannot be read");
+    // Read one byte past the cap, so that a longer file (or an endless one) is told apart.
+    std::string text(kMaxBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) throw BuildFileError("build file " + name + ": cannot be read");
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxBytes)
+        throw BuildFileError("build file " + name + ": longer than " + std::to_string(kMaxBytes) + " bytes");
+    return Parse(text, name);
 }
 
 BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
@@ -90,6 +107,13 @@ BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
     } catch (const Framework::RuntimeConfigurationError& error) {
         reader.Fail("runtimeConfiguration", error.what());
     }
+    const auto& runtimeConfiguration = *build.runtimeConfiguration;
+    if (runtimeConfiguration.versionUrl && !runtimeConfiguration.versionUrl->empty() &&
+        !NetworkLines::IsWebAddress(*runtimeConfiguration.versionUrl))
+        reader.Fail("runtimeConfiguration.versionUrl", "expected an http or https address");
+    for (const auto& url : runtimeConfiguration.urls)
+        if (!url.empty() && !NetworkLines::IsWebAddress(url))
+            reader.Fail("runtimeConfiguration.urls", "expected http or https addresses");
 
     const Json* lines = reader.Find("lines", true);
     if (!lines->is_object()) reader.Fail("lines", "expected an object with \"production\" and \"test\"");
@@ -104,14 +128,14 @@ BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
         if (!sdk->is_object()) reader.Fail("sdkConfig", "expected an object");
         build.sdkConfig = sdk->dump();
     }
-    build.localTestServer = reader.String("localTestServer", false);
-    build.intranetCheck = reader.String("intranetCheck", false);
+    build.localTestServer = reader.Address("localTestServer");
+    build.intranetCheck = reader.Address("intranetCheck");
     build.codeSigningKey = reader.String("codeSigningKey", false);
     if (const Json* unsignedCode = reader.Find("loadUnsignedCode", false)) {
         if (!unsignedCode->is_boolean()) reader.Fail("loadUnsignedCode", "expected true or false");
         build.loadUnsignedCode = unsignedCode->get<bool>();
     }
-    build.accountService = reader.String("accountService", false);
+    build.accountService = reader.Address("accountService");
 
     static const std::set<std::string, std::less<>> known = {
         "applicationVersion", "platform", "runtimeConfiguration", "lines",          "production",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -43,6 +44,11 @@ struct BuildFile {
     // Unknown members and other things worth a look; the build still runs.
     std::vector<std::string> warnings;
 
+    // A build file is small; a longer one is refused before it is parsed.
+    static constexpr std::size_t kMaxBytes = 1024 * 1024;
+
+    // Every address of a build file (lines, versionUrl, urls, localTestServer, intranetCheck,
+    // accountService) must be http or https.
     static BuildFile Load(const std::filesystem::path& file);
     static BuildFile Parse(std::string_view json, std::string_view sourceName);
 };

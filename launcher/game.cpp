@@ -10,6 +10,7 @@
 #include "framework/asset/asset_loader.hpp"
 #include "framework/core/naming.hpp"
 #include "framework/log/log_manager.hpp"
+#include "launcher/intranet_switch.hpp"
 #include "launcher/remote_configuration.hpp"
 #include "launcher/update/http_downloader.hpp"
 
@@ -189,4 +190,8 @@ void Game::InitAppVersion() {
 
 namespace {
 const Engine::ResetRegistration kReset{"Game", [] { Game::ResetState(); }};
+
+// Launcher services that only game code calls: a static library's object that nothing in the
+// binary refers to is left out of it, and a module could not resolve them.
+[[gnu::used]] void (*const kGameCodeServices[])() = {&IntranetSwitch::Check};
 }  // namespace

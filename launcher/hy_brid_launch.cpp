@@ -37,6 +37,14 @@ void Failed(const std::string& what) {
     if (std::find(failed.begin(), failed.end(), what) == failed.end()) failed.push_back(what);
 }
 
+// One line that names the image, where it was looked for and what its absence costs: the lines
+// above it name the paths, but not why the loading stopped.
+void Missing(const std::string& name, const std::string& path, const std::string& builtIn, std::string_view loss) {
+    Engine::Debug::LogError(name + " is missing: neither " + path + " nor " + builtIn + " holds it, so " +
+                            std::string(loss));
+    Failed(name);
+}
+
 }  // namespace
 
 std::span<const std::string_view> HyBridLaunch::AotMetaAssemblyFiles() {
@@ -66,7 +74,8 @@ Engine::Routine HyBridLaunch::Run() {
     Game::HotfixDllInit = true;
 }
 
-Engine::Routine HyBridLaunch::ReadImages(std::vector<std::string> names, std::optional<ImageStore>& store) {
+Engine::Routine HyBridLaunch::ReadImages(std::vector<std::string> names, std::optional<ImageStore>& store,
+                                         std::string loss) {
     store.reset();
     ImageStore images;
     const auto* assets = Game::assetConfiguration();
@@ -89,7 +98,7 @@ Engine::Routine HyBridLaunch::ReadImages(std::vector<std::string> names, std::op
             co_await request->SendWebRequest();
             if (request->result() != Engine::WebRequestResult::Success) {
                 Engine::Debug::LogError("[HyBridLaunch::LoadDll] dllNames:" + name);
-                Failed(name);
+                Missing(name, path, builtIn, loss);
                 co_return;
             }
             const auto data = request->data();
@@ -97,7 +106,7 @@ Engine::Routine HyBridLaunch::ReadImages(std::vector<std::string> names, std::op
         }
         if (!bytes || bytes->empty()) {
             Engine::Debug::LogError("[HyBridLaunch::LoadDll] dllNames:" + name + " bytes is empty!");
-            Failed(name);
+            Missing(name, path, Joined(Engine::Application::streamingAssetsPath(), name), loss);
             co_return;
         }
         co_await Engine::NextFrame{};
@@ -109,7 +118,10 @@ Engine::Routine HyBridLaunch::ReadImages(std::vector<std::string> names, std::op
 
 Engine::Routine HyBridLaunch::LoadGameDll() {
     std::optional<ImageStore> store;
-    co_await ReadImages(std::vector<std::string>(HotAssemblyList.begin(), HotAssemblyList.end()), store);
+    std::string list;
+    for (std::string_view name : HotAssemblyList) list += (list.empty() ? "" : ", ") + std::string(name);
+    co_await ReadImages(std::vector<std::string>(HotAssemblyList.begin(), HotAssemblyList.end()), store,
+                        "no game-code module is loaded (each of " + list + " is needed)");
     if (!store) {
         Engine::Debug::Log("[HyBridLaunch::LoadGameDll] dict is null!");
         co_return;
@@ -144,7 +156,7 @@ Engine::Routine HyBridLaunch::LoadMetadataForAotAssembly() {
     Engine::Debug::Log("LoadAotDll");
     const auto files = AotMetaAssemblyFiles();
     std::optional<ImageStore> store;
-    co_await ReadImages(std::vector<std::string>(files.begin(), files.end()), store);
+    co_await ReadImages(std::vector<std::string>(files.begin(), files.end()), store, "no metadata image is loaded");
     const ImageStore images = store ? std::move(*store) : ImageStore{};
     Engine::Debug::Log(Framework::Strings::Format("[HyBridLaunch::LoadMetadataForAotAssembly] Count:{0}",
                                                   static_cast<int>(images.size())));

@@ -39,8 +39,10 @@ private:
     using ImageStore = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 
     Engine::Routine Run();
-    // Fills `store` in list order, or leaves it absent when an image is in neither place.
-    Engine::Routine ReadImages(std::vector<std::string> names, std::optional<ImageStore>& store);
+    // Fills `store` in list order, or leaves it absent when an image is in neither place; that is
+    // an error line naming the image and `loss`, what its absence costs.
+    Engine::Routine ReadImages(std::vector<std::string> names, std::optional<ImageStore>& store,
+                               std::string loss);
     Engine::Routine LoadGameDll();
     Engine::Routine LoadMetadataForAotAssembly();
 };

@@ -7,6 +7,7 @@
 #include "framework/log/rd.hpp"
 #include "launcher/dont_destroy_object_instance.hpp"
 #include "launcher/game.hpp"
+#include "launcher/game_requests.hpp"
 #include "launcher/network_lines.hpp"
 
 namespace {
@@ -20,13 +21,14 @@ Engine::Routine IntranetCheck() {
     Engine::WWWForm form;
     form.AddField("k", key);
     auto request = Engine::WebRequest::Post(NetworkLines::intranetCheckUrl, form);
+    GameRequests::Bound(*request);
     co_await request->SendWebRequest();
     RD::LogFormat("intranet error {0}", request->error());
     if (request->result() != Engine::WebRequestResult::Success) {
         D::LogError(request->error());
         co_return;
     }
-    RD::LogFormat("intranet result {0}", request->text());
+    RD::LogFormat("intranet result {0}", GameRequests::Excerpt(request->text()));
     // Only a test build on a 2xx answer may switch: a production client never leaves its servers.
     const long code = request->responseCode();
     if (Game::IsProductionBuild() || code < 200 || code > 299) {

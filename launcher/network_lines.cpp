@@ -1,5 +1,8 @@
 #include "launcher/network_lines.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "engine/debug_log.hpp"
 #include "engine/reset_registry.hpp"
 #include "framework/core/safe.hpp"
@@ -88,6 +91,24 @@ std::optional<std::string> NetworkLines::GetIpAndUidStatusUrl() {
 
 std::optional<std::string> NetworkLines::GetIpPassUrl() {
     return StatusUrl("/checkIpInWl.nd", &RemoteConfiguration::ipWl, "ip passurl: ");
+}
+
+bool NetworkLines::IsWebAddress(std::string_view url) {
+    const auto startsWith = [url](std::string_view scheme) {
+        return url.size() > scheme.size() &&
+               std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+                   return a == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    std::string_view rest;
+    if (startsWith("http://")) rest = url.substr(7);
+    else if (startsWith("https://")) rest = url.substr(8);
+    else return false;
+    const auto hostEnd = rest.find_first_of("/?#");
+    const auto host = rest.substr(0, hostEnd);
+    return !host.empty() && std::none_of(url.begin(), url.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+    });
 }
 
 void NetworkLines::ResetState() {

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The three lines of static servers that serve "versions.json", the connector line, and the
@@ -40,6 +41,10 @@ public:
     static std::optional<std::string> GetMaintainStatusUrl();
     static std::optional<std::string> GetIpAndUidStatusUrl();
     static std::optional<std::string> GetIpPassUrl();
+
+    // Whether `url` is an http or https address naming a host: the only kind the launcher fetches
+    // "versions.json" and resources from (a "file://" base would read the device's own files).
+    static bool IsWebAddress(std::string_view url);
 
     // Back to a fresh process, deployment data included (for hosts and tests that start over).
     static void ResetState();

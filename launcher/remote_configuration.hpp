@@ -16,6 +16,12 @@ class RemoteConfiguration {
 public:
     using StringArray = std::optional<std::vector<std::string>>;
 
+    // Why the fetch refuses `entry` as unreadable: the first member this system reads that has
+    // another JSON type than its own, or a value it cannot use (a negative version, a "zipSize"
+    // that is no size, an address that is not http or https), or no "api" addresses; nullopt when
+    // the entry can be held.
+    static std::optional<std::string> Refusal(const nlohmann::json& entry);
+
     explicit RemoteConfiguration(const nlohmann::json& value);
     // Empty text or "null": logs "远程配置获取失败" and holds nothing. Otherwise parses it (a text
     // that is not JSON is the reader's error).

@@ -16,6 +16,7 @@
 #include "launcher/download_event_definition.hpp"
 #include "launcher/download_language.hpp"
 #include "launcher/game.hpp"
+#include "launcher/game_requests.hpp"
 #include "launcher/launch_failure.hpp"
 #include "launcher/network_lines.hpp"
 #include "launcher/remote_configuration.hpp"
@@ -39,12 +40,14 @@ Engine::Routine FallbackResourceVersion() {
     Engine::WWWForm form;
     form.AddField("k", "andresv");
     auto request = Engine::WebRequest::Post(config && config->versionUrl ? *config->versionUrl : "", form);
+    GameRequests::Bound(*request);
     co_await request->SendWebRequest();
     const long code = request->responseCode();
     if (request->result() != Engine::WebRequestResult::Success) {
         D::LogError(request->error());
     } else if (code < 200 || code > 299 || !IsDecimal(request->text())) {
-        D::LogError("resource version answer " + std::to_string(code) + " is not a decimal number; keeping " +
+        D::LogError("resource version answer " + std::to_string(code) + " is not a decimal number (" +
+                    GameRequests::Excerpt(request->text()) + "); keeping " +
                     Game::assetVersion.value_or(""));
     } else {
         Game::assetVersion = request->text();
@@ -104,6 +107,8 @@ Engine::Routine RemoteConfigurationFetch() {
         ++counter;
         const std::string url = NetworkLines::GetVersionUrl().value_or("");
         auto request = Engine::WebRequest::Get(url);
+        // A server that never answers or sends without end fails the line like a lost connection.
+        GameRequests::Bound(*request);
         co_await request->SendWebRequest();
         const bool failed = request->result() != Engine::WebRequestResult::Success;
         const std::string error = request->error();
@@ -119,17 +124,21 @@ Engine::Routine RemoteConfigurationFetch() {
             lineFailed = true;
             reason = !error.empty() ? error : "empty answer";
         } else {
-            Debug::Log(body);
+            Debug::Log(GameRequests::Excerpt(body));
             try {
                 const auto document = nlohmann::json::parse(body);
                 if (!document.is_object() || !document.contains(key)) {
                     Debug::Log("没有符合的版本号：" + key);
                     lineFailed = true;
                     reason = "no entry \"" + key + "\"";
-                } else if (!document[key].is_object()) {
-                    Debug::Log("entry " + key + " is not a JSON object");
+                } else if (const auto refusal = RemoteConfiguration::Refusal(document[key])) {
+                    // Checked now rather than by a getter later, inside a listener, where the start
+                    // would idle; it is not held, like an entry that cannot be read.
+                    Debug::LogError("versions.json entry \"" + key + "\" is refused: " + *refusal);
+                    Game::SetRemoteConfiguration(nullptr);
+                    Game::assetVersion.reset();
                     lineFailed = true;
-                    reason = "entry \"" + key + "\" is not a JSON object";
+                    reason = "entry \"" + key + "\" is refused: " + *refusal;
                 } else {
                     auto config = std::make_shared<RemoteConfiguration>(document[key]);
                     Game::SetRemoteConfiguration(config);
@@ -176,6 +185,7 @@ void RaiseAnnouncement(std::any value) {
 Engine::Routine AnnouncementFetch(std::string url) {
     Debug::Log("announcementUrl :" + url);
     auto request = Engine::WebRequest::Get(url);
+    GameRequests::Bound(*request);
     co_await request->SendWebRequest();
     if (request->result() != Engine::WebRequestResult::Success) {
         Debug::LogWarning("announcement request failed: " + request->error());
@@ -184,7 +194,7 @@ Engine::Routine AnnouncementFetch(std::string url) {
     }
     const std::string body = request->text();
     request.reset();
-    Debug::Log("announcement Request:" + body);
+    Debug::Log("announcement Request:" + GameRequests::Excerpt(body));
     nlohmann::json value;
     try {
         value = nlohmann::json::parse(body);

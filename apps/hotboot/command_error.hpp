@@ -18,14 +18,16 @@ struct CommandError : std::runtime_error {
 };
 
 // Runs one subcommand's body: exit code 0 when it returns; an `Error` it raises becomes the one line
-// "hotboot COMMAND WHAT: REASON" on standard error and exit code 1.
+// "hotboot COMMAND WHAT: REASON" (or "hotboot COMMAND: REASON" without WHAT) on standard error and
+// exit code 1.
 template <class Error = CommandError, class Body>
 void RunSubcommand(std::string_view command, std::string_view what, Body&& body) {
     try {
         body();
         SetExitCode(0);
     } catch (const Error& e) {
-        std::cerr << "hotboot " << command << " " << what << ": " << Printable(e.what()) << "\n";
+        std::cerr << "hotboot " << command << (what.empty() ? "" : " ") << what << ": " << Printable(e.what())
+                  << "\n";
         SetExitCode(1);
     }
 }

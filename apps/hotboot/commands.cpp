@@ -17,6 +17,8 @@ void RegisterCommands(CLI::App& app) {
     AddDownloadCommand(app);
     AddManifestCommand(app);
     AddBundleCommand(app);
+    AddInitCommand(app);
+    AddPackageCommand(app);
     AddPublishCommand(app);
     AddSettingsCommand(app);
 }

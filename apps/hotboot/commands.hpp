@@ -19,5 +19,7 @@ void AddDownloadCommand(CLI::App&);
 void AddRunCommand(CLI::App&);
 void AddSettingsCommand(CLI::App&);
 void AddPublishCommand(CLI::App&);
+void AddInitCommand(CLI::App&);
+void AddPackageCommand(CLI::App&);
 
 }  // namespace Hotboot

@@ -15,20 +15,26 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "apps/hotboot/command_error.hpp"
 #include "apps/hotboot/commands.hpp"
 #include "apps/hotboot/printable.hpp"
+#include "apps/hotboot/publish_entry.hpp"
+#include "apps/hotboot/usage_check.hpp"
 #include "engine/code_runtime.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/md5_digest.hpp"
 #include "framework/core/proto_wire.hpp"
 #include "framework/core/runtime_configuration.hpp"
 #include "framework/core/util.hpp"
+#include "launcher/build_file.hpp"
 #include "launcher/game.hpp"
 #include "launcher/update/asset_package.hpp"
+#include "launcher/update/assets_controller.hpp"
 #include "launcher/update/download_utility.hpp"
+#include "launcher/update/plain_file_name.hpp"
 #include "launcher/update/zip_helper.hpp"
 
 namespace Hotboot {
@@ -40,7 +46,6 @@ using Framework::Vcs::Asset;
 using Framework::Vcs::Package;
 using Framework::Vcs::Packages;
 
-
 struct PublishOptions {
     std::string content;
     std::string out;
@@ -48,10 +53,12 @@ struct PublishOptions {
     std::string version;
     std::uint32_t resv = 0;
     std::optional<std::uint32_t> zip;
+    std::string resvText, zipText;  // as given, read into resv and zip by ReadVersionNumbers
     std::string key;
     std::vector<std::string> bases;
     std::string package;
     std::string build;
+    bool dryRun = false;
 };
 
 // Names of the archive and of the remote configuration, as the client asks for them.
@@ -65,9 +72,9 @@ constexpr const char* kBuiltInList = "builtin.txt";
 
 // The packages the first-package archive replaces in a client's local manifest.
 const std::vector<std::string_view>& ArchivePackages() {
-    static const std::vector<std::string_view> names = {DownloadUtility::BasePkgName, DownloadUtility::ZipPkgName,
-                                                        DownloadUtility::TyranoPkgName, DownloadUtility::GalleryPkgName,
-                                                        DownloadUtility::RawPkgName};
+    static const std::vector<std::string_view> names = {
+        DownloadUtility::BasePkgName, DownloadUtility::ZipPkgName, DownloadUtility::TyranoPkgName,
+        DownloadUtility::GalleryPkgName, DownloadUtility::RawPkgName};
     return names;
 }
 
@@ -99,24 +106,78 @@ Json ReadJsonObject(const fs::path& file) {
     return json;
 }
 
+// What publishing reads of the build: the manifest's file name (`dbFile`), and the whole build file
+// when FILE is one (a runtime configuration alone names only the manifest).
+struct PublishBuild {
+    std::string dbFile;
+    std::optional<BuildFile> build;
+};
 
-
-// The manifest file name: `dbFile` of the build file.
-std::string ManifestName(const PublishOptions& options) {
-    fs::path build = options.build.empty() ? fs::path(options.content) / "runtime_configuration.json" : fs::path(options.build);
-    if (!Engine::Files::Exists(build)) {
-        throw CommandError("no build file " + build.string() + ": give --build FILE, whose dbFile names the manifest");
+PublishBuild ReadBuild(const PublishOptions& options) {
+    fs::path file = options.build.empty() ? fs::path(options.content) / "runtime_configuration.json"
+                                          : fs::path(options.build);
+    if (!Engine::Files::Exists(file)) {
+        throw CommandError("no build file " + file.string() +
+                           ": give --build FILE, whose dbFile names the manifest");
     }
+    PublishBuild read;
     std::optional<std::string> dbFile;
     try {
-        dbFile = Framework::RuntimeConfiguration::Load(build).dbFile;
+        const std::string text = ReadText(file);
+        const Json json = Json::parse(text, nullptr, false);
+        if (json.is_object() && json.contains("runtimeConfiguration")) {
+            read.build = BuildFile::Parse(text, file.string());
+            dbFile = read.build->runtimeConfiguration->dbFile;
+        } else {
+            dbFile = Framework::RuntimeConfiguration::Parse(text, file.string()).dbFile;
+        }
     } catch (const Framework::RuntimeConfigurationError& e) {
         throw CommandError(e.what());
+    } catch (const BuildFileError& e) {
+        throw CommandError(e.what());
     }
-    if (!dbFile || dbFile->empty() || fs::path(*dbFile).filename() != *dbFile || *dbFile == "." || *dbFile == "..") {
-        throw CommandError(build.string() + ": dbFile is not a plain file name");
+    if (!dbFile || !IsPlainFileName(*dbFile))
+        throw CommandError(file.string() + ": dbFile is not a plain file name");
+    read.dbFile = *dbFile;
+    return read;
+}
+
+// Where the build's clients will not do what this release asks of them.
+std::vector<std::string> BuildWarnings(const BuildFile& build, const std::string& version) {
+    using Framework::RuntimeConfiguration;
+    std::vector<std::string> warnings;
+    const RuntimeConfiguration& runtime = *build.runtimeConfiguration;
+    if (build.applicationVersion != version) {
+        warnings.push_back("build file " + build.source + ": its clients are version " +
+                           build.applicationVersion + " and read the entry " + std::string(Game::Prefix) +
+                           build.applicationVersion + ", not " + std::string(Game::Prefix) + version);
     }
-    return *dbFile;
+    if (!build.codeSigningKey) {
+        warnings.push_back("build file " + build.source +
+                           ": no \"codeSigningKey\", so its clients load no game code");
+    }
+    if (runtime.assetEnv != RuntimeConfiguration::AssetEnv::Bundles) {
+        warnings.push_back(
+            "build file " + build.source +
+            ": runtimeConfiguration.assetEnv is not \"Bundles\", so its clients run no resource update");
+    }
+    if (runtime.updateMethod != RuntimeConfiguration::UpdateMethod::Http) {
+        warnings.push_back(
+            "build file " + build.source +
+            ": runtimeConfiguration.updateMethod is not \"Http\", so its clients run no resource update");
+    }
+    RuntimeConfiguration lookup = runtime;
+    lookup.Init();
+    const std::string fallback(AssetsController::DefaultZipAppVersionPrefix);
+    const std::string prefix =
+        lookup.GetString(AssetsController::ZipAppVersionPrefixKey, fallback).value_or(fallback);
+    if (!version.starts_with(prefix)) {
+        warnings.push_back("build file " + build.source + ": version " + version +
+                           " does not begin with the string \"" +
+                           std::string(AssetsController::ZipAppVersionPrefixKey) + "\" \"" + prefix +
+                           "\", so an unpacked archive never counts as installed");
+    }
+    return warnings;
 }
 
 Packages ReadManifest(const fs::path& file) {
@@ -138,7 +199,8 @@ std::pair<std::uint32_t, Packages> PreviousRelease(const fs::path& cdn, const st
     std::optional<std::int64_t> resv;
     auto resvOf = [](const Json& entry) -> std::optional<std::int64_t> {
         const std::string key(Game::AssetsKey);
-        if (!entry.is_object() || !entry.contains(key) || !entry[key].is_number_integer()) return std::nullopt;
+        if (!entry.is_object() || !entry.contains(key) || !entry[key].is_number_integer())
+            return std::nullopt;
         return entry[key].get<std::int64_t>();
     };
     if (versions.contains(entryKey)) {
@@ -159,23 +221,51 @@ std::pair<std::uint32_t, Packages> PreviousRelease(const fs::path& cdn, const st
 // A client keeps every file in its resource directory beside its own manifests and the archive, so
 // a file of one of these names would overwrite them.
 bool IsReservedName(const std::string& name, const std::string& dbFile) {
-    return name == dbFile || name == DownloadUtility::LocalDbName || name == kArchiveManifest || name == kArchiveFile;
+    return name == dbFile || name == DownloadUtility::LocalDbName || name == kArchiveManifest ||
+           name == kArchiveFile;
 }
 
-std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string& privateKey, const std::string& dbFile) {
+// Whether `path`, its links followed, lies in `root` (or is it).
+bool IsInside(const fs::path& path, const fs::path& root) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(path), ec);
+    const fs::path top = fs::weakly_canonical(fs::absolute(root), ec);
+    if (ec) return false;
+    return std::mismatch(top.begin(), top.end(), resolved.begin(), resolved.end()).first == top.end();
+}
+
+// A symbolic link in CONTENT may point within it; one that leads out would publish what lies there.
+void CheckStaysInside(const fs::directory_entry& entry, const fs::path& content) {
+    std::error_code ec;
+    if (entry.is_symlink(ec) && !IsInside(entry.path(), content)) {
+        throw CommandError(entry.path().string() + ": a symbolic link out of " + content.string() +
+                           ", whose target is not published");
+    }
+}
+
+std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string& privateKey,
+                                     const std::string& dbFile) {
     if (!Engine::Files::IsDirectory(content)) throw CommandError(content.string() + ": not a directory");
     std::vector<ReleaseFile> files;
     std::map<std::string, std::string> md5ByName;  // files of all packages lie in one directory
     for (const auto& pkgEntry : SortedEntries(content)) {
         std::error_code ec;
+        const fs::path name = pkgEntry.path().filename();
+        if (name == kEntryFile || name == kBuiltInList) CheckStaysInside(pkgEntry, content);  // published too
         if (!pkgEntry.is_directory(ec)) continue;
+        CheckStaysInside(pkgEntry, content);
         std::string pkg = CheckedName(pkgEntry.path());
         bool any = false;
         for (const auto& fileEntry : SortedEntries(pkgEntry.path())) {
             if (!fileEntry.is_regular_file(ec)) continue;
+            CheckStaysInside(fileEntry, content);
             ReleaseFile file{pkg, CheckedName(fileEntry.path()), fileEntry.path(), std::nullopt, {}, {}};
             if (IsReservedName(file.name, dbFile)) {
                 throw CommandError(file.source.string() + ": the client keeps its own file under that name");
+            }
+            if (!IsPlainFileName(file.name)) {
+                throw CommandError(file.source.string() +
+                                   ": the client refuses to store a file of that name");
             }
             std::uintmax_t size = 0;
             if (!privateKey.empty() && file.name.ends_with(".dll")) {
@@ -196,13 +286,15 @@ std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string&
                 }
             }
             if (size > std::numeric_limits<std::uint32_t>::max()) {
-                throw CommandError(file.source.string() + ": larger than 4 GiB, which a manifest cannot describe");
+                throw CommandError(file.source.string() +
+                                   ": larger than 4 GiB, which a manifest cannot describe");
             }
             file.asset.size = static_cast<std::uint32_t>(size);
             file.asset.options = static_cast<std::uint32_t>(DownloadUtility::AssetInformation::IsRequired);
             auto [known, inserted] = md5ByName.emplace(file.name, file.asset.md5);
             if (!inserted && known->second != file.asset.md5) {
-                throw CommandError(file.source.string() + ": another package holds a different file of that name");
+                throw CommandError(file.source.string() +
+                                   ": another package holds a different file of that name");
             }
             files.push_back(std::move(file));
             any = true;
@@ -212,7 +304,9 @@ std::vector<ReleaseFile> ScanContent(const fs::path& content, const std::string&
     return files;
 }
 
-bool IsPackageOnly(const ReleaseFile& file) { return file.name.empty(); }
+bool IsPackageOnly(const ReleaseFile& file) {
+    return file.name.empty();
+}
 
 // The manifest of the files that `keep` selects, packages in release order.
 template <class Keep>
@@ -261,7 +355,7 @@ bool AlreadyPublished(const ReleaseFile& file, const fs::path& target) {
 // The built-in files named in builtin.txt, one "PACKAGE/NAME" a line (blank lines and lines
 // starting with "#" aside).
 std::set<std::pair<std::string, std::string>> BuiltInFiles(const fs::path& content,
-                                                          const std::vector<ReleaseFile>& files) {
+                                                           const std::vector<ReleaseFile>& files) {
     std::set<std::pair<std::string, std::string>> selected;
     fs::path list = content / kBuiltInList;
     if (!Engine::Files::Exists(list)) return selected;
@@ -305,10 +399,22 @@ Json ExistingVersions(const PublishOptions& options) {
     return Json::object();
 }
 
+// A place the release is written to must not lie in CONTENT, whose next publish would send it out.
+void CheckOutsideContent(const std::string& option, const std::string& path, const fs::path& content) {
+    if (!path.empty() && IsInside(path, content)) {
+        throw CommandError(option + " " + path + ": inside CONTENT " + content.string() +
+                           ", whose next release would publish it");
+    }
+}
+
 void Publish(const PublishOptions& options) {
     // Everything is read and checked before the first write.
-    const std::string dbFile = ManifestName(options);
+    const PublishBuild build = ReadBuild(options);
+    const std::string& dbFile = build.dbFile;
     const std::string entryKey = std::string(Game::Prefix) + options.version;
+    CheckOutsideContent("--out", options.out, options.content);
+    CheckOutsideContent("--package", options.package, options.content);
+    CheckOutsideContent("--key", options.key, options.content);
     std::string privateKey;
     if (!options.key.empty()) privateKey = ReadText(options.key);
     std::vector<ReleaseFile> files = ScanContent(options.content, privateKey, dbFile);
@@ -316,17 +422,56 @@ void Publish(const PublishOptions& options) {
     if (!options.previous.empty()) {
         previous = PreviousRelease(options.previous, entryKey, dbFile);
         if (options.resv <= previous->first) {
-            throw CommandError("--resv " + std::to_string(options.resv) + " must be above the previous release's " +
-                               std::to_string(previous->first));
+            throw CommandError("--resv " + std::to_string(options.resv) +
+                               " must be above the previous release's " + std::to_string(previous->first));
         }
     }
     Json entry = Engine::Files::Exists(fs::path(options.content) / kEntryFile)
                      ? ReadJsonObject(fs::path(options.content) / kEntryFile)
                      : Json::object();
     Json versions = ExistingVersions(options);
-    auto builtIn = options.package.empty() ? decltype(BuiltInFiles({}, {})){} : BuiltInFiles(options.content, files);
+    auto builtIn =
+        options.package.empty() ? decltype(BuiltInFiles({}, {})){} : BuiltInFiles(options.content, files);
+
+    // The entry as the client will read it; an archive's size is known once it is written.
+    const bool hadEntry = versions.contains(entryKey) && versions[entryKey].is_object();
+    entry[std::string(Game::AssetsKey)] = options.resv;
+    if (options.zip) {
+        entry[std::string(Game::ZipKey)] = *options.zip;
+        entry["zipSize"] = GigabytesText(0);
+    } else if (hadEntry) {
+        // The archive of an earlier release stays the one a fresh installation starts from.
+        for (const std::string& key : {std::string(Game::ZipKey), std::string("zipSize")}) {
+            if (!entry.contains(key) && versions[entryKey].contains(key))
+                entry[key] = versions[entryKey][key];
+        }
+    }
+    if (!options.bases.empty()) {
+        entry["cdn"] = options.bases;
+    } else if (!entry.contains("cdn") && hadEntry && versions[entryKey].contains("cdn")) {
+        entry["cdn"] = versions[entryKey]["cdn"];
+    }
+    std::vector<std::string> warnings = CheckEntry(entry, options.version);
+    const auto unsignedCode = std::count_if(files.begin(), files.end(), [&](const ReleaseFile& file) {
+        return privateKey.empty() && file.name.ends_with(".dll");
+    });
+    if (unsignedCode > 0) {
+        warnings.push_back(
+            std::to_string(unsignedCode) +
+            " game-code file(s) (.dll) published unsigned (no --key): clients load only game code "
+            "that their build's \"codeSigningKey\" verifies");
+    }
+    if (build.build) {
+        auto more = BuildWarnings(*build.build, options.version);
+        warnings.insert(warnings.begin(), more.begin(), more.end());
+    }
+    for (const auto& warning : warnings)
+        std::cerr << "hotboot publish: warning: " << Printable(warning) << "\n";
+
+    const bool dry = options.dryRun;
+    const char* wrote = dry ? "would write " : "wrote ";
     std::string error;
-    if (!Engine::Files::CreateDirectories(options.out, &error)) throw CommandError(error);
+    if (!dry && !Engine::Files::CreateDirectories(options.out, &error)) throw CommandError(error);
     const fs::path out = options.out;
 
     // The files, each under its version code: kept while the previous release has the same bytes.
@@ -342,13 +487,18 @@ void Publish(const PublishOptions& options) {
         }
         if (file.asset.versionCode == options.resv) ++fresh;
         file.published = out / std::to_string(file.asset.versionCode) / file.name;
-        if (!AlreadyPublished(file, file.published)) PublishFile(file, file.published);
+        if (AlreadyPublished(file, file.published)) continue;
+        if (dry) {
+            std::cout << wrote << Printable(file.published.string()) << ": " << file.asset.size << " bytes\n";
+        } else {
+            PublishFile(file, file.published);
+        }
     }
     Packages manifest = ManifestOf(files, options.resv, [](const ReleaseFile&) { return true; });
     fs::path manifestPath = out / std::to_string(options.resv) / dbFile;
-    WriteBytes(manifestPath, manifest.ToByteArray());
-    std::cout << "wrote " << Printable(manifestPath.string()) << ": " << manifest.pkgs.size() << " packages, " << fileCount
-              << " files, " << fresh << " under " << options.resv << "\n";
+    if (!dry) WriteBytes(manifestPath, manifest.ToByteArray());
+    std::cout << wrote << Printable(manifestPath.string()) << ": " << manifest.pkgs.size() << " packages, "
+              << fileCount << " files, " << fresh << " under " << options.resv << "\n";
 
     if (options.zip) {
         auto inArchive = [](const ReleaseFile& file) {
@@ -358,25 +508,25 @@ void Publish(const PublishOptions& options) {
         Packages archiveManifest = ManifestOf(files, options.resv, inArchive);
         std::vector<ZipHelper::Entry> entries;
         std::set<std::string> names;
+        std::uintmax_t contentBytes = 0;
         for (const auto& file : files) {
             if (!IsPackageOnly(file) && inArchive(file) && names.insert(file.name).second) {
                 entries.push_back({file.name, file.published, {}});
+                contentBytes += file.asset.size;
             }
         }
         entries.push_back({kArchiveManifest, {}, archiveManifest.ToByteArray()});
         fs::path archive = out / kArchiveFolder / std::to_string(*options.zip) / kArchiveFile;
-        if (!Engine::Files::CreateDirectories(archive.parent_path(), &error)) throw CommandError(error);
-        ZipHelper zipper;
-        if (!zipper.CompressFiles(entries, archive)) throw CommandError(zipper.error());
-        std::uintmax_t size = fs::file_size(archive);
-        entry[std::string(Game::ZipKey)] = *options.zip;
-        entry["zipSize"] = GigabytesText(size);
-        std::cout << "wrote " << Printable(archive.string()) << ": " << entries.size() - 1 << " files, " << size << " bytes\n";
-    } else if (versions.contains(entryKey) && versions[entryKey].is_object()) {
-        // The archive of an earlier release stays the one a fresh installation starts from.
-        for (const std::string& key : {std::string(Game::ZipKey), std::string("zipSize")}) {
-            if (!entry.contains(key) && versions[entryKey].contains(key)) entry[key] = versions[entryKey][key];
+        std::uintmax_t size = contentBytes;  // what a dry run shows: the files before compression
+        if (!dry) {
+            if (!Engine::Files::CreateDirectories(archive.parent_path(), &error)) throw CommandError(error);
+            ZipHelper zipper;
+            if (!zipper.CompressFiles(entries, archive)) throw CommandError(zipper.error());
+            size = fs::file_size(archive);
         }
+        entry["zipSize"] = GigabytesText(size);
+        std::cout << wrote << Printable(archive.string()) << ": " << entries.size() - 1 << " files, "
+                  << (dry ? "about " : "") << size << " bytes\n";
     }
 
     if (!options.package.empty()) {
@@ -384,56 +534,104 @@ void Publish(const PublishOptions& options) {
         Packages builtInManifest = ManifestOf(files, options.resv, [&](const ReleaseFile& file) {
             return !IsPackageOnly(file) && builtIn.count({file.pkg, file.name});
         });
-        for (const auto& file : files) {
-            if (!IsPackageOnly(file) && builtIn.count({file.pkg, file.name})) PublishFile(file, folder / file.name);
+        if (!dry) {
+            for (const auto& file : files) {
+                if (!IsPackageOnly(file) && builtIn.count({file.pkg, file.name}))
+                    PublishFile(file, folder / file.name);
+            }
+            WriteBytes(folder / dbFile, builtInManifest.ToByteArray());
         }
-        WriteBytes(folder / dbFile, builtInManifest.ToByteArray());
-        std::cout << "wrote " << Printable((folder / dbFile).string()) << ": " << builtIn.size() << " built-in files\n";
+        std::cout << wrote << Printable((folder / dbFile).string()) << ": " << builtIn.size()
+                  << " built-in files\n";
     }
 
-    entry[std::string(Game::AssetsKey)] = options.resv;
-    if (!options.bases.empty()) {
-        entry["cdn"] = options.bases;
-    } else if (!entry.contains("cdn") && versions.contains(entryKey) && versions[entryKey].is_object() &&
-               versions[entryKey].contains("cdn")) {
-        entry["cdn"] = versions[entryKey]["cdn"];
-    }
     versions[entryKey] = entry;
+    fs::path versionsPath = out / kVersionsFile;
+    if (dry) {
+        std::cout << wrote << Printable(versionsPath.string()) << ": " << Printable(entryKey) << " resv "
+                  << options.resv << " " << Printable(entry.dump()) << "\n";
+        return;
+    }
     // The release is on the disk before the configuration that announces it.
     if (!Engine::Files::SyncFileSystem(out, &error)) throw CommandError(error);
-    fs::path versionsPath = out / kVersionsFile;
-    if (!Engine::Files::WriteAllText(versionsPath, versions.dump(2) + "\n", &error)) throw CommandError(error);
-    std::cout << "wrote " << Printable(versionsPath.string()) << ": " << Printable(entryKey) << " resv " << options.resv << "\n";
+    if (!Engine::Files::WriteAllText(versionsPath, versions.dump(2) + "\n", &error))
+        throw CommandError(error);
+    std::cout << wrote << Printable(versionsPath.string()) << ": " << Printable(entryKey) << " resv "
+              << options.resv << "\n";
+}
+
+// A version number names a folder of the CDN and is read by the client as a 32-bit signed integer.
+std::optional<std::uint32_t> VersionNumber(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const auto number = std::stoull(text);
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    return static_cast<std::uint32_t>(number);
+}
+
+bool ReadVersionNumbers(const CLI::App& command, PublishOptions& options) {
+    for (auto [name, text, out] :
+         {std::tuple{"--resv", &options.resvText, &options.resv},
+          std::tuple{"--zip", &options.zipText, static_cast<std::uint32_t*>(nullptr)}}) {
+        if (!out && text->empty()) continue;
+        const auto number = VersionNumber(*text);
+        if (!number)
+            return FailUsage(
+                command, std::string(name) + " " + *text + ": expected a whole number from 0 to 2147483647");
+        if (out)
+            *out = *number;
+        else
+            options.zip = number;
+    }
+    return true;
 }
 
 }  // namespace
 
 void AddPublishCommand(CLI::App& app) {
     auto options = std::make_shared<PublishOptions>();
-    auto* publish = app.add_subcommand("publish", "write a release of CONTENT (one folder per package) into a CDN tree");
-    publish->add_option("CONTENT", options->content, "folder of package folders")->required();
-    publish->add_option("--out", options->out, "the CDN tree to write")->required();
-    publish->add_option("--previous", options->previous,
-                        "the CDN tree of the release before: unchanged files keep their version code");
-    publish->add_option("--version", options->version, "the application version the release is for")->required();
-    publish->add_option("--resv", options->resv, "the resource version, the version code of changed files")
-        ->required();
-    publish->add_option("--zip", options->zip, "also write the first-package archive of this archive version");
-    publish->add_option("--key", options->key, "Ed25519 private key (PEM): every .dll is written signed");
-    publish->add_option("--base", options->bases, "a download base address of the entry's \"cdn\"; repeatable")
-        ->allow_extra_args(false);
-    publish->add_option("--package", options->package,
-                        "also write the built-in folder of an application package into this directory");
-    publish->add_option("--build", options->build,
-                        "the build file whose dbFile names the manifest (default: CONTENT/runtime_configuration.json)");
-    publish->callback([options] {
-        try {
-            Publish(*options);
-            SetExitCode(0);
-        } catch (const CommandError& e) {
-            std::cerr << "hotboot publish: " << Printable(e.what()) << "\n";
-            SetExitCode(1);
-        }
+    auto* publish =
+        app.add_subcommand("publish", "write a release of CONTENT (one folder per package) into a CDN tree");
+    publish->allow_extras();  // a mistyped option is named by CheckUsage
+    auto* content = publish->add_option("CONTENT", options->content, "folder of package folders (required)")
+                        ->type_name("CONTENT");
+    auto* out =
+        publish->add_option("--out", options->out, "the CDN tree to write (required)")->type_name("CDN");
+    publish
+        ->add_option("--previous", options->previous,
+                     "the CDN tree of the release before: unchanged files keep their version code")
+        ->type_name("CDN");
+    auto* version = publish
+                        ->add_option("--version", options->version,
+                                     "the application version the release is for (required)")
+                        ->type_name("APPVER");
+    auto* resv = publish
+                     ->add_option("--resv", options->resvText,
+                                  "the resource version, the version code of changed files (required)")
+                     ->type_name("N");
+    publish
+        ->add_option("--zip", options->zipText,
+                     "also write the first-package archive of this archive version")
+        ->type_name("ZIPVERSION");
+    publish->add_option("--key", options->key, "Ed25519 private key (PEM): every .dll is written signed")
+        ->type_name("KEYFILE");
+    publish
+        ->add_option("--base", options->bases, "a download base address of the entry's \"cdn\"; repeatable")
+        ->allow_extra_args(false)
+        ->type_name("URL");
+    publish
+        ->add_option("--package", options->package,
+                     "also write the built-in folder of an application package into this directory")
+        ->type_name("DIR");
+    publish
+        ->add_option("--build", options->build,
+                     "the build file, or a runtime configuration, whose dbFile names the manifest "
+                     "(default: CONTENT/runtime_configuration.json)")
+        ->type_name("FILE");
+    publish->add_flag("--dry-run", options->dryRun, "print what would be written and write nothing");
+    publish->callback([publish, content, out, version, resv, options] {
+        if (CheckUsage(*publish, {content, out, version, resv}) && ReadVersionNumbers(*publish, *options))
+            RunSubcommand("publish", "", [&] { Publish(*options); });
     });
 }
 

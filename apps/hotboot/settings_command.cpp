@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -52,11 +53,19 @@ std::optional<int> ParseInt(const std::string& text) {
     return value;
 }
 
+// A finite number only: "nan" and "inf" parse, but no reader of the store can use them.
 std::optional<float> ParseFloat(const std::string& text) {
     float value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
+        return std::nullopt;
     return value;
+}
+
+// `list` prints KEY=VALUE lines: a key that is empty or holds "=" could not be read back from them.
+void CheckKey(const std::string& key) {
+    if (key.empty()) throw CommandError("the key is empty");
+    if (key.find('=') != std::string::npos) throw CommandError("the key " + key + " holds \"=\"");
 }
 
 fs::path StoreFile(const std::string& data) {
@@ -86,6 +95,7 @@ ValueType TypeFor(const SettingsStore& store, const SettingsOptions& options) {
 }
 
 void Set(const SettingsOptions& options) {
+    CheckKey(options.key);
     auto store = OpenStore(options.data, true);
     bool stored = false;
     switch (TypeFor(*store, options)) {
@@ -97,7 +107,9 @@ void Set(const SettingsOptions& options) {
         }
         case ValueType::Float: {
             auto value = ParseFloat(options.value);
-            if (!value) throw CommandError(options.key + " holds a number: \"" + options.value + "\" is not one");
+            if (!value)
+                throw CommandError(options.key + " holds a number: \"" + options.value +
+                                   "\" is not a finite one");
             stored = store->SetFloat(options.key, *value);
             break;
         }

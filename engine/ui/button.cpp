@@ -1,24 +1,9 @@
 #include "engine/ui/button.hpp"
 
-#include <algorithm>
-
 #include "engine/game_object.hpp"
 #include "engine/ui/image.hpp"
 
 namespace Engine {
-
-void ButtonClickedEvent::RemoveListener(const Action& listener) {
-    auto it = std::find(_listeners.begin(), _listeners.end(), listener);
-    if (it != _listeners.end()) _listeners.erase(it);
-}
-
-void ButtonClickedEvent::Invoke() const {
-    // A copy: listeners may add or remove listeners while they run.
-    const std::vector<Action> listeners = _listeners;
-    for (const Action& listener : listeners) {
-        if (listener && !listener.IsDead()) listener.InvokeUnchecked();
-    }
-}
 
 void Button::SetInteractable(bool value) {
     if (_interactable == value) return;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/bundle/sprite.hpp"
+#include "engine/callback_list.hpp"
 #include "engine/component.hpp"
 #include "engine/delegate.hpp"
 #include "engine/object.hpp"
@@ -13,20 +14,19 @@ namespace Engine {
 
 class Image;
 
-// The listeners of a button's click, called in the order they were added.
+// The listeners of a button's click, called in the order they were added, by the rule of every
+// listener list (CallbackList).
 class ButtonClickedEvent {
 public:
-    void AddListener(const Action& listener) { _listeners.push_back(listener); }
+    void AddListener(const Action& listener) { _listeners.Add(listener); }
     // Removes the first listener equal to `listener`.
-    void RemoveListener(const Action& listener);
-    void RemoveAllListeners() { _listeners.clear(); }
-    std::size_t listenerCount() const { return _listeners.size(); }
-    // Calls every live listener; those of destroyed receivers are skipped. A listener added during
-    // the call runs from the next click on.
-    void Invoke() const;
+    void RemoveListener(const Action& listener) { _listeners.RemoveFirst(listener); }
+    void RemoveAllListeners() { _listeners.Clear(); }
+    std::size_t listenerCount() const { return _listeners.Count(); }
+    void Invoke() const { _listeners.Invoke(); }
 
 private:
-    std::vector<Action> _listeners;
+    CallbackList<void()> _listeners;
 };
 
 // A clickable UI element. Its look follows its state: with sprite swapping the target image shows

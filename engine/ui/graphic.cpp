@@ -21,16 +21,14 @@ Rect Graphic::screenRect() const {
 bool Graphic::Raycast(Vector2 screenPoint) const { return screenRect().Contains(screenPoint); }
 
 Rect Graphic::localRect() const {
-    if (auto* transform = GetComponent<RectTransform>()) {
-        // Under a canvas a stretched element is as large as its anchors make it.
-        if (auto laidOut = RectLayout::LocalRect(*transform)) return *laidOut;
-        return transform->rect();
-    }
+    // Under a canvas a stretched element is as large as its anchors make it.
+    if (auto* transform = GetComponent<RectTransform>()) return RectLayout::RectOf(*transform);
     return {-rect.width / 2, -rect.height / 2, rect.width, rect.height};
 }
 
 void Graphic::Rebuild() {
     _verticesDirty = false;
+    _builtRect = localRect();
     _mesh.Clear();
     if (drawsMesh()) PopulateMesh(_mesh);
     if (!gameObject()) return;
@@ -43,7 +41,7 @@ void Graphic::Rebuild() {
 void Graphic::PopulateMesh(MeshBuilder& mesh) const { AddQuad(mesh, localRect(), {0, 0, 1, 1}); }
 
 void Graphic::LateUpdate() {
-    if (_verticesDirty) Rebuild();
+    if (meshOutdated()) Rebuild();
 }
 
 void Graphic::AddQuad(MeshBuilder& mesh, const Rect& box, const Rect& uv) const {

@@ -13,9 +13,10 @@ class Canvas;
 // whether pointer input stops at it.
 //
 // Its mesh lies in its own space, `localRect()`. The graphic rebuilds the mesh on `Rebuild()` and,
-// once marked with `SetVerticesDirty()`, in the next LateUpdate (a new graphic starts marked); code
-// that changes what the element shows marks it. A rebuild produces the element's own geometry and
-// then runs the mesh effects on its object.
+// once marked with `SetVerticesDirty()` or once its rect is no longer the one the mesh was built in
+// (a stretched element whose canvas was scaled anew), in the next LateUpdate (a new graphic starts
+// marked); code that changes what the element shows marks it. A rebuild produces the element's own
+// geometry and then runs the mesh effects on its object.
 class Graphic : public Component {
 public:
     Color color = Color::white();
@@ -39,6 +40,8 @@ public:
     // The mesh of the last rebuild.
     const MeshBuilder& mesh() const { return _mesh; }
     bool verticesDirty() const { return _verticesDirty; }
+    // Marked, or laid out in another rect than the mesh's: the mesh no longer shows the element.
+    bool meshOutdated() const { return _verticesDirty || localRect() != _builtRect; }
     void SetVerticesDirty() { _verticesDirty = true; }
     void Rebuild();
 
@@ -54,6 +57,7 @@ protected:
 
 private:
     MeshBuilder _mesh;
+    Rect _builtRect;
     bool _verticesDirty = true;
 };
 

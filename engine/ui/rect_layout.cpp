@@ -26,8 +26,13 @@ Rect RectLayout::CanvasScreenRect(const Canvas& canvas) {
     const float height = static_cast<float>(Screen::height());
     if (canvas.renderMode == RenderMode::ScreenSpaceCamera)
         if (const Camera* camera = canvas.worldCamera.Get()) {
+            // A viewport reaching past the screen's edges draws only on the screen, as engines clip
+            // it: a canvas measuring the whole of it would put its edges off the screen.
             const Rect& v = camera->rect;
-            return {v.x * width, v.y * height, v.width * width, v.height * height};
+            const float x0 = std::clamp(v.x, 0.0f, 1.0f), x1 = std::clamp(v.x + v.width, 0.0f, 1.0f);
+            const float y0 = std::clamp(v.y, 0.0f, 1.0f), y1 = std::clamp(v.y + v.height, 0.0f, 1.0f);
+            return {x0 * width, y0 * height, std::max(x1 - x0, 0.0f) * width,
+                    std::max(y1 - y0, 0.0f) * height};
         }
     return {0.0f, 0.0f, width, height};
 }
@@ -78,6 +83,18 @@ std::optional<Rect> RectLayout::LocalRect(const RectTransform& transform) {
     const auto placement = Place(transform);
     if (!placement) return std::nullopt;
     return placement->local;
+}
+
+Rect RectLayout::RectOf(const RectTransform& transform) {
+    if (auto laidOut = LocalRect(transform)) return *laidOut;
+    return transform.rect();
+}
+
+void RectLayout::SetSizeWithCurrentAnchors(RectTransform& transform, Vector2 size) {
+    // The laid-out size is the anchors' spread plus sizeDelta.
+    const Rect now = RectOf(transform);
+    const Vector2 spread{now.width - transform.sizeDelta.x, now.height - transform.sizeDelta.y};
+    transform.sizeDelta = {size.x - spread.x, size.y - spread.y};
 }
 
 std::optional<Rect> RectLayout::ScreenRect(const RectTransform& transform) {

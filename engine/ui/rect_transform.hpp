@@ -16,7 +16,8 @@ public:
     Vector2 sizeDelta{100.0f, 100.0f};
     Vector3 localScale{1.0f, 1.0f, 1.0f};
 
-    // The box in its own space: the pivot at the origin.
+    // The authored box in its own space, the pivot at the origin: sizeDelta alone, which is the
+    // element's size only when its anchors meet. RectLayout::RectOf gives the laid-out box.
     Rect rect() const { return Rect{-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y}; }
 };
 

@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/callback_list.hpp"
@@ -59,7 +60,11 @@ CURLcode SslContextFunction(CURL*, void* sslContext, void*) {
 
 }  // namespace
 
-Connection CertificateValidation::Add(Check check) { return TheRegistry().checks.Connect(std::move(check)); }
+Connection CertificateValidation::Add(Check check) {
+    if (check.IsEngineObjectReceiver())
+        throw std::invalid_argument("a certificate check runs on transfer threads: it cannot be bound to an engine object");
+    return TheRegistry().checks.Connect(std::move(check));
+}
 
 std::size_t CertificateValidation::Count() { return TheRegistry().checks.Count(); }
 
@@ -67,7 +72,10 @@ bool CertificateValidation::Verdict(bool standardVerificationPassed, const Serve
     if (!standardVerificationPassed) return false;
     bool accepted = true;
     TheRegistry().checks.ForEach([&](const Check& check) {
-        if (accepted && !check.InvokeUnchecked(certificate)) accepted = false;
+        if (!accepted) return;
+        // A check that fails refuses the certificate; the list reports the failure.
+        accepted = false;
+        accepted = check.InvokeUnchecked(certificate);
     });
     return accepted;
 }

@@ -31,7 +31,8 @@ public:
     using Check = Delegate<bool(const ServerCertificate&)>;
 
     // Adds a check beside the ones installed already, until the connection goes. A check whose
-    // receiver is gone is not asked.
+    // receiver is gone is not asked. Checks run on the threads of the transfers, so a check bound
+    // to an engine object (which lives on the main thread) is refused: std::invalid_argument.
     static Connection Add(Check check);
     static std::size_t Count();
 
@@ -40,7 +41,7 @@ public:
     static std::string extraTrustedCertificates();
 
     // The verdict for one certificate: false when the standard verification refused it, otherwise
-    // true exactly when every check accepts it.
+    // true exactly when every check accepts it (a check that throws refuses it).
     static bool Verdict(bool standardVerificationPassed, const ServerCertificate& certificate);
 
     // Installs the hook on a libcurl easy handle (CURL*): peer and host verification on, and the

@@ -48,7 +48,7 @@ WebTransport::~WebTransport() {
     curl_multi_cleanup(Multi(_multi));
 }
 
-WebTransport* WebTransport::Find(const Player& player) { return player.context().Find<WebTransport>(); }
+WebTransport* WebTransport::Find(Player& player) { return player.context().Find<WebTransport>(); }
 
 WebTransport& WebTransport::For(Player& player) {
     if (auto* transport = Find(player)) return *transport;

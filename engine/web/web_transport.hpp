@@ -27,7 +27,7 @@ public:
 
     // The player's transport, created and installed on first use.
     static WebTransport& For(Player& player);
-    static WebTransport* Find(const Player& player);
+    static WebTransport* Find(Player& player);
 
     void Start(std::shared_ptr<WebRequest> request);
     // Takes a request out of the transfer engine without completing it.

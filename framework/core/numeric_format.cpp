@@ -24,7 +24,8 @@ constexpr int kDoubleCustomDigits = 15;
 constexpr int kSingleCustomDigits = 7;
 
 // A decimal number: value = 0.d1d2d3... x 10^scale. No leading zeros; trailing zeros trimmed;
-// zero has no digits. A floating-point zero keeps its sign ("-0", "-0.00"); an integer's does not.
+// zero has no digits. A floating-point zero keeps its sign in the standard forms ("-0", "-0.00");
+// an integer's does not, and the custom forms drop it.
 struct Decimal {
     bool negative = false;
     bool floating = false;
@@ -569,6 +570,8 @@ void AppendCustom(std::string& out, const NumericValue& v, std::string_view form
         }
         break;
     }
+    // Unlike the standard forms, a custom form shows no sign for a value with no digits left.
+    if (d.IsZero()) d.negative = false;
     WriteSection(out, d, format, section, layout, section == 0);
 }
 

@@ -158,21 +158,18 @@ private:
     std::string _source;
 };
 
-}  // namespace
+using FieldReader = std::function<void(const Json&, const std::string&)>;
 
-RuntimeConfiguration RuntimeConfiguration::Parse(std::string_view text, std::string_view sourceName) {
-    const AssetReader reader(sourceName);
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        reader.Fail("", std::string("not valid JSON: ") + error.what());
-    }
-    if (!document.is_object()) reader.Fail("", "expected a JSON object");
-
-    RuntimeConfiguration c;
-    using F = std::function<void(const Json&, const std::string&)>;
-    const std::pair<std::string_view, F> fields[] = {
+// Every field of the configuration asset, in declaration order, by name with its reader into `c`.
+std::vector<std::pair<std::string_view, FieldReader>> Fields(RuntimeConfiguration& c, const AssetReader& reader) {
+    using Platform = RuntimeConfiguration::Platform;
+    using AssetEnv = RuntimeConfiguration::AssetEnv;
+    using UpdateMethod = RuntimeConfiguration::UpdateMethod;
+    using Gate = RuntimeConfiguration::Gate;
+    using Publisher = RuntimeConfiguration::Publisher;
+    using Quality = RuntimeConfiguration::Quality;
+    using AssetFormat = RuntimeConfiguration::AssetFormat;
+    return {
         {"platform",
          [&](const Json& v, const std::string& f) {
              reader.ReadEnum(v, f, c.platform,
@@ -233,10 +230,40 @@ RuntimeConfiguration RuntimeConfiguration::Parse(std::string_view text, std::str
         {"dbFile", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.dbFile); }},
         {"versionUrl", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.versionUrl); }},
         {"urls", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.urls); }},
+        {"requestTimeout",
+         [&](const Json& v, const std::string& f) {
+             reader.Read(v, f, c.requestTimeout);
+             // No limit at all would let a server that never answers hold the start.
+             if (c.requestTimeout < 1) reader.Fail(f, "must be at least 1 second");
+         }},
         {"bools", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.bools); }},
         {"ints", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.ints); }},
         {"strings", [&](const Json& v, const std::string& f) { reader.Read(v, f, c.strings); }},
     };
+}
+
+}  // namespace
+
+std::vector<std::string_view> RuntimeConfiguration::FieldNames() {
+    RuntimeConfiguration c;
+    const AssetReader reader("");
+    std::vector<std::string_view> names;
+    for (const auto& [name, read] : Fields(c, reader)) names.push_back(name);
+    return names;
+}
+
+RuntimeConfiguration RuntimeConfiguration::Parse(std::string_view text, std::string_view sourceName) {
+    const AssetReader reader(sourceName);
+    Json document;
+    try {
+        document = Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        reader.Fail("", std::string("not valid JSON: ") + error.what());
+    }
+    if (!document.is_object()) reader.Fail("", "expected a JSON object");
+
+    RuntimeConfiguration c;
+    const auto fields = Fields(c, reader);
     for (const auto& [name, value] : document.items()) {
         auto field = std::find_if(std::begin(fields), std::end(fields), [&](const auto& f) { return f.first == name; });
         if (field == std::end(fields)) reader.Fail(name, "unknown field");

@@ -44,18 +44,23 @@ public:
     struct BoolVal {
         std::string key;
         bool val = false;
+        bool operator==(const BoolVal&) const = default;
     };
     struct IntVal {
         std::string key;
         std::int32_t val = 0;
+        bool operator==(const IntVal&) const = default;
     };
     struct StringVal {
         std::string key;
         std::optional<std::string> val;
+        bool operator==(const StringVal&) const = default;
     };
 
     // Where bundle files live and how their names map; defined in asset_configuration.hpp.
     class AssetConfiguration;
+
+    static constexpr std::int32_t kDefaultRequestTimeout = 60;
 
     RuntimeConfiguration();
 
@@ -77,6 +82,10 @@ public:
     std::optional<std::string> dbFile;
     std::optional<std::string> versionUrl;
     std::vector<std::string> urls;
+    // Seconds the launcher's own requests may take before they count as failed: the fetch of
+    // "versions.json", the archive's HEAD, the version service, the announcement and the intranet
+    // check. The default is as long as the file downloader waits for a stalled body.
+    std::int32_t requestTimeout = kDefaultRequestTimeout;
     std::vector<BoolVal> bools;
     std::vector<IntVal> ints;
     std::vector<StringVal> strings;
@@ -107,6 +116,10 @@ public:
     // RuntimeConfigurationError naming the file and the field.
     static RuntimeConfiguration Load(const std::filesystem::path& file);
     static RuntimeConfiguration Parse(std::string_view json, std::string_view sourceName);
+    // The fields Parse reads, in declaration order (docs/runtime-configuration.md lists them).
+    static std::vector<std::string_view> FieldNames();
+
+    bool operator==(const RuntimeConfiguration&) const = default;
 
 private:
     std::optional<BoolDict> _boolDict;

@@ -37,7 +37,7 @@ void TextReader::Start() {
 
 void TextReader::Schedule() {
     Invocation::Cancel(invokeID);  // one step at a time, however often Start or Resume is called
-    invokeID = Invocation::InvokeRepeating(Engine::Action([this] { Next(); }), 0.0f, interval, -1, true);
+    invokeID = Invocation::InvokeRepeating(Engine::Action(_lifetime.token(), [this] { Next(); }), 0.0f, interval, -1, true);
 }
 
 void TextReader::Pause() { Invocation::Cancel(invokeID); }

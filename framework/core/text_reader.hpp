@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/delegate.hpp"
+#include "engine/lifetime.hpp"
 #include "engine/object.hpp"
 #include "engine/ui/text.hpp"
 
@@ -54,6 +55,7 @@ private:
     void Show(int characters);
 
     std::vector<std::size_t> _offsets;  // byte offset of each character of `text`, then its size
+    Engine::Lifetime _lifetime;  // the scheduled step's: it never runs on a reader that has gone
 };
 
 }  // namespace Framework

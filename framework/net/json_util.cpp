@@ -18,6 +18,8 @@ const nlohmann::json* Member(const nlohmann::json* jsonData, const std::string& 
 
 // The reader's own error for a number that is no whole number, rather than a silently cut value.
 void RequireWholeNumber(const nlohmann::json& value) {
+    // The reader would take true as 1.
+    if (value.is_boolean()) throw nlohmann::json::type_error::create(302, "type must be number, but is boolean", &value);
     if (value.is_number_float())
         throw nlohmann::json::type_error::create(302, "type must be an integer, but is a fraction", &value);
 }

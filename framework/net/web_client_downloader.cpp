@@ -19,9 +19,10 @@ void WebClientDownloader::Start() {
         if (alive.expired() || run != _run) return;
         auto request = Engine::WebRequest::Get(*address);
         _fetches.push_back(request);
-        request->SendWebRequest()->OnCompleted([this, run](Engine::AsyncOperation&) {
-            if (run == _run) Deliver();
-        });
+        request->SendWebRequest()->OnCompleted(
+            Engine::AsyncOperation::CompletedCallback(alive, [this, run](Engine::AsyncOperation&) {
+                if (run == _run) Deliver();
+            }));
     }
     if (alive.expired() || run != _run) return;
     Deliver();

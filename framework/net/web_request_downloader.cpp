@@ -54,7 +54,7 @@ Engine::Routine WebRequestDownloader::Download() {
     co_await Engine::Callout{[&strategy] { strategy->PreDownload(); }};
     ResetCounters();
     Invocation::Cancel(_invokeID);
-    _invokeID = Invocation::InvokeRepeating(Engine::Action([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
+    _invokeID = Invocation::InvokeRepeating(Engine::Action(_lifetime.token(), [this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
     for (;;) {
         std::optional<std::string> address;
         co_await Engine::Callout{[&] { address = strategy->MoveNext(); }};

@@ -5,22 +5,22 @@
 
 namespace Framework::UI {
 
-// The rectangle the mesh effects measure an element by: the size and lower anchor of the
-// RectTransform on the component's object, else the size of its graphic's rect with the anchor in
-// its middle (where the graphic builds its mesh), else nothing.
+// The rectangle the mesh effects measure an element by, in its own space (the pivot at the origin):
+// its RectTransform's rect as laid out (a stretched element is as large as its anchors make it),
+// else the rect its graphic builds its mesh in, else nothing.
 struct ElementRect {
-    float width = 0.0f;
-    float height = 0.0f;
-    Engine::Vector2 anchor{0.5f, 0.5f};
+    Engine::Rect rect;
 
     static ElementRect Of(const Engine::Component& component);
 
-    float left() const { return -width * anchor.x; }
-    float right() const { return width * (1.0f - anchor.x); }
-    float top() const { return height * (1.0f - anchor.y); }
-    float bottom() const { return -height * anchor.y; }
-    float centerX() const { return width * (0.5f - anchor.x); }
-    float centerY() const { return height * (0.5f - anchor.y); }
+    float width() const { return rect.width; }
+    float height() const { return rect.height; }
+    float left() const { return rect.xMin(); }
+    float right() const { return rect.xMax(); }
+    float top() const { return rect.yMax(); }
+    float bottom() const { return rect.yMin(); }
+    float centerX() const { return rect.center().x; }
+    float centerY() const { return rect.center().y; }
 };
 
 }  // namespace Framework::UI

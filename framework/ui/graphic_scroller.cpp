@@ -18,7 +18,7 @@ void GraphicScroller::Refresh() {
     if (!graphic) graphic = GetComponent<Engine::Graphic>();
     const auto box = ElementRect::Of(*this);
     const bool horizontal = orientation == Orientation::Horizontal;
-    half = (horizontal ? box.width : box.height) / 2;
+    half = (horizontal ? box.width() : box.height()) / 2;
     center = horizontal ? box.centerX() : box.centerY();
     offset = -1.0f;
     scrollable = true;

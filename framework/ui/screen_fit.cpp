@@ -32,14 +32,14 @@ void CorrectFieldOfView(Engine::Camera* camera, float sizeY, float referenceHeig
 // The fit of one mode, given sizes known to be positive.
 class ScreenFit {
 public:
-    ScreenFit(Engine::CanvasScaler& scaler, Engine::Camera* camera, Vector2 usable)
+    ScreenFit(Engine::CanvasScaler& scaler, Engine::Camera* camera, Vector2 usable, float standard)
         : _scaler(scaler),
           _camera(camera),
           _reference(scaler.referenceResolution),
           _width(usable.x),
           _height(usable.y),
           _aspect(usable.x / usable.y),
-          _standard(_reference.x / _reference.y) {}
+          _standard(standard) {}
 
     ScreenFitResult Fill() {
         if (Narrow()) {
@@ -117,18 +117,22 @@ private:
 }  // namespace
 
 ScreenFitResult ApplyScreenFit(FitMode mode, Engine::CanvasScaler& scaler, Engine::Camera* camera,
-                               Vector2 rootCanvasSize, float param1, float param2, float previous) {
+                               Vector2 rootCanvasSize, float param1, float param2, float previous,
+                               float standardAspectRatio) {
     const Vector2 reference = scaler.referenceResolution;
     const Vector2 usable{DeviceInfo::screenWidth(), DeviceInfo::screenHeight()};
     const Vector2 usableBox = DeviceInfo::maxPosition - DeviceInfo::minPosition;
     const Vector2 screen{static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height())};
     const bool minMax = mode == FitMode::MinMaxAspectRatio;
-    if (!Positive(reference) || !Positive(usable) || (minMax && (!Positive(usableBox) || !Positive(screen)))) {
+    const bool standardPositive = std::isfinite(standardAspectRatio) && standardAspectRatio > 0.0f;
+    if (!Positive(reference) || !Positive(usable) || !standardPositive ||
+        (minMax && (!Positive(usableBox) || !Positive(screen)))) {
         Engine::Debug::LogWarning("Screen fit skipped: reference " + Text(reference) + ", usable area " +
-                                  Text(minMax ? usableBox : usable) + ", screen " + Text(screen));
+                                  Text(minMax ? usableBox : usable) + ", screen " + Text(screen) +
+                                  ", standard aspect ratio " + std::to_string(standardAspectRatio));
         return {previous, reference};
     }
-    ScreenFit fit(scaler, camera, usable);
+    ScreenFit fit(scaler, camera, usable, standardAspectRatio);
     switch (mode) {
         case FitMode::Fill:
             return fit.Fill();

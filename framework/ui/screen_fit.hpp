@@ -22,18 +22,20 @@ struct ScreenFitResult {
 // Runs one fit mode on the root canvas scaler (reference resolution, match mode and value) and a
 // perspective camera's field of view; `rootCanvasSize` is the root canvas rectangle's current size
 // (HorizontalConstraint), `previous` the aspect ratio kept when MinMaxAspectRatio meets param1 exactly.
+// `standardAspectRatio` is the authored reference's width / height, taken once before the first
+// fit: a mode run again after Fill changed the reference still compares with the authored ratio.
 //
 // Reads the usable area from DeviceInfo (screenWidth/screenHeight for every mode, minPosition and
 // maxPosition for MinMaxAspectRatio) and the platform screen size from Engine::Screen::width/height
-// (MinMaxAspectRatio only). The standard aspect ratio is the scaler's reference resolution before
-// the fit (width / height). Every mode sets the scaler's match mode to MatchWidthOrHeight; the
+// (MinMaxAspectRatio only). Every mode sets the scaler's match mode to MatchWidthOrHeight; the
 // match value and reference resolution change as the mode says, the camera's field of view only
 // when it is perspective (an orthographic or missing camera is left alone).
 //
-// A usable area, reference resolution or screen with a side that is not positive gives no sizes to
-// divide by: the scaler and camera are left alone, a warning is logged and the answer is
+// A usable area, reference resolution, standard ratio or screen that is not positive gives no
+// sizes to divide by: the scaler and camera are left alone, a warning is logged and the answer is
 // {previous, reference resolution}.
 ScreenFitResult ApplyScreenFit(FitMode mode, Engine::CanvasScaler& scaler, Engine::Camera* camera,
-                               Engine::Vector2 rootCanvasSize, float param1, float param2, float previous);
+                               Engine::Vector2 rootCanvasSize, float param1, float param2, float previous,
+                               float standardAspectRatio);
 
 }  // namespace Framework::UI

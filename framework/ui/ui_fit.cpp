@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/game_object.hpp"
+#include "engine/ui/rect_layout.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 Engine::RectTransform* UIFit::ResolveTarget() {
@@ -17,8 +18,9 @@ void UIFit::Apply() {
     auto* own = GetComponent<Engine::RectTransform>();
     auto* to = ResolveTarget();
     if (!own || !to) return;
-    const Engine::Vector2 size = own->sizeDelta;
-    const Engine::Vector2 targetSize = to->sizeDelta;
+    // Both as laid out: a stretched element's size is not its sizeDelta.
+    const Engine::Vector2 size = Engine::RectLayout::RectOf(*own).size();
+    const Engine::Vector2 targetSize = Engine::RectLayout::RectOf(*to).size();
     constexpr float tiniest = std::numeric_limits<float>::denorm_min();
     if (std::abs(size.x - targetSize.x) <= tiniest && std::abs(size.y - targetSize.y) <= tiniest) return;
     // An element without area has no proportion to keep: dividing by its sides gives infinities.
@@ -26,6 +28,5 @@ void UIFit::Apply() {
     const float kx = targetSize.x / size.x;
     const float ky = targetSize.y / size.y;
     const float k = fit == Fit::Fit ? std::min(kx, ky) : std::max(kx, ky);
-    // The rectangle's size is its sizeDelta, so resizing it leaves the anchors where they are.
-    own->sizeDelta = {size.x * k, size.y * k};
+    Engine::RectLayout::SetSizeWithCurrentAnchors(*own, {size.x * k, size.y * k});
 }

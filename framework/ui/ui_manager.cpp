@@ -12,6 +12,7 @@
 #include "engine/ui/camera.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/canvas_scaler.hpp"
+#include "engine/ui/rect_layout.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "framework/asset/asset_loader_wrapper.hpp"
 #include "framework/log/rd.hpp"
@@ -47,6 +48,18 @@ UIBase* FindNamed(const Handles& list, const std::string& name) {
     for (const auto& handle : list)
         if (auto* ui = handle.Get(); Usable(ui) && ui->name == name) return ui;
     return nullptr;
+}
+
+// The root canvas's rectangle as laid out now: the screen (or its camera's viewport) in the units
+// its scaler gives it, not the rectangle's authored sizeDelta.
+Engine::Vector2 RootCanvasSize(Engine::CanvasScaler& scaler) {
+    scaler.Apply();
+    if (auto* rect = scaler.GetComponent<Engine::RectTransform>())
+        return Engine::RectLayout::RectOf(*rect).size();
+    const auto* canvas = scaler.GetComponent<Engine::Canvas>();
+    if (!canvas) return {};  // nothing laid out: constrains nothing
+    const float factor = canvas->scaleFactor > 0 ? canvas->scaleFactor : 1.0f;
+    return Engine::RectLayout::CanvasScreenRect(*canvas).size() * (1.0f / factor);
 }
 
 void Detach(Handles& list, const UIBase* ui) {
@@ -149,9 +162,8 @@ void UIManager::OnDestroy() {
 void UIManager::ApplyFit(Fit mode) {
     auto* scaler = rootCanvasScaler.Get();
     if (!scaler) return;
-    Engine::Vector2 rootCanvasSize;
-    if (auto* rect = scaler->GetComponent<Engine::RectTransform>()) rootCanvasSize = rect->sizeDelta;
-    const auto result = ApplyScreenFit(mode, *scaler, cam.Get(), rootCanvasSize, param1, param2, aspectRatio);
+    const auto result = ApplyScreenFit(mode, *scaler, cam.Get(), RootCanvasSize(*scaler), param1, param2,
+                                       aspectRatio, standardAspectRatio);
     aspectRatio = result.aspectRatio;
     size = result.size;
     anchor = {0.5f, 0.5f};
@@ -532,6 +544,13 @@ void UIManager::OpenDialogInternal(bool additive, const std::string& bundleName,
                            post,
                            std::move(args),
                            additive};
+        // A window already made not interactable by a load under way keeps the state it had before.
+        if (!_currentDialog.Get() &&
+            (_dialogLoadsPending == 0 || _windowBeforeDialogLoad.Get() != _currentUI.Get())) {
+            _windowBeforeDialogLoad = _currentUI;
+            _windowWasInteractable = _currentUI.Get() && _currentUI->interactable();
+        }
+        ++_dialogLoadsPending;
         Wrapper::LoadAssetAsyncOfType(typeid(Engine::Object), bundleName, assetName, false, false,
                                       Wrapper::AssetCallbackWithParam(&UIManager::DialogArrived),
                                       std::move(values));
@@ -541,10 +560,20 @@ void UIManager::OpenDialogInternal(bool additive, const std::string& bundleName,
 
 void UIManager::OnDialogLoaded(const std::shared_ptr<Engine::Object>& asset, const ObjectArray& param) {
     Prune();
+    // A load this manager did not start (it replaced the one that did) counts for nothing.
+    _dialogLoadsPending = std::max(0, _dialogLoadsPending - 1);
     const auto args = Take<ObjectArray>(param, 5);
     auto* loaded = SetUpLoaded(Kind::Dialog, asset, Take<std::string>(param, 0), Take<std::string>(param, 1),
                                Take<Engine::Handle<UIBase>>(param, 2).Get());
-    if (!loaded) return;
+    if (!loaded) {
+        // The window was made not interactable when the load started; with no dialog over it and
+        // none on the way, nothing else would give it back its input.
+        auto* window = _currentUI.Get();
+        if (window && window == _windowBeforeDialogLoad.Get() && !_currentDialog.Get() &&
+            _dialogLoadsPending == 0)
+            window->SetInteractable(_windowWasInteractable);
+        return;
+    }
     Engine::Handle<UIDialog> dialog = static_cast<UIDialog*>(loaded);
     Call(Take<UIDelegate>(param, 3), dialog.Get(), args);
     if (auto* window = _currentUI.Get()) window->SetInteractable(false);

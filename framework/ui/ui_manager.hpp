@@ -158,6 +158,12 @@ private:
 
     Engine::Handle<UIBase> _currentUI;
     Engine::Handle<UIDialog> _currentDialog;
+    // Dialog loads started and not yet arrived, and the window they made not interactable with the
+    // state it had before: a load that fails with no dialog shown and none on the way gives that
+    // window its state back.
+    int _dialogLoadsPending = 0;
+    Engine::Handle<UIBase> _windowBeforeDialogLoad;
+    bool _windowWasInteractable = false;
     std::string _rootCanvasScalerPath;
 };
 

@@ -16,8 +16,8 @@ void VisibleArea::OnEnable() {
     right = box.right();
     top = box.top();
     bottom = box.bottom();
-    paddingHorizontal = (box.width - width) / 2;
-    paddingVertical = (box.height - height) / 2;
+    paddingHorizontal = (box.width() - width) / 2;
+    paddingVertical = (box.height() - height) / 2;
 }
 
 void VisibleArea::ModifyMesh(Engine::MeshBuilder& mesh) {

@@ -1,6 +1,7 @@
 #include "launcher/ui/animated_button.hpp"
 
 #include "engine/game_object.hpp"
+#include "engine/ui/rect_layout.hpp"
 #include "engine/ui/tween.hpp"
 
 void AnimatedButton::Awake() {
@@ -12,7 +13,8 @@ void AnimatedButton::Awake() {
     auto* transform = pressed->AddComponent<Engine::RectTransform>();
     transform->anchorMin = transform->anchorMax = transform->pivot = Engine::Vector2{0.5f, 0.5f};
     transform->anchoredPosition = pos;
-    transform->sizeDelta = size == Engine::Vector2{} ? parent->sizeDelta : size;
+    // The container's size as laid out: a stretched container's sizeDelta is not its size.
+    transform->sizeDelta = size == Engine::Vector2{} ? Engine::RectLayout::RectOf(*parent).size() : size;
     auto* image = pressed->AddComponent<Engine::Image>();
     image->sprite = pressedSprite;
     image->color = Engine::Color{1.0f, 1.0f, 1.0f, 0.0f};

@@ -12,7 +12,8 @@ namespace {
 
 Engine::Vector2 NaturalSize(const Engine::Image* image) {
     if (!image) return {};
-    if (auto* transform = image->GetComponent<Engine::RectTransform>()) return transform->sizeDelta;
+    if (auto* transform = image->GetComponent<Engine::RectTransform>())
+        return Engine::RectLayout::RectOf(*transform).size();
     return {image->rect.width, image->rect.height};
 }
 

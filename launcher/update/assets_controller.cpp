@@ -284,8 +284,8 @@ void AssetsController::StartDownloadZipFile() {
 void AssetsController::ReStartDownloadZipFile() {
     StartZipFile = true;
     _display = Display{.phase = Phase::DownloadingArchive};
-    Changed();
     ShowPanel(true);
+    Changed();
     StartCoroutine(zipAssets->DownloadFile());
 }
 
@@ -392,13 +392,14 @@ void AssetsController::OnUpdatorProgressChanged(const Framework::Event::IntArray
         _display.totalBytes = updator->totalBytes;
         if (done == total) _display.doneBytes = _display.totalBytes;
     }
-    Changed();
     if (!PanelShown()) {
         Framework::Invocation::Cancel(speedInvokeID);
         speedInvokeID = Framework::Invocation::InvokeRepeating(Engine::Action::Bind<&AssetsController::RefreshSpeed>(this),
                                                                0.0f, 1.0f);
         ShowPanel(true);
     }
+    // Told once the panel shows it: a picture taken on the change shows the progress.
+    Changed();
     if (done == total) {
         if (!Game::CompressZipFileFinish) Game::FirstDownload(DownloadStage::AllFinish);
         GotoLogin();

@@ -16,6 +16,7 @@
 #include "engine/time.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/log/rd.hpp"
+#include "launcher/game_requests.hpp"
 #include "launcher/update/disk_space.hpp"
 #include "launcher/update/download_utility.hpp"
 
@@ -143,6 +144,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
         const std::string address = Address();
         Debug::Log("Download zip file from " + address);
         auto head = Engine::WebRequest::Head(address);
+        GameRequests::Bound(*head);
         co_await head->SendWebRequest();
         std::optional<std::uint64_t> size;
         if (head->result() != Engine::WebRequestResult::Success) {

@@ -14,6 +14,7 @@
 #include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/net/http_request.hpp"
+#include "launcher/update/plain_file_name.hpp"
 
 namespace {
 
@@ -114,14 +115,6 @@ void HttpDownloader::CalcSpeed() {
 }
 
 namespace {
-
-// A name that is not a plain file name would be stored outside the local directory; a
-// temporary's name never names a stored file, so the sweeper cannot take one for a leftover.
-bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos &&
-           !Engine::AtomicFile::IsTemporaryName(name);
-}
 
 // A version is one segment of the address: it may not leave its place in the path.
 bool IsPlainSegment(const std::string& version) {

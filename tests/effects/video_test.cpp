@@ -96,6 +96,32 @@ TEST_F(VideoTest, DestroyedWhilePlayingReportsOnlyTheEndOfThePlay) {
     EXPECT_EQ(normal, 0);
 }
 
+// A Once play stopped before its end takes its end handler with it: a Loop play after it runs past
+// its loop points and reports once, when it is stopped.
+TEST_F(VideoTest, ALoopPlayAfterAStoppedOncePlayRunsUntilItIsStopped) {
+    VideoPart* video = Video("file://" + (dir.path() / "intro.json").string());
+    int played = 0, normal = 0;
+    video->onPlayed = Engine::Delegate<void(VideoPart*)>([&](VideoPart*) { ++played; });
+    video->onNormalPlayed = Engine::Delegate<void(VideoPart*)>([&](VideoPart*) { ++normal; });
+    video->Play(ParticleSystemMode::Once);
+    video->Play(ParticleSystemMode::Once);  // played again before its end: still one handler
+    Run(0.125);
+    video->Stop();
+    EXPECT_EQ(played, 1);
+    EXPECT_EQ(normal, 1);
+    EXPECT_EQ(video->vp()->loopPointReached.count(), 0u);
+
+    video->vp()->isLooping = true;
+    video->Play(ParticleSystemMode::Loop);
+    Run(1.25);  // past two loop points of the half-second video
+    EXPECT_TRUE(video->isPlaying());
+    EXPECT_TRUE(video->cam()->enabled());
+    EXPECT_EQ(played, 1);
+    video->Stop();
+    EXPECT_EQ(played, 2);
+    EXPECT_EQ(normal, 2);
+}
+
 TEST_F(VideoTest, UtilRoutinesPrepareAndPlayOnTheAssetLoadersHost) {
     Framework::Asset::AssetLoader::Initialize();
     auto* player = Root("screen")->AddComponent<Engine::VideoPlayer>();

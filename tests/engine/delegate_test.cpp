@@ -125,6 +125,19 @@ TEST(DelegateTest, SmallLambdaSurvivesItsDelegateBeingReplacedWhileItRuns) {
     EXPECT_EQ(hits, 1);
 }
 
+TEST(DelegateTest, HeapCallableSurvivesItsOnlyDelegateBeingDestroyedWhileItRuns) {
+    // Captures that do not fit inline: the closure lives on the heap, owned by this one delegate.
+    auto slot = std::make_unique<Action>();
+    std::string seen;
+    *slot = Action([&slot, &seen, text = std::string(64, 'x')] {
+        slot.reset();
+        seen = text;  // reads a capture after its delegate is gone (ASan catches a freed closure)
+    });
+    (*slot)();
+    EXPECT_EQ(seen, std::string(64, 'x'));
+    EXPECT_EQ(slot, nullptr);
+}
+
 TEST(DelegateTest, AHeapCallableLivesAsLongAsItsLastCopy) {
     // The closure owns `token`: its use count tells how many closures are alive.
     auto token = std::make_shared<int>(0);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/game_object.hpp"
@@ -57,6 +58,39 @@ TEST(PlayerContextTest, ServicesAreFoundByTypeOnePerType) {
     EXPECT_FALSE(context.Erase<Service>());
     EXPECT_EQ(log, (std::vector<std::string>{"first"}));
     EXPECT_EQ(context.Find<Second>(), &second);
+    EXPECT_EQ(context.size(), 1u);
+}
+
+// A service that tries to make another while the services are being cleared: that one would come
+// after the services it may rely on had gone.
+struct MakesAnotherWhenItGoes {
+    PlayerContext& context;
+    std::vector<std::string>& log;
+    ~MakesAnotherWhenItGoes() {
+        try {
+            context.GetOrEmplace<Third>(log, "made while clearing");
+        } catch (const std::logic_error&) {
+            log.push_back("refused");
+        }
+    }
+};
+
+TEST(PlayerContextTest, GetOrEmplaceMakesAServiceOnceAndNoneWhileTheServicesAreCleared) {
+    std::vector<std::string> log;
+    PlayerContext context;
+    auto& made = context.GetOrEmplace<Service>(log, "made");
+    EXPECT_EQ(&context.GetOrEmplace<Service>(log, "not made"), &made);
+    EXPECT_EQ(context.size(), 1u);
+    const PlayerContext& view = context;
+    static_assert(std::is_same_v<decltype(view.Find<Service>()), const Service*>);
+    static_assert(std::is_same_v<decltype(view.Get<Service>()), const Service&>);
+    EXPECT_EQ(view.Find<Service>(), &made);
+
+    context.Emplace<MakesAnotherWhenItGoes>(context, log);
+    context.Clear();
+    EXPECT_EQ(log, (std::vector<std::string>{"refused", "made"}));
+    EXPECT_EQ(context.size(), 0u);
+    context.GetOrEmplace<Third>(log, "after clearing");
     EXPECT_EQ(context.size(), 1u);
 }
 

@@ -168,18 +168,32 @@ TEST_F(HyBridLaunchTest, ReadsFromTheSearchPathOrTheBuiltInAssetsLoadsEverything
     EXPECT_TRUE(ReachedScene3());
 }
 
+// Either module missing stops the loading before any module loads: the first of the list too, as
+// a game that ships only "Assembly-Main.dll" finds. One error line says which and why.
 TEST_F(HyBridLaunchTest, AnImageInNeitherPlaceDropsTheWholeStoreAndScene3StillOpens) {
-    CopyCode("PelcarRenderer.dll", search);
-    CopyMetadata(search);
-    RunLoader();
-    EXPECT_TRUE(Has("[HyBridLaunch::LoadresDll] dllPath:" + (search / "Assembly-Main.dll").string() + "  is not exist!"));
-    EXPECT_TRUE(HasError("[HyBridLaunch::LoadDll] dllNames:Assembly-Main.dll"));
-    EXPECT_TRUE(Has("[HyBridLaunch::LoadGameDll] dict is null!"));
-    EXPECT_FALSE(Has("[HyBridLaunch::LoadGameDll] load PelcarRenderer.dll!"));
-    EXPECT_FALSE(Has("[HyBridLaunch::LoadGameDll] load finish"));
-    EXPECT_FALSE(HyBridLaunch::lastRun().gameCodeLoaded);
-    EXPECT_EQ(HyBridLaunch::lastRun().failed, std::vector<std::string>{"Assembly-Main.dll"});
-    EXPECT_TRUE(ReachedScene3());
+    for (const auto& [present, missing] : {std::pair{"PelcarRenderer.dll", "Assembly-Main.dll"},
+                                           std::pair{"Assembly-Main.dll", "PelcarRenderer.dll"}}) {
+        SCOPED_TRACE(missing);
+        lines.clear();
+        HyBridLaunch::ResetState();
+        fs::remove(search / missing);
+        CopyCode(present, search);
+        CopyMetadata(search);
+        RunLoader();
+        const std::string name = missing;
+        EXPECT_TRUE(Has("[HyBridLaunch::LoadresDll] dllPath:" + (search / name).string() + "  is not exist!"));
+        EXPECT_TRUE(HasError("[HyBridLaunch::LoadDll] dllNames:" + name));
+        EXPECT_TRUE(HasError(name + " is missing: neither " + (search / name).string() + " nor file://" +
+                             (builtIn.path() / name).string() +
+                             " holds it, so no game-code module is loaded (each of PelcarRenderer.dll, "
+                             "Assembly-Main.dll is needed)"));
+        EXPECT_TRUE(Has("[HyBridLaunch::LoadGameDll] dict is null!"));
+        EXPECT_FALSE(Has("[HyBridLaunch::LoadGameDll] load PelcarRenderer.dll!"));
+        EXPECT_FALSE(Has("[HyBridLaunch::LoadGameDll] load finish"));
+        EXPECT_FALSE(HyBridLaunch::lastRun().gameCodeLoaded);
+        EXPECT_EQ(HyBridLaunch::lastRun().failed, std::vector<std::string>{name});
+        EXPECT_TRUE(ReachedScene3());
+    }
 }
 
 TEST_F(HyBridLaunchTest, AModuleWithoutAValidSignatureIsRefusedAndNamedAndTheNextOneTried) {

@@ -17,6 +17,7 @@
 #include "launcher/intranet_switch.hpp"
 #include "launcher/network_lines.hpp"
 #include "launcher/remote_configuration.hpp"
+#include "framework/log/rd.hpp"
 #include "tests/support/fault_server.hpp"
 
 namespace {
@@ -155,29 +156,62 @@ TEST_F(FetchTest, AnIncompleteEntryRetriesTheSameLineAtOnceAndARetryGoesOnFromTh
     EXPECT_EQ(NetworkLines::Count(), 2);
 }
 
-TEST_F(FetchTest, AnEntryWithoutServersIsBoundToThreeAttemptsOnOneLine) {
-    Serve(1, R"({"and1.0.0": {"cdn": ["c"], "resv": 1}})");
-    Game::GetRemoteConfiguration();
-    ASSERT_TRUE(RunUntilEnded());
-    ASSERT_EQ(LinesAsked(), (std::vector<std::string>{"/l1", "/l1", "/l1"}));
-    EXPECT_EQ(Gap(0), 0.0);  // no pauses: the next attempt in the same frame
-    EXPECT_EQ(Gap(1), 0.0);
-    EXPECT_EQ(questions.size(), 1u);
+TEST_F(FetchTest, AnEntryWithoutConnectorAddressesIsAFailedLineOnEveryLine) {
+    for (const char* entry : {R"({"cdn": ["http://c/"], "resv": 1})", R"({"api": [], "cdn": ["http://c/"], "resv": 1})"}) {
+        SCOPED_TRACE(entry);
+        NetworkLines::Init();
+        asked.clear();
+        questions.clear();
+        log.clear();
+        for (int line = 1; line <= 3; ++line) Serve(line, std::string(R"({"and1.0.0": )") + entry + "}");
+        Game::GetRemoteConfiguration();
+        ASSERT_TRUE(RunUntilEnded());
+        ASSERT_EQ(LinesAsked(), (std::vector<std::string>{"/l1", "/l2", "/l3"}));
+        EXPECT_GE(Gap(0), kPause);
+        EXPECT_GE(Gap(1), kPause);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].description, "连接失败，请检查网络设置");
+        EXPECT_NE(std::find(log.begin(), log.end(),
+                            "versions.json entry \"and1.0.0\" is refused: member \"api\": expected at least one "
+                            "connector address"),
+                  log.end());
+        EXPECT_EQ(Game::remoteConfiguration(), nullptr);
+    }
 }
 
+// Each of these fails line 1 (a pause, one attempt used) and line 2 serves a good entry. A member
+// of the wrong type or value is refused when the entry is fetched: read later by a getter, it would
+// throw inside a listener and the start would idle without a question.
 TEST_F(FetchTest, UnreadableAnswersAreFailedLines) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"not JSON", "<html>"},
-        {"wrong type of resv", R"({"and1.0.0": {"api": ["a"], "cdn": ["c"], "resv": "120"}})"},
-        {"entry not an object", R"({"and1.0.0": [1]})"},
-        {"array element not a string", R"({"and1.0.0": {"api": [1], "cdn": ["c"], "resv": 1}})"},
-        {"empty body", ""},
-        {"error status", "404"},
+    const auto entry = [](const std::string& members) {
+        return R"({"and1.0.0": {"api": ["http://api/"], "cdn": ["http://cdn/"], "resv": 1)" + members + "}}";
     };
-    for (const auto& [name, body] : cases) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"not JSON", "<html>", "versions.json cannot be read"},
+        {"entry not an object", R"({"and1.0.0": [1]})", "is refused: expected a JSON object"},
+        {"array element not a string", R"({"and1.0.0": {"api": [1], "cdn": ["http://c/"], "resv": 1}})",
+         "member \"api\": expected an array of strings, not [1]"},
+        {"resv as text", entry(R"(, "resv": "120")"), "member \"resv\": expected a whole number"},
+        {"negative resv", entry(R"(, "resv": -1)"), "member \"resv\": expected a whole number from 0 to 2147483647, not -1"},
+        {"resv true", entry(R"(, "resv": true)"), "member \"resv\": expected a whole number from 0 to 2147483647, not true"},
+        {"fractional zipVersion", entry(R"(, "zipVersion": 2.5)"), "member \"zipVersion\""},
+        {"zipSize nan", entry(R"(, "zipSize": "nan")"), "member \"zipSize\": expected a size in gigabytes"},
+        {"zipSize a number", entry(R"(, "zipSize": 0.5)"), "member \"zipSize\""},
+        {"updateEnabled yes", entry(R"(, "updateEnabled": "yes")"),
+         "member \"updateEnabled\": expected true or false, not \"yes\""},
+        {"appver a number", entry(R"(, "appver": 5)"), "member \"appver\": expected a string, not 5"},
+        {"guideEnable true", entry(R"(, "guideEnable": true)"), "member \"guideEnable\": expected a whole number"},
+        {"file base", entry(R"(, "cdn": ["http://cdn/", "file:///etc"])"), "member \"cdn\": expected http or https addresses"},
+        {"file announcement", entry(R"(, "announcement": "file:///etc/passwd")"), "member \"announcement\": expected an http"},
+        {"longer than the cap", std::string(1024 * 1024 + 1, ' '), "body longer than 1048576 bytes"},
+        {"empty body", "", "获取远程配置文件失败"},
+        {"error status", "404", "404"},
+    };
+    for (const auto& [name, body, line] : cases) {
         SCOPED_TRACE(name);
         NetworkLines::Init();
         asked.clear();
+        log.clear();
         done = 0;
         if (body == "404")
             server.SetFault("/l1/versions.json", FaultRule::Status(404));
@@ -189,12 +223,67 @@ TEST_F(FetchTest, UnreadableAnswersAreFailedLines) {
         ASSERT_EQ(LinesAsked(), (std::vector<std::string>{"/l1", "/l2"}));
         EXPECT_GE(Gap(0), kPause);
         EXPECT_EQ(done, 1);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(line) != std::string::npos; }))
+            << ::testing::PrintToString(log);
         server.ClearFault("/l1/versions.json");
     }
 }
 
+TEST_F(FetchTest, AWellFormedEntryWithEveryMemberIsHeld) {
+    Serve(1, R"({"and1.0.0": {"api": ["a"], "cdn": ["https://c/"], "getIntercept": [], "getWlAll": ["w"],
+                "checkIpInWl": ["i"], "resv": 0, "zipVersion": 2147483647, "zipSize": "0.01", "appver": "1.0.0",
+                "appuri": "market://x", "announcement": "", "weburl": "w", "guideEnable": -3, "updateEnabled": false,
+                "codeExchangeEnabled": true, "notifyUrl": "n", "sdkUrl": "s", "scriptVideoEnabled": true,
+                "drawAnimSwitch": false, "localTime": 5, "activeImageId": 6, "runmarquee": "r", "canReport": 1,
+                "checkMaintaince": false, "gameOwn": {"any": ["thing", 1]}, "padding": ")" +
+                 std::string(100000, 'p') + R"("}})");
+    Game::GetRemoteConfiguration();
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(Game::zipVersion, "2147483647");
+    EXPECT_FALSE(Game::updateEnabled());
+    // The document goes to the log as an excerpt.
+    EXPECT_TRUE(std::all_of(log.begin(), log.end(), [](const std::string& l) { return l.size() < 1024; }));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.ends_with(" bytes)"); }));
+}
+
+// A server that accepts and never answers: each request gives up at the runtime configuration's
+// limit, and that counts as the request's failure.
+TEST_F(FetchTest, EveryRequestGivesUpAtTheTimeLimit) {
+    runtime->requestTimeout = 2;
+    runtime->debugable = true;
+    auto never = FaultRule::Of(Fault::SlowFirstByte);
+    never.delaySeconds = 600;
+    server.SetFault("/l1/versions.json", never);
+    server.SetFault("/version", never);
+    Serve(2, R"({"and1.0.0": {"api": ["http://api/"], "cdn": ["http://cdn/"], "resv": 120,
+                "announcement": ")" + server.baseUrl() + R"(/notice"}})");
+    Game::GetRemoteConfiguration();
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(LinesAsked(), (std::vector<std::string>{"/l1", "/l2"}));
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(Game::assetVersion, "120");  // the fallback version gave up; "resv" stands
+    EXPECT_NE(std::find(log.begin(), log.end(), "Request timeout"), log.end());
+
+    server.SetFault("/notice", never);
+    Game::GetAnnouncementConfig();
+    ASSERT_TRUE(player.RunUntil([&] { return !announcements.empty(); }, 60));
+    ASSERT_EQ(announcements[0].size(), 1u);
+    EXPECT_FALSE(announcements[0][0].has_value());
+
+    server.SetFault("/query", never);
+    NetworkLines::intranetCheckUrl = server.baseUrl() + "/query";
+    Engine::Application::Configure(Engine::ApplicationConfig{.version = "0.9.0"});  // a test build may switch
+    IntranetSwitch::Check();
+    ASSERT_TRUE(player.RunUntil(
+        [] { return Framework::Log::RD::GetLog().value_or("").find("intranet error Request timeout") != std::string::npos; },
+        60));
+    EXPECT_FALSE(Game::isTestMode());
+    server.Release();
+}
+
 TEST_F(FetchTest, VersionsComeFromTheEntry) {
-    Serve(1, R"({"and1.0.0": {"api": ["a"], "cdn": ["c"], "zipVersion": 7, "zipSize": "1.5"}})");
+    Serve(1, R"({"and1.0.0": {"api": ["a"], "cdn": ["http://c/"], "zipVersion": 7, "zipSize": "1.5"}})");
     Game::GetRemoteConfiguration();
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(Game::zipVersion, "7");

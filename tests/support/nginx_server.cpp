@@ -18,9 +18,6 @@
 #include <vector>
 
 namespace TestSupport {
-namespace {
-
-constexpr const char* kNginx = "/usr/sbin/nginx";
 
 int FreeLoopbackPort() {
     int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -34,6 +31,10 @@ int FreeLoopbackPort() {
     ::close(socket);
     return ntohs(address.sin_port);
 }
+
+namespace {
+
+constexpr const char* kNginx = "/usr/sbin/nginx";
 
 bool Accepts(int port) {
     int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

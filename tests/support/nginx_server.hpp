@@ -7,6 +7,9 @@
 
 namespace TestSupport {
 
+// A loopback port that was free a moment ago, for a server that must be told its port in advance.
+int FreeLoopbackPort();
+
 // A real nginx serving a directory on 127.0.0.1, started from a configuration written into its own
 // temporary prefix directory. Works as root (workers keep root so they can read the test's files)
 // and as an ordinary user.

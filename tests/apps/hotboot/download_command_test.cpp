@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include "framework/core/util.hpp"
 #include "tests/support/fault_server.hpp"
@@ -159,8 +163,34 @@ TEST_F(DownloadProcess, RefusesBadInputAndFailedBodiesWithOneClearLine) {
     EXPECT_EQ(server.RequestCount("/1/ok"), 0) << "refused input still sent a request";
 }
 
+// Adds to ASAN_OPTIONS for the children started while it lives, and puts the old value back.
+class AsanOptionsAdded {
+public:
+    explicit AsanOptionsAdded(const std::string& options) {
+        const char* now = std::getenv("ASAN_OPTIONS");
+        if (now) _previous = now;
+        const std::string value = _previous ? *_previous + ":" + options : options;
+        ::setenv("ASAN_OPTIONS", value.c_str(), 1);
+    }
+    ~AsanOptionsAdded() {
+        if (_previous)
+            ::setenv("ASAN_OPTIONS", _previous->c_str(), 1);
+        else
+            ::unsetenv("ASAN_OPTIONS");
+    }
+    AsanOptionsAdded(const AsanOptionsAdded&) = delete;
+    AsanOptionsAdded& operator=(const AsanOptionsAdded&) = delete;
+
+private:
+    std::optional<std::string> _previous;
+};
+
 // Without a size an endless body goes through the disk, not the memory, until the limit ends it.
+// The sanitizer's quarantine keeps freed pieces for a while, as many as the timing lets pile up, so
+// it is off in both children: their peaks then count only what is live (a body held in memory
+// would be the whole 96 MiB), and no machine load moves them.
 TEST_F(DownloadProcess, EndlessBodyKeepsMemoryBounded) {
+    const AsanOptionsAdded noQuarantine("quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
     const auto small = Run({"--base", server.baseUrl(), "--dest", dir / "small", "ok:1:-"});
     ASSERT_EQ(small.exitCode, 0) << small.err;
     const std::uint64_t limit = 96u << 20;

@@ -57,6 +57,7 @@ TEST_F(SettingsCommand, ErrorsAreOneLineAndChangeNothing) {
         store.SetInt("count", 3);
     }
     TestSupport::WriteFile(dir / "damaged/settings.db", std::string(4096, 'x'));
+    std::filesystem::create_directories(dir / "fresh");
     struct Case {
         std::vector<std::string> args;
         std::string says;
@@ -65,6 +66,12 @@ TEST_F(SettingsCommand, ErrorsAreOneLineAndChangeNothing) {
         {{"settings", "get", "absent", "--data", Data()}, "no setting absent"},
         {{"settings", "delete", "absent", "--data", Data()}, "no setting absent"},
         {{"settings", "set", "count", "many", "--data", Data()}, "count holds an integer"},
+        // Keys that `list` could not print readably, and numbers no reader can use.
+        {{"settings", "set", "", "v", "--data", Data()}, "the key is empty"},
+        {{"settings", "set", "a=b", "v", "--data", Data()}, "the key a=b holds \"=\""},
+        {{"settings", "set", "=", "v", "--data", dir / "fresh"}, "holds \"=\""},
+        {{"settings", "set", "ratio", "nan", "--type", "float", "--data", Data()}, "\"nan\" is not a finite one"},
+        {{"settings", "set", "ratio", "inf", "--type", "float", "--data", Data()}, "\"inf\" is not a finite one"},
         {{"settings", "get", "count", "--data", dir / "missing"}, "not a directory"},
         {{"settings", "list", "--data", dir / "damaged"}, "settings.db"},
     };
@@ -75,7 +82,8 @@ TEST_F(SettingsCommand, ErrorsAreOneLineAndChangeNothing) {
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
-    EXPECT_EQ(RunHotboot({"settings", "get", "count", "--data", Data()}).out, "3\n");
+    EXPECT_EQ(RunHotboot({"settings", "list", "--data", Data()}).out, "count=3\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "fresh")) << "a refused key made a store";
     // Output that cannot be written is a failure too.
     TestSupport::ProcessOptions full;
     full.output = TestSupport::ProcessOptions::Output::DevFull;

@@ -93,6 +93,12 @@ TEST_F(EventSystemTest, ElementsAreLaidOutFromTheirTransformsUnderTheRootCanvas)
     canvas->GetComponent<Canvas>()->worldCamera = camera;
     a->anchorMin = a->anchorMax = {0, 0};
     EXPECT_EQ(RectLayout::ScreenRect(*a), (Rect{0, 135, 200, 100}));
+    // Of a viewport reaching past the screen's edges only the part on the screen is covered.
+    camera->rect = {-0.25f, -0.125f, 1, 1.25f};
+    EXPECT_EQ(RectLayout::CanvasScreenRect(*canvas->GetComponent<Canvas>()), (Rect{0, 0, 1440, 1080}));
+    EXPECT_EQ(RectLayout::ScreenRect(*a), (Rect{0, 0, 200, 100}));
+    camera->rect = {1.5f, 0, 1, 1};
+    EXPECT_EQ(RectLayout::CanvasScreenRect(*canvas->GetComponent<Canvas>()).width, 0);
 
     EXPECT_FALSE(RectLayout::ScreenRect(*GameObject::Create("loose")->AddComponent<RectTransform>()));
 }

@@ -50,6 +50,29 @@ protected:
     GameObject* object = GameObject::Create("element");
 };
 
+// A stretched element whose canvas is scaled anew is laid out in another rect: its mesh is rebuilt
+// in the next LateUpdate, and before a picture, without being marked.
+TEST_F(GraphicMeshTest, AGraphicLaidOutInANewRectRebuildsItsMesh) {
+    auto* canvas = object->AddComponent<Canvas>();
+    object->AddComponent<RectTransform>();
+    auto* child = GameObject::Create("stretched", object);
+    auto* transform = child->AddComponent<RectTransform>();
+    transform->anchorMin = {0, 0};
+    transform->anchorMax = {1, 1};
+    transform->sizeDelta = {};
+    auto* image = child->AddComponent<Image>();
+    player.RunFrame();
+    EXPECT_EQ(Quads(image->mesh()), (std::vector<Rect>{{-960, -540, 1920, 1080}}));
+    EXPECT_FALSE(image->meshOutdated());
+
+    canvas->scaleFactor = 1.25f;
+    EXPECT_TRUE(image->meshOutdated());
+    EXPECT_FALSE(image->verticesDirty());
+    player.RunFrame();
+    EXPECT_EQ(Quads(image->mesh()), (std::vector<Rect>{{-768, -432, 1536, 864}}));
+    EXPECT_FALSE(image->meshOutdated());
+}
+
 TEST_F(GraphicMeshTest, ImagesAreOneQuadOverTheirLocalRect) {
     auto* transform = object->AddComponent<RectTransform>();
     transform->sizeDelta = {200, 100};

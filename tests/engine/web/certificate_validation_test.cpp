@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
+#include "engine/debug_log.hpp"
+#include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "engine/web/web_request.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -41,6 +44,27 @@ TEST(CertificateValidation, ChecksCanOnlyRefuse) {
     refusing = Connection();  // assigning over a connection ends it
     EXPECT_TRUE(CertificateValidation::Verdict(true, certificate));
     accepting.Disconnect();
+    EXPECT_EQ(CertificateValidation::Count(), 0u);
+}
+
+// A check that throws refuses the certificate (the failure is logged); checks run on transfer
+// threads, so one bound to an engine object is refused when it is added.
+TEST(CertificateValidation, AFailingCheckRefusesAndEngineObjectsCannotBeReceivers) {
+    Debug::SetConsoleEnabled(false);
+    Connection failing =
+        CertificateValidation::Add([](const ServerCertificate&) -> bool { throw std::runtime_error("check failed"); });
+    EXPECT_FALSE(CertificateValidation::Verdict(true, ServerCertificate{}));
+    failing.Disconnect();
+    Debug::SetConsoleEnabled(true);
+    EXPECT_TRUE(CertificateValidation::Verdict(true, ServerCertificate{}));
+
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+    class Receiver : public Component {};
+    auto* receiver = GameObject::Create("receiver")->AddComponent<Receiver>();
+    EXPECT_THROW((void)CertificateValidation::Add(CertificateValidation::Check(receiver, [](const ServerCertificate&) {
+                     return true;
+                 })),
+                 std::invalid_argument);
     EXPECT_EQ(CertificateValidation::Count(), 0u);
 }
 

@@ -1,5 +1,6 @@
 // Composite and numeric formatting as the .NET runtime (Core 3.0 and later) does it, by class of
-// rule. Every expected text is worked out from the documented rules of that runtime.
+// rule, except that a custom format writes no sign for a value whose rounded digits are all zero,
+// as the game's runtime does. Every expected text is worked out from the documented rules.
 #include <gtest/gtest.h>
 
 #include <any>
@@ -49,7 +50,9 @@ TEST(NumericFormatTest, ShortestFormsSwitchToExponentOnlyBeyondTheRoundTripDigit
     EXPECT_THROW(Strings::Format("{0:r}", 5u), FormatError);
 }
 
-TEST(NumericFormatTest, NegativeZeroAndNegativeValuesRoundedToZeroKeepTheirSign) {
+// Standard formats keep the sign of a negative zero and of a negative value rounded to zero; custom
+// formats write it only while rounded digits remain.
+TEST(NumericFormatTest, OnlyStandardFormatsSignAValueRoundedToZero) {
     ExpectAll({
         {"{0}", -0.0, "-0"},
         {"{0}", -0.0f, "-0"},
@@ -59,18 +62,25 @@ TEST(NumericFormatTest, NegativeZeroAndNegativeValuesRoundedToZeroKeepTheirSign)
         {"{0:N2}", -0.004, "-0.00"},
         {"{0:E1}", -0.0, "-0.0E+000"},
         {"{0:P0}", -0.001, "-0 %"},
-        {"{0:0.#}", -0.01, "-0"},
-        {"{0:0.00}", -0.0, "-0.00"},
+        {"{0:0.#}", -0.01, "0"},
+        {"{0:0.00}", -0.0, "0.00"},
+        {"{0:0.00}", -0.001, "0.00"},
+        {"{0:0.00}", -0.0f, "0.00"},
+        {"{0:0}", -0.4, "0"},
+        {"{0:0.##}MB", -0.004, "0MB"},
+        {"{0:0.0E+0}", -0.0, "0.0E+0"},
+        {"{0:0,}", -1.0, "0"},
+        {"{0:0.00}", -0.005, "-0.01"},
+        {"{0:0.##}MB", -0.005, "-0.01MB"},
         // Integers have no negative zero.
         {"{0:0,}", -1, "0"},
-        {"{0:0,}", -1.0, "-0"},
         {"{0:F1}", 0, "0.0"},
     });
 }
 
 TEST(NumericFormatTest, CustomSectionsChooseByTheRoundedValue) {
     ExpectAll({
-        {"{0:0.00;(0.00)}", -0.001, "-0.00"},
+        {"{0:0.00;(0.00)}", -0.001, "0.00"},
         {"{0:0.00;(0.00)}", -1.5, "(1.50)"},
         {"{0:0;(0);0.00}", 0.4, "0.00"},
         {"{0:0;(0);0.00}", -0.4, "0.00"},

@@ -82,7 +82,7 @@ TEST(RuntimeConfigurationTest, ParsesNamesNumbersAndKeyedLists) {
     const auto c = RuntimeConfiguration::Parse(R"({
         "platform": "Android", "assetEnv": 1, "updateMethod": "None", "publisher": 9911,
         "skeletonEventFormat": "Bundle", "debugable": true, "assetLength": 128,
-        "decryptKey": null, "dbFile": "db.bytes", "urls": ["http://127.0.0.1:1/"],
+        "decryptKey": null, "dbFile": "db.bytes", "urls": ["http://127.0.0.1:1/"], "requestTimeout": 5,
         "bools": [{"key": "useStreamingAssets", "val": true}],
         "ints": [{"key": "n", "val": -4}],
         "strings": [{"key": "StreamingAssetsPath", "val": "/sa"}, {"key": "none", "val": null}]
@@ -92,6 +92,8 @@ TEST(RuntimeConfigurationTest, ParsesNamesNumbersAndKeyedLists) {
     EXPECT_EQ(c.updateMethod, RuntimeConfiguration::UpdateMethod::None);
     EXPECT_EQ(c.publisher, RuntimeConfiguration::Publisher::TestPelcar);
     EXPECT_EQ(c.gate, RuntimeConfiguration::Gate::Remote);  // absent: default
+    EXPECT_EQ(c.requestTimeout, 5);
+    EXPECT_EQ(RuntimeConfiguration::Parse("{}", "inline").requestTimeout, 60);
     EXPECT_EQ(c.skeletonEventFormat, RuntimeConfiguration::AssetFormat::Bundle);
     EXPECT_EQ(c.assetLength, 128);
     EXPECT_EQ(c.dbFile, "db.bytes");
@@ -110,6 +112,8 @@ TEST(RuntimeConfigurationTest, MalformedAssetNamesFileAndField) {
         {R"({"assetLength": 4294967296})", "field \"assetLength\": expected a 32-bit integer"},
         {R"({"assetLength": -1})", "field \"assetLength\": must not be negative"},
         {R"({"ints": [{"key": "a", "val": 18446744073709551615}]})", "field \"ints[0].val\": expected a 32-bit integer"},
+        {R"({"requestTimeout": 0})", "field \"requestTimeout\": must be at least 1 second"},
+        {R"({"requestTimeout": 1.5})", "field \"requestTimeout\": expected a 32-bit integer"},
         {R"({"dbFile": 3})", "field \"dbFile\""},
         {R"({"urls": ["a", 2]})", "field \"urls[1]\""},
         {R"({"bools": [{"key": "a", "val": 1}]})", "field \"bools[0].val\""},

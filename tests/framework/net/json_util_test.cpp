@@ -71,8 +71,9 @@ TEST_F(JsonUtilTest, ArrayMissesAndWrongTypes) {
     EXPECT_THROW(JsonUtil::TryGetInt(&data, "s", number), nlohmann::json::type_error);
 
     // Numbers that are no int are the reader's error too, never a cut value.
-    const auto numbers = nlohmann::json::parse(R"({"wide":4294967297,"low":-2147483649,"big":18446744073709551615,"half":1.5,"min":-2147483648})");
-    for (const char* key : {"wide", "low", "big", "half"}) {
+    const auto numbers = nlohmann::json::parse(
+        R"({"wide":4294967297,"low":-2147483649,"big":18446744073709551615,"half":1.5,"yes":true,"min":-2147483648})");
+    for (const char* key : {"wide", "low", "big", "half", "yes"}) {
         SCOPED_TRACE(key);
         number = 7;
         EXPECT_THROW(JsonUtil::TryGetInt(&numbers, key, number), nlohmann::json::exception);

@@ -7,6 +7,7 @@
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "engine/time.hpp"
+#include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
@@ -62,6 +63,22 @@ protected:
         auto* transform = object->AddComponent<RectTransform>();
         transform->sizeDelta = size;
         transform->anchorMin = transform->pivot = anchor;
+        return object->AddComponent<G>();
+    }
+    // An element stretched over a 400 x 200 frame under a canvas (anchors at the frame's corners,
+    // sizeDelta 0, pivot in the middle): laid out, its rect spans -200..200 by -100..100.
+    template <class G>
+    G* Stretched() {
+        auto* canvas = GameObject::Create("canvas");
+        canvas->AddComponent<RectTransform>();
+        canvas->AddComponent<Canvas>();
+        auto* frame = GameObject::Create("frame", canvas);
+        frame->AddComponent<RectTransform>()->sizeDelta = {400, 200};
+        auto* object = GameObject::Create("element", frame);
+        auto* transform = object->AddComponent<RectTransform>();
+        transform->anchorMin = {0, 0};
+        transform->anchorMax = {1, 1};
+        transform->sizeDelta = {};
         return object->AddComponent<G>();
     }
 };
@@ -325,6 +342,43 @@ TEST_F(MeshEffectsTest, VisibleAreaOfTheWholeRectLeavesTheGraphic) {
         }
         EXPECT_FLOAT_EQ(area2, 0) << "band at " << band;
     }
+}
+
+// A stretched element's authored sizeDelta is 0 x 0: every effect measures its laid-out rect.
+TEST_F(MeshEffectsTest, EffectsOnAStretchedElementMeasureItsLaidOutRect) {
+    auto* image = Stretched<Image>();
+    auto* gradient = image->gameObject()->AddComponent<Gradient>();
+    gradient->gradient = ColorGradient({{{1, 1, 1, 1}, 0.0f}}, {{1.0f, 0.0f}, {1.0f, 0.5f}, {1.0f, 1.0f}});
+    image->Rebuild();
+    std::vector<float> rows;
+    for (const auto& vertex : image->mesh().vertices()) rows.push_back(vertex.position.y);
+    EXPECT_EQ(rows, (std::vector<float>{-100, 0, 0, -100, 100, 100}));
+
+    auto* area = Stretched<Image>()->gameObject()->AddComponent<VisibleArea>();
+    area->width = 300;
+    area->height = 100;
+    area->SetEnabled(false);
+    area->SetEnabled(true);
+    EXPECT_FLOAT_EQ(area->paddingHorizontal, 50);
+    EXPECT_FLOAT_EQ(area->paddingVertical, 50);
+    EXPECT_FLOAT_EQ(area->left, -200);
+    EXPECT_FLOAT_EQ(area->top, 100);
+
+    // 80 wide from the left edge of a 400 wide rect: it fits, and stays as it is, opaque.
+    auto* text = Stretched<Text>();
+    text->fontSize = 20;
+    text->text = "ABCDEFGH";
+    text->Rebuild();
+    const auto plain = text->mesh().vertices();
+    ASSERT_FALSE(plain.empty());
+    auto* scroller = text->gameObject()->AddComponent<GraphicScroller>();
+    scroller->orientation = GraphicScroller::Orientation::Horizontal;
+    scroller->pps = 20;
+    scroller->alphaBorder = 10;
+    player.RunFrame();
+    EXPECT_FLOAT_EQ(scroller->half, 200);
+    EXPECT_FALSE(scroller->scrollable);
+    EXPECT_EQ(text->mesh().vertices(), plain);
 }
 
 TEST_F(MeshEffectsTest, UVFlipMirrorsTheFirstCoordinate) {

@@ -13,9 +13,14 @@
 #include "engine/ui/camera.hpp"
 #include "engine/ui/canvas_scaler.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/bundle/object_template.hpp"
+#include "engine/ui/rect_layout.hpp"
 #include "framework/core/device_info.hpp"
+#include "framework/runtime/runtime.hpp"
 #include "framework/ui/screen_fit_types.hpp"
 #include "framework/ui/ui_fit.hpp"
+#include "framework/ui/ui_manager.hpp"
+#include "framework/ui/ui_sizer.hpp"
 
 namespace {
 
@@ -23,6 +28,7 @@ using namespace Engine;
 using Framework::DeviceInfo;
 using Framework::UI::ApplyScreenFit;
 using Framework::UI::FitMode;
+using Framework::UI::UIManager;
 
 // A device whose whole screen of `width` x `height` is safe.
 DeviceProfile Screen(int width, int height) {
@@ -119,7 +125,7 @@ TEST(ScreenFit, ModesOnATableOfScreens) {
         camera.orthographic = c.cam == Cam::Orthographic;
         camera.fieldOfView = 60;
 
-        const auto result = ApplyScreenFit(c.mode, scaler, &camera, c.rootCanvas, c.param1, c.param2, c.previous);
+        const auto result = ApplyScreenFit(c.mode, scaler, &camera, c.rootCanvas, c.param1, c.param2, c.previous, kS);
         EXPECT_FLOAT_EQ(result.aspectRatio, c.aspectRatio);
         EXPECT_FLOAT_EQ(result.size.x, c.size.x);
         EXPECT_FLOAT_EQ(result.size.y, c.size.y);
@@ -150,7 +156,7 @@ TEST(ScreenFit, NothingToMeasureLeavesScalerAndCameraAlone) {
         Camera camera;
         camera.orthographic = false;
         camera.fieldOfView = 60;
-        const auto result = ApplyScreenFit(mode, scaler, &camera, {1920, 1080}, 2.0f, 2.0f, 1.5f);
+        const auto result = ApplyScreenFit(mode, scaler, &camera, {1920, 1080}, 2.0f, 2.0f, 1.5f, kS);
         EXPECT_FLOAT_EQ(result.aspectRatio, 1.5f);
         EXPECT_EQ(result.size, (Vector2{1920, 1080}));
         EXPECT_EQ(scaler.referenceResolution, (Vector2{1920, 1080}));
@@ -159,10 +165,70 @@ TEST(ScreenFit, NothingToMeasureLeavesScalerAndCameraAlone) {
 
         DeviceGuard device(DeviceProfile::Phone());
         scaler.referenceResolution = {0, 1080};
-        const auto empty = ApplyScreenFit(mode, scaler, &camera, {1920, 1080}, 2.0f, 2.0f, 1.5f);
+        const auto empty = ApplyScreenFit(mode, scaler, &camera, {1920, 1080}, 2.0f, 2.0f, 1.5f, kS);
         EXPECT_FALSE(std::isnan(empty.size.x) || std::isinf(empty.size.y));
         EXPECT_FLOAT_EQ(camera.fieldOfView, 60);
+        // A standard ratio that was never measured (or was written as 0) divides nothing either.
+        scaler.referenceResolution = {1920, 1080};
+        const auto unmeasured = ApplyScreenFit(mode, scaler, &camera, {1920, 1080}, 2.0f, 2.0f, 1.5f, 0.0f);
+        EXPECT_EQ(unmeasured.size, (Vector2{1920, 1080}));
+        EXPECT_FLOAT_EQ(scaler.matchWidthOrHeight, kMatchBefore);
     }
+}
+
+// The manager's fit on a root canvas "Root" (a RectTransform as authored, a canvas, a scaler of the
+// 1920 x 1080 reference matching width or height by `match`) as it wakes and when run again.
+class ManagerFitTest : public ::testing::Test {
+protected:
+    void SetUp() override { Framework::InstallRuntime(player); }
+
+    UIManager* Manager(FitMode fit, float match, float param1 = 0, float param2 = 0,
+                       const std::string& rootRect = "{}") {
+        const std::string json = R"({"name": "Root", "components": [{"type": "RectTransform", "fields": )" + rootRect +
+                                 R"(}, {"type": "Canvas"}, {"type": "CanvasScaler", "fields": {"uiScaleMode": 1,
+            "referenceResolution": [1920, 1080], "matchWidthOrHeight": )" + std::to_string(match) +
+                                 R"(}}, {"type": "UIManager", "fields": {"fit": )" +
+                                 std::to_string(static_cast<int>(fit)) + R"(, "param1": )" + std::to_string(param1) +
+                                 R"(, "param2": )" + std::to_string(param2) + "}}]}";
+        auto root = ObjectTemplate::Parse(json);
+        EXPECT_TRUE(root) << json;
+        root->Instantiate();
+        return UIManager::instance.Get();
+    }
+
+    Player player{PlayerOptions{.clock = ClockKind::Manual}};
+};
+
+// The root canvas covers the screen in its scaler's units, whatever its rectangle says as authored
+// (100 x 100 by default): on a 1440 x 1080 screen, 1920 x 1440 when the width is matched and
+// 1440 x 1080 when the height is.
+TEST_F(ManagerFitTest, HorizontalConstraintOnANarrowScreenMeasuresTheRootCanvasAsLaidOut) {
+    DeviceGuard device(Screen(1440, 1080));
+    for (const auto& [rootRect, match, size] : {std::tuple{"{}", 0.0f, Vector2{1920, 1440}},
+                                                std::tuple{"{}", 1.0f, Vector2{1440, 1080}},
+                                                std::tuple{R"({"sizeDelta": [4000, 50]})", 1.0f, Vector2{1440, 1080}}}) {
+        SCOPED_TRACE(std::string(rootRect) + " match " + std::to_string(match));
+        auto* manager = Manager(FitMode::HorizontalConstraint, match, 2.0f, 0, rootRect);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_FLOAT_EQ(UIManager::size.x, size.x);
+        EXPECT_FLOAT_EQ(UIManager::size.y, size.y);
+        Object::DestroyImmediate(manager->gameObject());
+    }
+}
+
+// Fill makes the screen's shape the reference; a later MinMaxAspectRatio on a screen narrower than
+// param1 still answers the authored 16:9 ratio, not the shape Fill left.
+TEST_F(ManagerFitTest, ARunAgainAfterFillKeepsTheAuthoredStandardAspectRatio) {
+    DeviceGuard device(Screen(2400, 1080));
+    auto* manager = Manager(FitMode::Fill, 0.0f, 2.5f, 3.0f);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(UIManager::referenceResolution(), (Vector2{2400, 1080}));
+    EXPECT_FLOAT_EQ(UIManager::standardAspectRatio, kS);
+    UIManager::MinMaxAspectRatio();
+    EXPECT_FLOAT_EQ(UIManager::aspectRatio, kS);
+    EXPECT_FLOAT_EQ(UIManager::size.x, 2400);
+    EXPECT_FLOAT_EQ(UIManager::size.y, 2400 / kS);
+    Object::DestroyImmediate(manager->gameObject());
 }
 
 class UIFitTest : public ::testing::Test {
@@ -208,6 +274,41 @@ TEST_F(UIFitTest, ScalesTheElementToItsTarget) {
         EXPECT_EQ(own->anchorMax, (Vector2{0, 1}));
         EXPECT_EQ(target->sizeDelta, c.target);
     }
+}
+
+// Under a canvas both rectangles count as laid out: a stretched target is as large as its anchors
+// make it, and a stretched element gets its new size by sizeDelta on top of its anchors' spread.
+TEST_F(UIFitTest, StretchedElementsAreMeasuredAndSizedAsLaidOut) {
+    Framework::InstallRuntime(player);
+    DeviceGuard device(Screen(1000, 600));
+    auto root = ObjectTemplate::Parse(R"({"name": "Canvas", "components": [{"type": "RectTransform"},
+        {"type": "Canvas"}], "children": [
+        {"name": "frame", "components": [{"type": "RectTransform", "fields": {"anchorMin": [0, 0],
+            "anchorMax": [1, 1], "sizeDelta": [-400, 0]}}], "children": [
+            {"name": "logo", "components": [{"type": "RectTransform", "fields": {"anchorMin": [0, 0],
+                "anchorMax": [1, 0], "sizeDelta": [-500, 50]}}, {"type": "UIFit", "fields": {"fit": 1,
+                "target": "frame"}}]}]}]})");
+    ASSERT_TRUE(root);
+    auto* canvas = root->Instantiate();
+    player.RunFrame();  // Start applies it
+    auto* logo = canvas->Find("frame/logo")->GetComponent<RectTransform>();
+    // The frame is 600 x 600; the logo was 100 x 50 and fits it at 600 x 300.
+    const Engine::Rect laidOut = RectLayout::RectOf(*logo);
+    EXPECT_FLOAT_EQ(laidOut.width, 600);
+    EXPECT_FLOAT_EQ(laidOut.height, 300);
+    EXPECT_EQ(logo->anchorMin, (Vector2{0, 0}));
+    EXPECT_EQ(logo->anchorMax, (Vector2{1, 0}));
+
+    // UISizer: the manager's size, laid out.
+    UIManager::size = {800, 450};
+    auto* sized = GameObject::Create("sized", canvas);
+    auto* sizedRect = sized->AddComponent<RectTransform>();
+    sizedRect->anchorMin = {0, 0};
+    sizedRect->anchorMax = {1, 1};
+    sizedRect->sizeDelta = {};
+    sized->AddComponent<UISizer>();
+    EXPECT_EQ(RectLayout::RectOf(*sizedRect).size(), (Vector2{800, 450}));
+    EXPECT_EQ(sizedRect->sizeDelta, (Vector2{-200, -150}));
 }
 
 // As scene data names it: the target by its path from the root of the hierarchy.

@@ -431,6 +431,35 @@ TEST_F(UIManagerTest, AFailedLoadReportsGivesItsReferenceBackAndLeavesNothingBeh
     EXPECT_EQ(Refs("nowhere"), 0);
 }
 
+// The window under a dialog load is not interactable while the load is under way; a load that
+// fails with no dialog shown and none on the way gives the window back the input it had.
+TEST_F(UIManagerTest, ADialogThatFailsToLoadGivesTheWindowItsInputBack) {
+    auto* window = Open("A");
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before);
+        window->SetInteractable(before);
+        UIManager::OpenDialog("dlg", "Missing");
+        EXPECT_FALSE(window->interactable());
+        Settle();
+        EXPECT_EQ(window->interactable(), before);
+    }
+
+    window->SetInteractable(true);
+    UIManager::OpenDialog("dlg", "Missing");
+    UIManager::OpenDialog("dlg", "D1");
+    Settle();
+    EXPECT_EQ(NameOf(UIManager::currentDialog()), "D1");
+    EXPECT_FALSE(window->interactable());
+    // Over a dialog that is shown a failed load changes nothing.
+    UIManager::OpenDialog("dlg", "Missing");
+    Settle();
+    EXPECT_EQ(NameOf(UIManager::currentDialog()), "D1");
+    EXPECT_FALSE(window->interactable());
+    UIManager::CloseDialog(false);
+    EXPECT_TRUE(window->interactable());
+    ExpectBalanced();
+}
+
 TEST_F(UIManagerTest, AWindowWithoutCanvasOrInputIsOpenedHiddenAndClosedLikeAnyOther) {
     auto* bare = Open("NoCanvas");
     ASSERT_NE(bare, nullptr);

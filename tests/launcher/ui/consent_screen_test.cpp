@@ -3,9 +3,12 @@
 #include <optional>
 
 #include "engine/bundle/game_object_template.hpp"
+#include "engine/platform/device_profile.hpp"
 #include "engine/platform/player_prefs.hpp"
+#include "engine/screen_capture.hpp"
 #include "launcher/ui/launcher_bundle.hpp"
 #include "tests/launcher/ui/screens_fixture.hpp"
+#include "tests/support/reference_picture.hpp"
 
 namespace {
 
@@ -115,6 +118,29 @@ TEST_F(ConsentScreenTest, RefusingOrClosingStoresZeroAndQuits) {
         EXPECT_TRUE(player.quitRequested()) << which;
         Engine::Object::DestroyImmediate(made);
     }
+}
+
+// The consent panel and a document, on the desktop and on the phone (2400 x 1080 beside a notch),
+// against their reference pictures.
+TEST_F(ConsentScreenTest, ItsScreensMatchTheirReferencePicturesOnTheDesktopAndOnThePhone) {
+    const std::filesystem::path screens = std::filesystem::path(HOTBOOT_SOURCE_DIR) / "tests/data/screens";
+    Engine::Object::DestroyImmediate(screen);
+    for (const std::string profile : {"desktop", "phone"}) {
+        SCOPED_TRACE(profile);
+        ASSERT_TRUE(Engine::DeviceProfile::Use(profile));
+        auto* made = LauncherBundle::Open()->Template("UserPrivate")->Instantiate();
+        Frames(1);
+        EXPECT_TRUE(TestSupport::MatchesReference(Engine::ScreenCapture::Render(),
+                                                  screens / ("consent_" + profile + ".png")));
+        controller = made->GetComponent<UserPrivateController>();
+        links = controller->descHyperlinkText.Get();
+        TapLink(1);
+        ASSERT_TRUE(DocumentShown());
+        EXPECT_TRUE(TestSupport::MatchesReference(Engine::ScreenCapture::Render(),
+                                                  screens / ("consent_document_" + profile + ".png")));
+        Engine::Object::DestroyImmediate(made);
+    }
+    Engine::DeviceProfile::Use(Engine::DeviceProfile::Desktop());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/platform/device_profile.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
+#include "engine/screen_capture.hpp"
 #include "engine/ui/camera.hpp"
 #include "framework/core/device_info.hpp"
 #include "framework/event/event_center.hpp"
@@ -21,6 +22,7 @@
 #include "launcher/update/extractor.hpp"
 #include "launcher/update/update_scene.hpp"
 #include "tests/launcher/ui/screens_fixture.hpp"
+#include "tests/support/reference_picture.hpp"
 
 namespace {
 
@@ -175,6 +177,35 @@ TEST_F(UpdateSceneTest, OnThePhoneTheLayoutMatchesTheHeightAndPlacesTheBordersAr
     EXPECT_NE(controller->progressImage.Get(), nullptr);
     EXPECT_NE(controller->sizeText.Get(), nullptr);
     EXPECT_EQ(controller->extractor.Get(), launcher->GetComponent<Extractor>());
+}
+
+// The update scene's screens on the desktop (1920 x 1080) and on the phone (2400 x 1080 beside a
+// notch) against their reference pictures: the progress panel with the status line above it and
+// its label, percentage, half-full bar and size line on the screen, then the update dialog over it.
+TEST_F(UpdateSceneTest, ItsScreensMatchTheirReferencePicturesOnTheDesktopAndOnThePhone) {
+    const std::filesystem::path screens = std::filesystem::path(HOTBOOT_SOURCE_DIR) / "tests/data/screens";
+    for (const std::string profile : {"desktop", "phone"}) {
+        SCOPED_TRACE(profile);
+        ASSERT_TRUE(Engine::DeviceProfile::Use(profile));
+        Open();
+        auto* controller = GameObject::FindByName("Launcher")->GetComponent<AssetsController>();
+        ASSERT_NE(controller, nullptr);
+        controller->progressPanelObj->SetActive(true);
+        controller->progressLabelText->text = "正在更新中（1KB/s）";
+        controller->percentText->text = "50%";
+        controller->sizeText->text = "0MB/0.03MB";
+        controller->progressImage->GetComponent<Engine::RectTransform>()->sizeDelta.x = controller->sizeDelta.x / 2;
+        controller->progressImage->SetVerticesDirty();
+        Frames(1);
+        EXPECT_TRUE(TestSupport::MatchesReference(Engine::ScreenCapture::Render(),
+                                                  screens / ("update_progress_" + profile + ".png")));
+
+        AskUser(Question("检测到更新（0.03MB），是否下载？\n（建议在wifi环境下下载）", "确定", "update"));
+        Frames(1);
+        EXPECT_TRUE(TestSupport::MatchesReference(Engine::ScreenCapture::Render(),
+                                                  screens / ("update_question_" + profile + ".png")));
+    }
+    Engine::DeviceProfile::Use(Engine::DeviceProfile::Desktop());
 }
 
 TEST_F(UpdateSceneTest, WithoutARecordedUsableAreaTheLayoutTakesTheScreen) {
