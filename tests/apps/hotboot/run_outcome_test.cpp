@@ -213,7 +213,8 @@ TEST_F(RunOutcomeTest, AnEntryWithoutApiEndsInOneLineInsteadOfEndlessDialogs) {
     const auto run = Run({"--yes"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(LastLine(run.err), "hotboot run: cannot read the remote configuration from " + server.baseUrl() +
-                                     "/versions.json: entry \"and1.0.0\" has no \"api\" (4 tries)")
+                                     "/versions.json: entry \"and1.0.0\" is refused: member \"api\": expected at "
+                                     "least one connector address (4 tries)")
         << run.err;
     EXPECT_EQ(Count(run.out, "question: "), 4) << run.out;
 }
