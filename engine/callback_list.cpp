@@ -4,6 +4,8 @@
 
 namespace Engine {
 
-void ReportListenerFailure(std::exception_ptr failure) { Debug::LogException(failure); }
+void ReportListenerFailure(std::exception_ptr failure) {
+    Debug::LogException(failure);
+}
 
 }  // namespace Engine

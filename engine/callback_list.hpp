@@ -30,7 +30,8 @@ void ReportListenerFailure(std::exception_ptr failure);
 // A listener is registered through the Connection that Connect answers, or by value (Add and the
 // Remove calls) for events whose subscribers remove what they added by equality. Any thread may
 // register, remove and walk; each call runs on a copy of the listener, with no lock held, so a
-// listener may change the list, start another walk or destroy the list's owner.
+// listener may change the list, start another walk or destroy the list's owner (the walk then goes
+// on over the listeners it began with).
 template <class Signature>
 class CallbackList;
 
@@ -62,16 +63,12 @@ public:
     void Clear() { _core->Remove(Callback{}, Which::Every); }
 
     // Calls every listener with `args`, in the order they were registered.
-    void Invoke(Args... args) const
-        requires std::is_void_v<R>
-    {
+    void Invoke(Args... args) const requires std::is_void_v<R> {
         ForEach([&](const Callback& callback) { callback.InvokeUnchecked(args...); });
     }
     // Calls every listener once and removes it before its call: for events that happen once (an
     // operation's completion), where a listener may destroy the list's owner.
-    void InvokeOnce(Args... args)
-        requires std::is_void_v<R>
-    {
+    void InvokeOnce(Args... args) requires std::is_void_v<R> {
         Walk(true, [&](const Callback& callback) { callback.InvokeUnchecked(args...); });
     }
     // visit(const Callback&) for every listener, in the order they were registered; each visit is

@@ -12,7 +12,8 @@ void FirstOfOperation::Settle(std::size_t index) {
 }
 
 std::shared_ptr<FirstOfOperation> FirstOf(std::vector<std::shared_ptr<AsyncOperation>> operations) {
-    if (std::none_of(operations.begin(), operations.end(), [](const auto& operation) { return operation != nullptr; }))
+    if (std::none_of(operations.begin(), operations.end(),
+                     [](const auto& operation) { return operation != nullptr; }))
         throw std::invalid_argument("FirstOf needs an operation to wait for");
     auto first = std::make_shared<FirstOfOperation>();
     first->_operations = std::move(operations);
@@ -22,7 +23,8 @@ std::shared_ptr<FirstOfOperation> FirstOf(std::vector<std::shared_ptr<AsyncOpera
         if (!operation) continue;
         // Bound to the first-of operation: once nobody waits for it, the others drop the callback.
         FirstOfOperation* self = first.get();
-        operation->OnCompleted(AsyncOperation::CompletedCallback(weak, [self, i](AsyncOperation&) { self->Settle(i); }));
+        operation->OnCompleted(
+            AsyncOperation::CompletedCallback(weak, [self, i](AsyncOperation&) { self->Settle(i); }));
     }
     return first;
 }

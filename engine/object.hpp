@@ -44,9 +44,8 @@ private:
     bool _destroyed = false;
 };
 
-// The process-wide table of live objects behind every ObjectId. Main thread only: objects are made,
-// destroyed and resolved (handles, a delegate's liveness) on the thread that made the first one;
-// other threads may keep and compare ids, and anything else there throws std::logic_error.
+// The process-wide table of live objects behind every ObjectId.
+// Main thread only (the one that made the first object): other threads keep and compare ids, no more.
 class ObjectRegistry {
 public:
     static Object* Resolve(ObjectId id) {
@@ -72,6 +71,7 @@ private:
     }
     static ObjectId Register(Object* object);
     static void Retire(ObjectId id);
+    // Throws std::logic_error on any other thread than the registry's.
     static void CheckThread();
 };
 

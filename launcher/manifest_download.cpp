@@ -15,6 +15,7 @@
 #include "launcher/launch_failure.hpp"
 #include "launcher/remote_configuration.hpp"
 #include "launcher/update/http_downloader.hpp"
+#include "launcher/update/manifest_check.hpp"
 
 namespace {
 
@@ -90,6 +91,7 @@ void Game::DownloadDB() {
     const std::string dbFile = config->dbFile.value_or("");
     Debug::Log("dbFile " + dbFile);
     Debug::Log("assetVersion " + assetVersion.value_or(""));
-    game->downloader->AddToDownloadQueue(dbFile, assetVersion.value_or(""), std::nullopt);
+    // Bounded as the update reads it: a longer body fails like a failed request.
+    game->downloader->AddToDownloadQueue(dbFile, assetVersion.value_or(""), std::nullopt, ManifestCheck::MaxBytes);
     game->downloader->Start();
 }

@@ -23,6 +23,7 @@
 #include "engine/code_runtime.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/device_profile.hpp"
+#include "engine/platform/player_prefs.hpp"
 #include "engine/player.hpp"
 #include "engine/reset_registry.hpp"
 #include "engine/scene.hpp"
@@ -195,6 +196,11 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
     for (const auto& warning : PreflightWarnings(build, options.package, fs::path(options.data) / "res"))
         err << "hotboot run: warning: " << warning << std::endl;
     Engine::Application::Configure(ApplicationFor(build, options));
+    // Without its settings an installed client would take itself for a fresh install.
+    if (std::string problem; !Engine::PlayerPrefs::Open(&problem)) {
+        err << "hotboot run: " << problem << std::endl;
+        return kRunFailed;
+    }
     ApplyBuild(build);
 
     int status = kRunFailed;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/web/local_file_reader.hpp"
+
 namespace Engine {
 namespace {
 bool Fail(std::string* error, std::string reason) {
@@ -18,6 +20,34 @@ bool Fail(std::string* error, std::string reason) {
 
 std::string Mebibytes(std::uint64_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
+}
+
+// The archive part of a bundle inside the application package ("jar:file://PACKAGE!/PATH") or at
+// a "file://" address, read through the web layer's reader.
+bool ReadLocalAddress(const std::string& url, std::uint64_t offset, std::vector<std::uint8_t>& out,
+                      std::string* error) {
+    std::uint64_t seen = 0;
+    bool tooLarge = false;
+    const auto read = LocalFileReader::Stream(url, [&](std::string_view piece) {
+        const std::uint64_t start = seen;
+        seen += piece.size();
+        if (seen <= offset) return true;
+        const std::size_t skip = start < offset ? static_cast<std::size_t>(offset - start) : 0;
+        if (seen - offset > BundleArchive::kMaxArchiveBytes) {
+            tooLarge = true;
+            return false;
+        }
+        out.insert(out.end(), piece.begin() + static_cast<std::ptrdiff_t>(skip), piece.end());
+        return true;
+    });
+    if (tooLarge)
+        return Fail(error, url + ": the archive takes more than the " + Mebibytes(BundleArchive::kMaxArchiveBytes) +
+                               " a bundle may hold");
+    if (!read.ok) return Fail(error, "cannot read " + url + ": " + read.error);
+    if (offset > seen)
+        return Fail(error, "offset " + std::to_string(offset) + " lies past the end of " + url + " (" +
+                               std::to_string(seen) + " bytes)");
+    return true;
 }
 
 // The archive part of a bundle file: a regular file, read up to the size it has when it opens.
@@ -63,7 +93,9 @@ BundleArchive::~BundleArchive() {
 std::unique_ptr<BundleArchive> BundleArchive::Open(const std::filesystem::path& path, std::uint64_t offset,
                                                    std::string* error) {
     std::vector<std::uint8_t> data;
-    if (!ReadRegion(path, offset, data, error)) return nullptr;
+    const bool local = LocalFileReader::IsLocalAddress(path.string());
+    if (!(local ? ReadLocalAddress(path.string(), offset, data, error) : ReadRegion(path, offset, data, error)))
+        return nullptr;
     std::string reason;
     auto archive = FromBytes(std::move(data), &reason);
     if (!archive)

@@ -16,6 +16,7 @@ struct PrefsState {
     std::mutex mutex;
     std::unique_ptr<SettingsStore> store;
     bool openFailed = false;
+    std::string openError;  // why it failed
 };
 
 PrefsState& State() {
@@ -23,12 +24,13 @@ PrefsState& State() {
     return state;
 }
 
-std::unique_ptr<SettingsStore> OpenOrRecover(const std::filesystem::path& file) {
+std::unique_ptr<SettingsStore> OpenOrRecover(const std::filesystem::path& file, std::string& failure) {
     try {
         return std::make_unique<SettingsStore>(file);
     } catch (const SettingsStore::OpenError& error) {
-        Debug::LogError(error.what());
+        failure = error.what();
         if (!error.corrupt()) return nullptr;
+        Debug::LogError(failure);
     }
     // Keep the unreadable file for inspection instead of deleting what it may still hold.
     auto aside = file;
@@ -36,7 +38,7 @@ std::unique_ptr<SettingsStore> OpenOrRecover(const std::filesystem::path& file) 
     std::error_code ec;
     std::filesystem::rename(file, aside, ec);
     if (ec) {
-        Debug::LogError("settings store " + file.string() + " cannot be moved aside: " + ec.message());
+        failure = "settings store " + file.string() + " cannot be moved aside: " + ec.message();
         return nullptr;
     }
     for (const char* suffix : {"-wal", "-shm"}) {
@@ -49,9 +51,19 @@ std::unique_ptr<SettingsStore> OpenOrRecover(const std::filesystem::path& file) 
     try {
         return std::make_unique<SettingsStore>(file);
     } catch (const SettingsStore::OpenError& error) {
-        Debug::LogError(error.what());
+        failure = error.what();
         return nullptr;
     }
+}
+
+// Opens the store unless it was tried already; true when this call found it cannot be opened.
+bool OpenOnce(PrefsState& state) {
+    if (state.store || state.openFailed) return false;
+    auto directory = std::filesystem::path(Application::persistentDataPath());
+    state.openError.clear();
+    state.store = OpenOrRecover(directory / PlayerPrefs::FileName(), state.openError);
+    state.openFailed = !state.store;
+    return state.openFailed;
 }
 
 // Runs `action` on the open store, or answers `fallback` when there is none.
@@ -59,16 +71,20 @@ template <class Action, class Result>
 Result WithStore(Action action, Result fallback) {
     auto& state = State();
     std::lock_guard lock(state.mutex);
-    if (!state.store && !state.openFailed) {
-        auto directory = std::filesystem::path(Application::persistentDataPath());
-        state.store = OpenOrRecover(directory / PlayerPrefs::FileName());
-        state.openFailed = !state.store;
-    }
+    if (OpenOnce(state)) Debug::LogError(state.openError + "; the settings are not kept");
     if (!state.store) return fallback;
     return action(*state.store);
 }
 
 }  // namespace
+
+bool PlayerPrefs::Open(std::string* error) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    OpenOnce(state);
+    if (!state.store && error) *error = state.openError;
+    return state.store != nullptr;
+}
 
 int PlayerPrefs::GetInt(std::string_view key, int defaultValue) {
     return WithStore([&](SettingsStore& s) { return s.GetInt(key, defaultValue); }, defaultValue);
@@ -115,6 +131,7 @@ void PlayerPrefs::Close() {
     std::lock_guard lock(state.mutex);
     state.store.reset();
     state.openFailed = false;
+    state.openError.clear();
 }
 
 }  // namespace Engine

@@ -10,9 +10,15 @@ class SettingsStore;
 // The engine's settings facade over one SettingsStore in the persistent data directory
 // ("settings.db"), opened on first use. Every write is kept at once (see SettingsStore); Save()
 // forces it to the disk. A store file that cannot be read is moved aside to
-// "settings.db.corrupt" with an error in the log, and a fresh store takes its place.
+// "settings.db.corrupt" with an error in the log, and a fresh store takes its place. A store that
+// cannot be opened at all (an I/O error, a missing permission, a directory in its place) is no
+// store: the getters answer their defaults and the setters keep nothing, so a host checks Open()
+// before it starts.
 class PlayerPrefs {
 public:
+    // Opens the store now (once; later calls answer the same). False, with the one-line reason,
+    // when there is no store to keep the settings in.
+    static bool Open(std::string* error = nullptr);
     static int GetInt(std::string_view key, int defaultValue = 0);
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
     static std::string GetString(std::string_view key, std::string_view defaultValue = {});

@@ -36,11 +36,13 @@ void BindKey(sqlite3_stmt* statement, std::string_view key) {
 SettingsStore::SettingsStore(const std::filesystem::path& file) : _file(file) {
     int rc = sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](std::string_view what) {
-        int code = _db ? sqlite3_errcode(_db) : rc;
-        std::string message = "settings store " + file.string() + ": " + std::string(what) + ": " +
-                              (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc));
+        const int code = _db ? sqlite3_errcode(_db) : rc;
+        const bool corrupt = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+        // The first statement is where SQLite opens the file: name what failed, not the step.
+        std::string message = "settings store " + file.string() + ": " + std::string(corrupt ? what : "cannot open") +
+                              ": " + (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc));
         Close();
-        throw OpenError(message, code == SQLITE_NOTADB || code == SQLITE_CORRUPT);
+        throw OpenError(message, corrupt);
     };
     if (rc != SQLITE_OK) fail("cannot open");
     sqlite3_busy_timeout(_db, 2000);

@@ -2,7 +2,9 @@
 
 #include <zip.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "engine/platform/files.hpp"
 
@@ -52,10 +54,9 @@ LocalFileReader::Streamed StreamPlainFile(const std::string& path, const LocalFi
     return result;
 }
 
-LocalFileReader::Streamed StreamZipEntry(const std::string& package, std::string entry,
+LocalFileReader::Streamed StreamZipEntry(const std::string& package, const std::string& entry,
                                          const LocalFileReader::PieceReader& reader) {
     LocalFileReader::Streamed result;
-    while (!entry.empty() && entry.front() == '/') entry.erase(entry.begin());
     int error = 0;
     std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(package.c_str(), ZIP_RDONLY, &error),
                                                             &zip_discard);
@@ -89,7 +90,63 @@ LocalFileReader::Streamed StreamZipEntry(const std::string& package, std::string
     return result;
 }
 
+struct PackageAddress {
+    std::string package;
+    std::string entry;  // without a leading "/"
+};
+
+std::optional<PackageAddress> ParsePackageAddress(const std::string& url) {
+    const std::string rest = url.substr(kJar.size());
+    const auto bang = rest.find('!');
+    if (bang == std::string::npos) return std::nullopt;
+    PackageAddress address{PercentDecode(rest.substr(0, bang)), PercentDecode(rest.substr(bang + 1))};
+    while (!address.entry.empty() && address.entry.front() == '/') address.entry.erase(address.entry.begin());
+    return address;
+}
+
+std::string PlainPath(const std::string& url) {
+    std::string path = url.substr(kFile.size());
+    // "file://localhost/x" names the same file as "file:///x".
+    if (path.starts_with("localhost/")) path = path.substr(9);
+    return PercentDecode(path);
+}
+
+std::vector<std::string> ListPackageFolder(const PackageAddress& address) {
+    std::vector<std::string> names;
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(address.package.c_str(), ZIP_RDONLY, &error),
+                                                            &zip_discard);
+    if (!archive) return names;
+    std::string prefix = address.entry;
+    if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+        if (!name) continue;
+        std::string_view entry(name);
+        if (!entry.starts_with(prefix)) continue;
+        entry.remove_prefix(prefix.size());
+        if (!entry.empty() && entry.find('/') == std::string_view::npos) names.emplace_back(entry);
+    }
+    return names;
+}
+
 }  // namespace
+
+std::vector<std::string> LocalFileReader::ListFiles(const std::string& url) {
+    if (url.starts_with(kJar)) {
+        const auto address = ParsePackageAddress(url);
+        return address ? ListPackageFolder(*address) : std::vector<std::string>{};
+    }
+    const std::string path = url.starts_with(kFile) ? PlainPath(url) : url;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+    }
+    return names;
+}
 
 bool LocalFileReader::IsLocalAddress(const std::string& url) {
     return url.starts_with(kFile) || url.starts_with(kJar);
@@ -97,21 +154,15 @@ bool LocalFileReader::IsLocalAddress(const std::string& url) {
 
 LocalFileReader::Streamed LocalFileReader::Stream(const std::string& url, const PieceReader& reader) {
     if (url.starts_with(kJar)) {
-        std::string rest = url.substr(kJar.size());
-        auto bang = rest.find('!');
-        if (bang == std::string::npos) {
+        const auto address = ParsePackageAddress(url);
+        if (!address) {
             Streamed result;
             result.error = "Malformed package address " + url;
             return result;
         }
-        return StreamZipEntry(PercentDecode(rest.substr(0, bang)), PercentDecode(rest.substr(bang + 1)), reader);
+        return StreamZipEntry(address->package, address->entry, reader);
     }
-    if (url.starts_with(kFile)) {
-        std::string path = url.substr(kFile.size());
-        // "file://localhost/x" names the same file as "file:///x".
-        if (path.starts_with("localhost/")) path = path.substr(9);
-        return StreamPlainFile(PercentDecode(path), reader);
-    }
+    if (url.starts_with(kFile)) return StreamPlainFile(PlainPath(url), reader);
     Streamed result;
     result.error = "Not a local address: " + url;
     return result;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Engine {
 
@@ -23,6 +24,11 @@ public:
         std::string error;  // set when the file could not be read
     };
     static Streamed Stream(const std::string& url, const PieceReader& piece);
+
+    // The names of the files directly inside the folder at `url` (a local address, or a plain
+    // path): for a package, the entries one level below PATH, in the package's order; none when
+    // the folder or the package cannot be read.
+    static std::vector<std::string> ListFiles(const std::string& url);
 };
 
 }  // namespace Engine

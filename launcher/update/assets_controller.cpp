@@ -8,6 +8,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/player_prefs.hpp"
+#include "engine/reset_registry.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -42,6 +43,11 @@ using Framework::Log::RD;
 using Framework::RuntimeConfiguration;
 
 std::string SearchPath() { return Framework::Asset::AssetLoader::assetConfiguration.searchPath; }
+
+const Engine::ResetRegistration kReset{"AssetsController", [] {
+                                           AssetsController::StartZipFile = false;
+                                           AssetsController::ArchiveUnpacked = false;
+                                       }};
 
 void LogBoth(const std::string& text) {
     RD::Log(text);
@@ -257,7 +263,17 @@ void AssetsController::UpdateProcess() {
     const std::string prefix =
         config->GetString(std::string(ZipAppVersionPrefixKey), std::string(DefaultZipAppVersionPrefix))
             .value_or(std::string(DefaultZipAppVersionPrefix));
-    if (Engine::Files::Exists(zipVersionFile) && !appVersion.empty() && appVersion.starts_with(prefix)) {
+    const bool unpacked = Engine::Files::Exists(zipVersionFile);
+    const bool stillCounts = !appVersion.empty() && appVersion.starts_with(prefix);
+    // The archive manifest is written only after an unpacking under a stored version: without the
+    // entry the settings were lost, and the release on disk is installed all the same.
+    const bool settingsLost = !PlayerPrefs::HasKey(AppVersionKey);
+    if (unpacked && (stillCounts || settingsLost || ArchiveUnpacked)) {
+        if (!stillCounts && ArchiveUnpacked)
+            Debug::LogWarning("the archive unpacked in this run counts as installed until the next start only: the "
+                              "application version \"" + appVersion + "\" does not begin with " +
+                              std::string(ZipAppVersionPrefixKey) + " \"" + prefix + "\"");
+        if (!ArchiveUnpacked) TidyInstalledArchive();
         Game::CompressZipFileFinish = true;
         _display.phase = Phase::UpdatingFiles;
         Changed();
@@ -265,6 +281,13 @@ void AssetsController::UpdateProcess() {
         return;
     }
     Game::CompressZipFileFinish = false;
+    if (ArchiveUnpacked) {
+        // Fetching it again would end here again.
+        Debug::LogError("the first-package archive unpacked in this run is gone (" + zipVersionFile +
+                        " is missing): stopping instead of fetching it again");
+        Engine::Application::Quit(1);
+        return;
+    }
     if (Engine::Files::Exists(zipAssets->savePath) && PlayerPrefs::GetInt(DownloadZipFinishKey, 0) != 1) {
         ReStartDownloadZipFile();
         Game::FirstDownload(DownloadStage::RestartDownload);
@@ -310,6 +333,15 @@ void AssetsController::OnZipDownloaded() {
     PlayerPrefs::SetString(DownloadZipVersionKey, Game::zipVersion.value_or(""));
     PlayerPrefs::SetString(AppVersionKey, Game::version().value_or(""));
     PlayerPrefs::SetInt(DownloadZipFinishKey, 1);
+    // Only what the archive's manifest lists is unpacked, each file bounded by its size and
+    // checked against its digest; the manifest itself is written once the rest is in place.
+    std::string problem;
+    if (!zipAssets->ReadArchiveManifest(&problem)) {
+        OnUnpackFailed(problem);
+        return;
+    }
+    zipHelper->listedEntries = zipAssets->ListedEntries();
+    zipHelper->skippedEntries = {std::string(CheckZipAssets::ArchiveManifestName)};
     ShowPanel(true);
     SetSize("");
     _display.phase = Phase::Unpacking;
@@ -322,6 +354,12 @@ void AssetsController::OnZipDownloaded() {
 void AssetsController::OnUnpacked() {
     LogBoth("解压完成");
     ShowPanel(false);
+    std::string error;
+    if (!zipAssets->InstallUnpacked(zipHelper->writtenEntries(), &error)) {
+        OnUnpackFailed(error);
+        return;
+    }
+    ArchiveUnpacked = true;
     SelectAssets();
     if (Engine::Files::Exists(zipAssets->savePath)) {
         DeleteArchive();
@@ -331,11 +369,19 @@ void AssetsController::OnUnpacked() {
     }
     Debug::Log("解压完成的ZIP版本:" + PlayerPrefs::GetString(DownloadZipVersionKey));
     Debug::Log("解压完成的App版本:" + PlayerPrefs::GetString(AppVersionKey));
-    zipAssets->SaveAssetFile();
     if (auto current = updator)
         Framework::Invocation::InvokeNextFrame(Engine::Action(std::weak_ptr<Updator>(current), [raw = current.get()] {
             raw->CheckUpdate();
         }));
+}
+
+void AssetsController::TidyInstalledArchive() {
+    zipAssets->RecordUnpackedFiles();
+    // Nothing reads an archive once its release is installed.
+    if (Engine::Files::Exists(zipAssets->savePath)) {
+        Debug::LogWarning("deleting " + zipAssets->savePath + ": its release is installed");
+        Engine::Files::Delete(zipAssets->savePath);
+    }
 }
 
 // Freeing the blocks of an archive of some hundred megabytes holds an unlink for tens of

@@ -26,6 +26,9 @@ public:
     // True once the first-package archive download has been started in this run; the update
     // driver then skips its question. Cleared when the controller starts.
     static inline bool StartZipFile = false;
+    // True once a first-package archive has been unpacked in this process: it is never fetched
+    // again in it, whatever the settings say.
+    static inline bool ArchiveUnpacked = false;
 
     // Settings entries.
     static constexpr std::string_view DownloadZipFinishKey = "downloadZipFinish";
@@ -94,6 +97,9 @@ private:
     void OnZipDownloadFailed(const std::string& error);
     void OnZipNotEnoughSpace(std::uint64_t bytes);
     void OnUnpacked();
+    // For an installed release: finishes what a start cut off after the unpacking left (records,
+    // the archive file).
+    void TidyInstalledArchive();
     void DeleteArchive();
     void CloseDeletedArchive() { _deletedArchive.reset(); }
     void OnUnpackFailed(const std::string& error);

@@ -3,15 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unordered_set>
 
 #include "engine/debug_log.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/platform/md5_digest.hpp"
 #include "engine/platform/player_prefs.hpp"
 #include "engine/time.hpp"
 #include "engine/web/web_request.hpp"
@@ -19,6 +22,7 @@
 #include "launcher/game_requests.hpp"
 #include "launcher/update/disk_space.hpp"
 #include "launcher/update/download_utility.hpp"
+#include "launcher/update/manifest_check.hpp"
 
 namespace {
 
@@ -55,7 +59,9 @@ std::optional<std::uint64_t> RangeStart(const std::optional<std::string>& conten
 // for a 206 that starts exactly there, from byte 0 for a 200, and not at all for an error answer.
 class ArchiveWriter {
 public:
-    ArchiveWriter(std::string path, std::uint64_t onDisk) : _path(std::move(path)), _onDisk(onDisk) {}
+    // `size`: the archive's announced size, which the file never passes.
+    ArchiveWriter(std::string path, std::uint64_t onDisk, std::uint64_t size)
+        : _path(std::move(path)), _onDisk(onDisk), _size(size) {}
     ~ArchiveWriter() {
         if (_fd >= 0) ::close(_fd);
     }
@@ -65,6 +71,13 @@ public:
     bool Take(const Engine::WebRequest& request, std::string_view piece, std::string& error) {
         if (_fd < 0 && !_discarding && !Open(request, error)) return false;
         if (_discarding) return true;
+        // A body that runs past the announced size is not that archive: the transfer stops there.
+        if (piece.size() > _size - std::min(_size, _onDisk + _written)) {
+            _overlong = true;
+            error = "the archive runs past its announced " + std::to_string(_size) + " bytes";
+            return false;
+        }
+        _written += piece.size();
         while (!piece.empty()) {
             const ssize_t written = ::write(_fd, piece.data(), piece.size());
             if (written < 0) {
@@ -78,6 +91,7 @@ public:
     }
     // Bytes of the file before this request's body: 0 once a whole answer replaced them.
     std::uint64_t base() const { return _onDisk; }
+    bool overlong() const { return _overlong; }
 
 private:
     bool Open(const Engine::WebRequest& request, std::string& error) {
@@ -108,8 +122,11 @@ private:
 
     std::string _path;
     std::uint64_t _onDisk;
+    std::uint64_t _size;
+    std::uint64_t _written = 0;
     int _fd = -1;
     bool _discarding = false;
+    bool _overlong = false;
 };
 
 }  // namespace
@@ -172,7 +189,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             Engine::PlayerPrefs::SetString(PartVersionKey, dawnloadVersion);
             Engine::PlayerPrefs::SetString(PartSizeKey, std::to_string(fileSize));
 
-            auto writer = std::make_shared<ArchiveWriter>(savePath, downloadedBytes);
+            auto writer = std::make_shared<ArchiveWriter>(savePath, downloadedBytes, fileSize);
             auto request = Engine::WebRequest::Get(address);
             const std::string range = "bytes=" + std::to_string(downloadedBytes) + "-" + std::to_string(fileSize);
             Debug::Log("Range " + range);
@@ -200,8 +217,13 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             }
             const bool failed = request->result() != Engine::WebRequestResult::Success;
             lastError = failed ? request->error() : std::string();
+            const bool overlong = writer->overlong();
             request.reset();
             writer.reset();
+            if (overlong) {
+                lastError = address + ": " + lastError;
+                Engine::Files::Delete(savePath);
+            }
             const std::uint64_t onDisk = FileLength(savePath);
             if (!failed && onDisk == fileSize) {
                 DownloadProgressChanged.Raise(DownloadProgressEventArgs{onDisk, fileSize, 0});
@@ -220,6 +242,114 @@ Engine::Routine CheckZipAssets::DownloadFile() {
     DownloadFailed.Raise(lastError);
 }
 
+Packages CheckZipAssets::LoadLocal() const {
+    if (Engine::Files::Exists(localVersionFile)) {
+        try {
+            return DownloadUtility::LoadPackages(localVersionFile);
+        } catch (const std::exception& e) {
+            Debug::LogWarning(std::string("local manifest unreadable, counted as absent: ") + e.what());
+        }
+    }
+    return {};
+}
+
+namespace {
+
+constexpr std::string_view kArchivePackages[] = {DownloadUtility::BasePkgName, DownloadUtility::ZipPkgName,
+                                                 DownloadUtility::TyranoPkgName, DownloadUtility::GalleryPkgName,
+                                                 DownloadUtility::RawPkgName};
+
+}  // namespace
+
+std::optional<Packages> CheckZipAssets::ReadArchiveManifest(std::string* error) {
+    _archiveManifestBytes.clear();
+    zipfileDB.reset();
+    auto bytes = ZipHelper::ReadEntry(savePath, std::string(ArchiveManifestName), ManifestCheck::MaxBytes, error);
+    if (!bytes) return std::nullopt;
+    try {
+        zipfileDB = ManifestCheck::Parse(*bytes, "the manifest \"zipfile\" of " + savePath, DownloadUtility::dbFile());
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return std::nullopt;
+    }
+    _archiveManifestBytes = std::move(*bytes);
+    return zipfileDB;
+}
+
+std::unordered_map<std::string, ZipHelper::ListedEntry> CheckZipAssets::ListedEntries() const {
+    std::unordered_map<std::string, ZipHelper::ListedEntry> listed;
+    if (!zipfileDB) return listed;
+    // Only the packages the merge takes: a file of another package would be unpacked and never
+    // recorded.
+    for (std::string_view name : kArchivePackages)
+        if (const auto* package = zipfileDB->pkgs.Find(name))
+            for (const auto& [file, asset] : package->assets) listed.try_emplace(file, ZipHelper::ListedEntry{asset.size, asset.md5});
+    return listed;
+}
+
+bool CheckZipAssets::InstallUnpacked(const std::vector<std::string>& written, std::string* error) {
+    if (!zipfileDB) {
+        if (error) *error = "no archive manifest was read";
+        return false;
+    }
+    const std::unordered_set<std::string_view> stored(written.begin(), written.end());
+    localDB = LoadLocal();
+    for (std::string_view name : kArchivePackages) {
+        Framework::Vcs::Package merged;
+        if (const auto* package = zipfileDB->pkgs.Find(name)) {
+            merged.versionCode = package->versionCode;
+            for (const auto& [file, asset] : package->assets)
+                if (stored.contains(file)) merged.assets.Set(file, asset);
+        }
+        localDB->pkgs.Set(std::string(name), std::move(merged));
+    }
+    if (!DownloadUtility::WritePackagesFile(localVersionFile, *localDB)) {
+        if (error) *error = "the local manifest " + localVersionFile + " cannot be written";
+        return false;
+    }
+    // Last: the archive manifest on disk says that the merge above is done.
+    return Engine::Files::WriteAllBytes(zipVersionFile, _archiveManifestBytes, error);
+}
+
+std::size_t CheckZipAssets::RecordUnpackedFiles() {
+    std::optional<Packages> archive;
+    try {
+        archive = ManifestCheck::Load(zipVersionFile);
+    } catch (const std::exception& e) {
+        Debug::LogWarning(std::string("archive manifest not read: ") + e.what());
+        return 0;
+    }
+    Packages local = LoadLocal();
+    const std::filesystem::path dir = std::filesystem::path(localVersionFile).parent_path();
+    std::size_t recorded = 0;
+    for (std::string_view name : kArchivePackages) {
+        const auto* package = archive->pkgs.Find(name);
+        if (!package) continue;
+        for (const auto& [file, asset] : package->assets) {
+            const auto* present = local.pkgs.Find(name);
+            if (present && present->assets.Contains(file)) continue;
+            const auto path = dir / file;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) != asset.size || ec)
+                continue;
+            if (!asset.md5.empty()) {
+                try {
+                    if (Engine::Md5Digest::OfFile(path) != asset.md5) continue;
+                } catch (const std::exception&) {
+                    continue;
+                }
+            }
+            local.pkgs[std::string(name)].assets.Set(file, asset);
+            ++recorded;
+        }
+    }
+    if (recorded == 0) return 0;
+    if (!DownloadUtility::WritePackagesFile(localVersionFile, local)) return 0;
+    Debug::LogWarning("recorded " + std::to_string(recorded) +
+                      " files of the unpacked archive that the local manifest lacked");
+    return recorded;
+}
+
 void CheckZipAssets::SaveAssetFile() {
     zipfileDB.reset();
     localDB.reset();
@@ -230,17 +360,9 @@ void CheckZipAssets::SaveAssetFile() {
             Debug::LogError(std::string("archive manifest unreadable: ") + e.what());
         }
     }
-    localDB.emplace();
-    if (Engine::Files::Exists(localVersionFile)) {
-        try {
-            localDB = DownloadUtility::LoadPackages(localVersionFile);
-        } catch (const std::exception& e) {
-            Debug::LogWarning(std::string("local manifest unreadable, counted as absent: ") + e.what());
-        }
-    }
+    localDB = LoadLocal();
     if (!zipfileDB) return;
-    for (std::string_view name : {DownloadUtility::BasePkgName, DownloadUtility::ZipPkgName, DownloadUtility::TyranoPkgName,
-                                  DownloadUtility::GalleryPkgName, DownloadUtility::RawPkgName}) {
+    for (std::string_view name : kArchivePackages) {
         const auto* package = zipfileDB->pkgs.Find(name);
         localDB->pkgs.Set(std::string(name), package ? *package : Framework::Vcs::Package{});
     }

@@ -3,17 +3,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/routine.hpp"
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/multicast_event.hpp"
+#include "launcher/update/zip_helper.hpp"
 
 // Downloads the first-package archive "zipFile.zip" into the search path from BASE/zip/VERSION/
 // zipFile.zip, resuming with a byte range from where the file on disk ends and falling back along
 // the base addresses, and merges the archive's manifest "zipfile" into the local manifest once it
 // has been unpacked. The body is appended to the file as it arrives, so a transfer cut off keeps
-// what it received. Main thread; handlers may be added from any thread.
+// what it received, and never past the announced size. Main thread; handlers may be added from any
+// thread.
 class CheckZipAssets {
 public:
     static constexpr std::string_view ArchiveName = "zipFile.zip";
@@ -55,8 +58,29 @@ public:
     // "og", "rawdata" taken from the archive; the others kept).
     void SaveAssetFile();
 
+    // The manifest the downloaded archive carries as its entry "zipfile", read from the archive
+    // within the bounds of a manifest from outside and checked; nullopt with the reason when the
+    // archive lacks it or it is refused. Kept for InstallUnpacked.
+    std::optional<Framework::Vcs::Packages> ReadArchiveManifest(std::string* error);
+    // The files of that manifest as the unpacker is to check them.
+    std::unordered_map<std::string, ZipHelper::ListedEntry> ListedEntries() const;
+    // Once the archive is unpacked: merges the files of its manifest that were written into the
+    // local manifest (as SaveAssetFile, the others left out), then writes the archive manifest
+    // "zipfile". Its presence thus always means that the merge is done. False with the reason when
+    // either file cannot be written.
+    bool InstallUnpacked(const std::vector<std::string>& written, std::string* error);
+    // For a release installed from an archive: records in the local manifest the files of the
+    // archive manifest that the archive's packages there lack while the search path holds them
+    // with the listed size and digest (a merge cut off by a crash, or records taken out while
+    // files were being replaced). Answers how many it recorded.
+    std::size_t RecordUnpackedFiles();
+
 private:
+    // The local manifest, or an empty one when it is absent or unreadable.
+    Framework::Vcs::Packages LoadLocal() const;
     std::string Address() const;
     // Deletes bytes on disk that belong to another archive version or size, or pass the size.
     void DiscardForeignLeftover();
+
+    std::vector<std::uint8_t> _archiveManifestBytes;
 };

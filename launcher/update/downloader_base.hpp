@@ -40,6 +40,8 @@ public:
         std::string reason;
     };
     const Failure& lastFailure() const { return _lastFailure; }
+    // The files still to fetch, head first.
+    const std::deque<FileInfo>& queuedFiles() const { return fileQueue; }
 
     virtual std::int64_t GetDownloadQueueFileSize() { return 0; }
     // Appends to the tail of the queue; duplicates are not detected.

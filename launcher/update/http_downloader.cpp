@@ -129,7 +129,10 @@ bool IsPlainSegment(const std::string& version) {
 }  // namespace
 
 std::optional<std::string> HttpDownloader::Refusal(const FileInfo& file) const {
-    if (!IsPlainFileName(file.name)) return "refused file name \"" + file.name + "\": not a plain file name";
+    // A name that is not a plain file name would be stored outside the local directory; a
+    // temporary's name never names a stored file, so the sweeper cannot take one for a leftover.
+    if (!IsPlainFileName(file.name))
+        return "refused file name \"" + file.name + "\": not a plain file name";
     if (!IsPlainSegment(file.version))
         return "refused version \"" + file.version + "\" of " + file.name + ": not a plain address segment";
     return std::nullopt;
@@ -142,7 +145,7 @@ namespace {
 constexpr std::size_t kStoreWorkers = 3;
 constexpr std::size_t kStoreQueueBytes = 8 * 1024 * 1024;
 // Bodies that arrived and wait for their worker at most: the next request waits beyond that.
-constexpr std::size_t kStoreDepth = 6;
+constexpr std::size_t kStoreDepth = HttpDownloader::kFilesInFlight - 1;
 
 bool Verified(const DownloaderBase::FileInfo& file) { return file.md5 && !file.md5->empty(); }
 

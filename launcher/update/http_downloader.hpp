@@ -28,6 +28,10 @@ public:
     // A file whose body mismatches its digest this often in one run counts as a failed request.
     static constexpr int kMismatchLimit = 3;
 
+    // Bodies under their temporaries at once at most: those that arrived and wait for their
+    // worker, and the one in flight.
+    static constexpr std::size_t kFilesInFlight = 7;
+
     // When true, every request address is written to the platform log before it is sent.
     static inline bool debugable = false;
     // A server that sends nothing for this long fails the request like a lost connection, so a

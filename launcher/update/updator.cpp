@@ -9,6 +9,8 @@
 #include "engine/debug_log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/platform/printable.hpp"
+#include "engine/web/local_file_reader.hpp"
 #include "framework/asset/asset_loader.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/util.hpp"
@@ -26,6 +28,7 @@
 #include "launcher/update/assets_controller.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "launcher/update/http_downloader.hpp"
+#include "launcher/update/manifest_check.hpp"
 
 namespace {
 
@@ -50,17 +53,15 @@ std::vector<std::string> BaseAddresses() {
     return {};
 }
 
-// The names of the files directly inside the search path and, where built-in files are plain
-// files, inside the built-in folder: a file in either counts as present.
+// The names of the files directly inside the search path and inside the built-in folder (on
+// Android the entries of the application package): a file in either counts as present.
 std::unordered_set<std::string> PresentFiles() {
     std::unordered_set<std::string> present;
     for (auto& name : DownloadUtility::GetAllDownloadAssetsFiles(SearchPath())) present.insert(std::move(name));
     const auto* config = Game::runtimeConfiguration();
     const auto platform = config ? config->platform : RuntimeConfiguration::Platform::Windows;
-    if (platform != RuntimeConfiguration::Platform::Android) {
-        const auto builtIn = Framework::Util::ToBuiltInPath(Framework::Util::GetPlatformName(), platform);
-        for (auto& name : DownloadUtility::GetAllDownloadAssetsFiles(builtIn)) present.insert(std::move(name));
-    }
+    const auto builtIn = Framework::Util::ToBuiltInPath(Framework::Util::GetPlatformName(), platform);
+    for (auto& name : Engine::LocalFileReader::ListFiles(builtIn)) present.insert(std::move(name));
     return present;
 }
 
@@ -100,7 +101,9 @@ void Updator::OnSelectAssets(bool showDialog) {
         }
     }
     try {
-        remoteDB = DownloadUtility::LoadRemoteDb();
+        // From the servers: bounded, and refused when it names what cannot be stored or one name
+        // with two contents, before anything is queued.
+        remoteDB = ManifestCheck::Load(DownloadUtility::GetRemotePackagesFile());
     } catch (const std::exception& e) {
         OnRemoteManifestUnreadable(e.what());
         return;
@@ -119,6 +122,7 @@ void Updator::OnSelectAssets(bool showDialog) {
     totalCount = 0;
     downloadedCount = 0;
     _beingReplaced.clear();
+    _queued.clear();
 
     for (const auto& selected : DownloadUtility::SelectDownloadAssets(localDB ? &*localDB : nullptr, remoteDB)) {
         const std::string name(selected.name);
@@ -142,9 +146,11 @@ void Updator::OnSelectAssets(bool showDialog) {
 }
 
 void Updator::Queue(const std::string& pkgName, const std::string& name, const Framework::Vcs::Asset& asset) {
-    ++totalCount;
     if (const auto* local = localDB ? localDB->pkgs.Find(pkgName) : nullptr; local && local->assets.Contains(name))
         _beingReplaced[pkgName].insert(name);
+    // A name that several packages list with one digest is one file: fetched once, recorded in each.
+    if (!_queued.try_emplace(name, asset.md5).second) return;
+    ++totalCount;
     // The manifest's size bounds the body; 0 is what a manifest without sizes holds.
     downloader->AddToDownloadQueue(name, std::to_string(asset.versionCode), asset.md5,
                                    asset.size > 0 ? std::optional<std::uint64_t>(asset.size) : std::nullopt);
@@ -165,7 +171,7 @@ bool Updator::CheckAsset() {
 }
 
 void Updator::OnRemoteManifestUnreadable(const std::string& reason) {
-    Debug::LogError("server manifest unreadable, deleted: " + reason);
+    Debug::LogError("server manifest not used, deleted: " + reason);
     LaunchFailure::Record("read", "the server manifest", DownloadUtility::GetRemotePackagesFile().string(), reason);
     Engine::Files::Delete(DownloadUtility::GetRemotePackagesFile());
     auto self = weak_from_this();
@@ -179,10 +185,20 @@ void Updator::OnRemoteManifestUnreadable(const std::string& reason) {
 }
 
 bool Updator::CheckFreeSpace() {
-    if (DiskSpace::Fits(SearchPath(), totalBytes)) return true;
-    Debug::LogError("not enough free space for " + std::to_string(totalBytes) + " bytes in " + SearchPath());
+    // What the transfer adds at its peak, not the sum of the files: a file replaced in place
+    // frees its old bytes once the new ones are there.
+    std::vector<DiskSpace::Write> writes;
+    writes.reserve(_queued.size());
+    for (const auto& file : downloader->queuedFiles()) {
+        std::error_code error;
+        const auto onDisk = std::filesystem::file_size(std::filesystem::path(SearchPath()) / file.name, error);
+        writes.push_back({file.size.value_or(0), error ? std::nullopt : std::optional<std::uint64_t>(onDisk)});
+    }
+    const std::uint64_t needed = DiskSpace::TransferPeak(writes, HttpDownloader::kFilesInFlight);
+    if (DiskSpace::Fits(SearchPath(), needed)) return true;
+    Debug::LogError("not enough free space for " + std::to_string(needed) + " bytes in " + SearchPath());
     LaunchFailure::Record("store", "the update", "",
-                          "not enough free space for " + std::to_string(totalBytes) + " bytes in " + SearchPath());
+                          "not enough free space for " + std::to_string(needed) + " bytes in " + SearchPath());
     auto self = weak_from_this();
     AskUser({std::string(DiskSpace::StorageFull), std::string(DownloadLanguage::Retry),
              Engine::Action(self, [this] { StartUpdate(); }), Engine::Action(&Updator::QuitGame)});
@@ -216,21 +232,22 @@ void Updator::StartTransfer() {
 void Updator::OnGetFile() {
     ++downloadedCount;
     const std::string& name = downloader->lastDownloadedFile();
-    const Framework::Vcs::Asset* remote = nullptr;
-    std::string pkgName;
-    for (const auto& [remoteName, package] : remoteDB.pkgs) {
-        if ((remote = package.assets.Find(name))) {
-            pkgName = remoteName;
-            break;
+    // The stored bytes are those of the digest queued under the name: every package that lists the
+    // name with that digest holds them now.
+    const auto queued = _queued.find(name);
+    bool recorded = false;
+    if (queued != _queued.end()) {
+        for (const auto& [pkgName, package] : remoteDB.pkgs) {
+            const Framework::Vcs::Asset* remote = package.assets.Find(name);
+            if (!remote || remote->md5 != queued->second) continue;
+            if (!localDB) localDB.emplace();
+            localDB->pkgs[pkgName].assets.Set(name, *remote);
+            if (const auto replaced = _beingReplaced.find(pkgName); replaced != _beingReplaced.end())
+                replaced->second.erase(name);
+            recorded = true;
         }
     }
-    if (remote) {
-        if (!localDB) localDB.emplace();
-        localDB->pkgs[pkgName].assets.Set(name, *remote);
-        ++_unrecordedFiles;
-        if (const auto replaced = _beingReplaced.find(pkgName); replaced != _beingReplaced.end())
-            replaced->second.erase(name);
-    }
+    if (recorded) ++_unrecordedFiles;
     if (downloadedCount >= totalCount) _transferring = false;
     // The last file is listed before its progress event, which may end the update.
     if (downloadedCount >= totalCount || _unrecordedFiles >= recordBatchFiles) {
@@ -243,8 +260,8 @@ void Updator::OnGetFile() {
             }),
             recordBatchSeconds, true);
     }
-    if (!remote) {
-        Framework::Log::LogManager::LogFormat("get {0} info failed", name);
+    if (!recorded) {
+        Framework::Log::LogManager::LogFormat("get {0} info failed", Engine::Printable(name));
         return;
     }
     EventCenter::Dispatch(DownloadEventDefinition::UpdatorProgress,
@@ -294,9 +311,11 @@ Packages Updator::WithoutRecordsBeingReplaced() const {
 void Updator::OnGetFileError(const std::string& err) {
     _transferring = false;
     RecordStoredFiles();
-    D::LogError("OnGetFileError:" + err);
-    RD::Log("OnGetFileError:" + err);
-    Debug::LogError("OnGetFileError " + err);
+    // The text names files of the manifest: escaped, it cannot split a line or steer a terminal.
+    const std::string printable = Engine::Printable(err);
+    D::LogError("OnGetFileError:" + printable);
+    RD::Log("OnGetFileError:" + printable);
+    Debug::LogError("OnGetFileError " + printable);
     if (downloader) {
         const auto& failure = downloader->lastFailure();
         std::string name = failure.file;

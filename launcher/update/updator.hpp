@@ -88,6 +88,8 @@ private:
     Engine::Delegate<void()> _onDownloadDB;
     std::int32_t _unrecordedFiles = 0;
     std::uint32_t _recordTimer = 0;  // the scheduled write of a batch that has not filled up
+    // The queued file names with the digest each is fetched with.
+    std::unordered_map<std::string, std::string> _queued;
     // Package name to the queued files it has records of and that are not stored yet.
     std::unordered_map<std::string, std::unordered_set<std::string>> _beingReplaced;
     bool _transferring = false;    // from the start of the transfer to its failure or its last file

@@ -18,6 +18,8 @@
 #include "engine/debug_log.hpp"
 #include "engine/platform/atomic_file.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/platform/md5_digest.hpp"
+#include "engine/platform/printable.hpp"
 
 namespace fs = std::filesystem;
 
@@ -73,11 +75,18 @@ std::optional<fs::path> TargetOf(const fs::path& root, std::string name, std::st
 // worker thread: a refused entry comes back to the caller with its reason.
 class ZipHelper::Unpacker {
 public:
-    enum class Step { Written, Refused, Failed, Stopped };
+    enum class Step { Written, Refused, Skipped, Failed, Stopped };
     struct Refusal {
         std::string name;
         std::string why;
     };
+
+    // The entries allowed, as ZipHelper::listedEntries and skippedEntries say.
+    void Allow(std::optional<std::unordered_map<std::string, ListedEntry>> listed,
+               std::unordered_set<std::string> skipped) {
+        _listed = std::move(listed);
+        _skipped = std::move(skipped);
+    }
 
     bool Open(const std::string& zipFilePath, const std::string& destination, std::string& error) {
         std::error_code ec;
@@ -110,8 +119,10 @@ public:
     const fs::path& root() const { return _root; }
 
     const std::string& zipPath() const { return _zipPath; }
+    // The files written so far, in archive order.
+    std::vector<std::string> TakeWritten() { return std::move(_written); }
 
-    // Writes entry `index`, calling `onChunk(bytes)` after every buffer written; when that answers
+    // Writes entry `index`, calling `onChunk(bytes)` after every buffer read; when that answers
     // false the entry is dropped (its temporary removed) and the step is Stopped.
     Step Extract(std::uint64_t index, std::size_t bufferSize, const std::function<bool(std::size_t)>& onChunk,
                  std::string& error, Refusal& refused) {
@@ -121,6 +132,13 @@ public:
             return Step::Failed;
         }
         std::string name = rawName;
+        const ListedEntry* listed = nullptr;
+        if (_listed) {
+            if (_skipped.contains(name)) return Step::Skipped;
+            const auto found = _listed->find(name);
+            if (found == _listed->end()) return Refuse(name, "not listed in the archive's manifest", refused);
+            listed = &found->second;
+        }
         std::string why;
         auto target = TargetOf(_root, name, why);
         if (target && IsLinkOrSpecial(index)) {
@@ -146,21 +164,37 @@ public:
             error = "unpack " + name + " of " + _zipPath + ": " + ZipError(_archive.get());
             return Step::Failed;
         }
+        // The temporary goes unless it is committed: a refused entry leaves the old file as it was.
         auto file = Engine::AtomicFile::Begin(*target, &error);
         if (!file) return Step::Failed;
+        std::optional<Engine::Md5Digest> digest;
+        if (listed && !listed->md5.empty()) digest.emplace();
+        std::uint64_t length = 0;
         std::vector<std::uint8_t> buffer(bufferSize);
         for (;;) {
             zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
             if (got < 0) {
-                error = "unpack " + name + " of " + _zipPath + ": " + zip_file_strerror(entry.get());
+                error = "unpack " + Engine::Printable(name) + " of " + _zipPath + ": " + zip_file_strerror(entry.get());
                 return Step::Failed;
             }
             if (got == 0) break;
-            if (!file->Write(std::span(buffer.data(), static_cast<std::size_t>(got)), &error)) return Step::Failed;
-            if (onChunk && !onChunk(static_cast<std::size_t>(got))) return Step::Stopped;
+            const std::span piece(buffer.data(), static_cast<std::size_t>(got));
+            length += piece.size();
+            if (onChunk && !onChunk(piece.size())) return Step::Stopped;
+            if (listed && length > listed->size)
+                return Refuse(name, "longer than the " + std::to_string(listed->size) + " bytes the archive's manifest lists",
+                              refused);
+            if (digest) digest->Update(piece);
+            if (!file->Write(piece, &error)) return Step::Failed;
         }
+        if (listed && length != listed->size)
+            return Refuse(name, std::to_string(length) + " bytes where the archive's manifest lists " +
+                                    std::to_string(listed->size), refused);
+        if (digest && digest->HexDigest() != listed->md5)
+            return Refuse(name, "its bytes do not have the MD5 the archive's manifest lists", refused);
         // One sync of the file system follows the last entry.
         if (!file->Commit(Engine::AtomicFile::Durability::Unsynced, &error)) return Step::Failed;
+        _written.push_back(std::move(name));
         return Step::Written;
     }
 
@@ -184,6 +218,9 @@ private:
     }
 
     std::unique_ptr<zip_t, Closer> _archive;
+    std::optional<std::unordered_map<std::string, ListedEntry>> _listed;
+    std::unordered_set<std::string> _skipped;
+    std::vector<std::string> _written;
     std::string _zipPath;
     fs::path _root;
     std::uint64_t _totalBytes = 0;
@@ -197,7 +234,7 @@ bool ZipHelper::Fail(std::string error) {
 }
 
 void ZipHelper::Refused(const std::string& zipPath, std::string name, const std::string& why) {
-    Engine::Debug::LogError("unpack " + zipPath + ": entry \"" + name + "\" refused: " + why);
+    Engine::Debug::LogError("unpack " + zipPath + ": entry \"" + Engine::Printable(name) + "\" refused: " + why);
     _refused.push_back(std::move(name));
 }
 
@@ -207,15 +244,17 @@ namespace {
 struct WorkerReport {
     std::atomic<std::uint64_t> processedBytes{0};
     std::atomic<bool> done{false};
-    std::mutex mutex;  // guards the two below
+    std::mutex mutex;  // guards the three below
     std::vector<std::pair<std::string, std::string>> refused;  // entry name, reason, in archive order
     std::string error;                                          // set before `done` when it failed
+    std::vector<std::string> written;                           // set before `done`
 };
 
 }  // namespace
 
 Engine::Routine ZipHelper::DecompressFileAsync(std::string zipFilePath, std::string destinationFolderPath) {
     _refused.clear();
+    _written.clear();
     _error.clear();
     Unpacker unpacker;
     std::string error;
@@ -223,6 +262,7 @@ Engine::Routine ZipHelper::DecompressFileAsync(std::string zipFilePath, std::str
         Fail(std::move(error));
         co_return;
     }
+    unpacker.Allow(listedEntries, skippedEntries);
     const double total = static_cast<double>(std::max<std::uint64_t>(unpacker.totalBytes(), 1));
     if (onWorkerThread) {
         co_await UnpackOnWorker(std::move(unpacker), total);
@@ -248,6 +288,7 @@ Engine::Routine ZipHelper::DecompressFileAsync(std::string zipFilePath, std::str
         co_await Engine::NextFrame{};
         frameStart = std::chrono::steady_clock::now();
     }
+    _written = unpacker.TakeWritten();
     if (!Engine::Files::SyncFileSystem(unpacker.root(), &error)) {
         Fail(std::move(error));
         co_return;
@@ -283,6 +324,7 @@ Engine::Routine ZipHelper::UnpackOnWorker(Unpacker unpacker, double total) {
         {
             std::lock_guard lock(report->mutex);
             report->error = std::move(error);
+            report->written = unpacker.TakeWritten();
         }
         report->done.store(true, std::memory_order_release);
     });
@@ -309,6 +351,7 @@ Engine::Routine ZipHelper::UnpackOnWorker(Unpacker unpacker, double total) {
     {
         std::lock_guard lock(report->mutex);
         error = std::move(report->error);
+        _written = std::move(report->written);
     }
     if (!error.empty()) {
         Fail(std::move(error));
@@ -319,10 +362,12 @@ Engine::Routine ZipHelper::UnpackOnWorker(Unpacker unpacker, double total) {
 
 bool ZipHelper::DecompressFile(const std::string& zipFilePath, const std::string& destinationFolderPath) {
     _refused.clear();
+    _written.clear();
     _error.clear();
     Unpacker unpacker;
     std::string error;
     if (!unpacker.Open(zipFilePath, destinationFolderPath, error)) return Fail(std::move(error));
+    unpacker.Allow(listedEntries, skippedEntries);
     const double total = static_cast<double>(std::max<std::uint64_t>(unpacker.totalBytes(), 1));
     std::uint64_t processedBytes = 0;
     auto report = [&](std::size_t bytes) {
@@ -336,9 +381,45 @@ bool ZipHelper::DecompressFile(const std::string& zipFilePath, const std::string
         if (step == Unpacker::Step::Failed) return Fail(std::move(error));
         if (step == Unpacker::Step::Refused) Refused(unpacker.zipPath(), std::move(refused.name), refused.why);
     }
+    _written = unpacker.TakeWritten();
     if (!Engine::Files::SyncFileSystem(unpacker.root(), &error)) return Fail(std::move(error));
     OnCompressionCompleted();
     return true;
+}
+
+std::optional<std::vector<std::uint8_t>> ZipHelper::ReadEntry(const std::string& zipFilePath, const std::string& name,
+                                                              std::uint64_t maxBytes, std::string* error) {
+    auto fail = [&](std::string reason) -> std::optional<std::vector<std::uint8_t>> {
+        if (error) *error = "read " + Engine::Printable(name) + " of " + zipFilePath + ": " + std::move(reason);
+        return std::nullopt;
+    };
+    int code = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(zipFilePath.c_str(), ZIP_RDONLY, &code),
+                                                            &zip_discard);
+    if (!archive) {
+        zip_error_t zipError;
+        zip_error_init_with_code(&zipError, code);
+        std::string reason = zip_error_strerror(&zipError);
+        zip_error_fini(&zipError);
+        return fail(std::move(reason));
+    }
+    const zip_int64_t index = zip_name_locate(archive.get(), name.c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0) return fail("the archive has no such entry");
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> entry(
+        zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0), &zip_fclose);
+    if (!entry) return fail(ZipError(archive.get()));
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const zip_int64_t got = zip_fread(entry.get(), buffer, sizeof buffer);
+        if (got < 0) return fail(zip_file_strerror(entry.get()));
+        if (got == 0) break;
+        // The size in the archive's directory may lie: the bytes themselves are counted.
+        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes)
+            return fail("longer than " + std::to_string(maxBytes) + " bytes");
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    return bytes;
 }
 
 namespace {

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/routine.hpp"
@@ -12,7 +15,7 @@
 // Unpacks and builds ZIP archives. Unpacking streams one entry at a time (the archive is never held
 // in memory) and writes only inside the destination: an entry with an absolute name, a ".."
 // segment, a symbolic-link type or a path that leads out of the destination is refused, logged
-// and skipped. Every file is written under a temporary name and renamed into place, and the file
+// (its name escaped) and skipped; so is one that the list of expected entries does not allow. Every file is written under a temporary name and renamed into place, and the file
 // system is synced once after the last entry.
 class ZipHelper {
 public:
@@ -29,6 +32,20 @@ public:
     };
 
     virtual ~ZipHelper() = default;
+
+    // What an archive's manifest says of one of its files.
+    struct ListedEntry {
+        std::uint64_t size = 0;
+        std::string md5;  // empty: not verified
+    };
+
+    // When set, an unpacking writes only the entries listed here, each only when it holds exactly
+    // the listed size (reading stops one buffer past it, so an entry that lies about its size is
+    // never inflated further) and, with a digest, exactly those bytes; the file that was there
+    // before stays otherwise. Other entries are refused unread, except `skippedEntries`, which are
+    // passed over without a word.
+    std::optional<std::unordered_map<std::string, ListedEntry>> listedEntries;
+    std::unordered_set<std::string> skippedEntries;
 
     // Seconds of work the unpacking routine may do within one frame before it waits for the next;
     // 0: one entry a frame.
@@ -62,6 +79,13 @@ public:
     const std::string& error() const { return _error; }
     // The entry names the last unpacking refused.
     const std::vector<std::string>& refusedEntries() const { return _refused; }
+    // The files the last unpacking wrote, in archive order.
+    const std::vector<std::string>& writtenEntries() const { return _written; }
+
+    // The bytes of one entry of an archive, at most `maxBytes` of them; nullopt with the reason
+    // when the archive cannot be read, lacks the entry or the entry is longer.
+    static std::optional<std::vector<std::uint8_t>> ReadEntry(const std::string& zipFilePath, const std::string& name,
+                                                              std::uint64_t maxBytes, std::string* error);
 
     virtual void OnProgressChanged(const ProgressEventArgs& e) { ProgressChanged.Raise(e); }
     virtual void OnCompressionCompleted() { progressCompleted.Raise(); }
@@ -73,4 +97,5 @@ private:
     Engine::Routine UnpackOnWorker(Unpacker unpacker, double total);
     std::string _error;
     std::vector<std::string> _refused;
+    std::vector<std::string> _written;
 };

@@ -21,7 +21,9 @@ using namespace Engine;
 
 namespace {
 int reportedFailures = 0;
-void CountFailure(std::exception_ptr) { ++reportedFailures; }
+void CountFailure(std::exception_ptr) {
+    ++reportedFailures;
+}
 
 class Receiver : public Component {};
 
@@ -68,7 +70,11 @@ TEST(CallbackListTest, ReentrancyDuringAWalk) {
     const ReentrancyCase cases[] = {
         {"A removes C by value", [](Walk& w) { w.list->RemoveFirst(w.c); }, {}, {"A", "B"}, {"A", "B"}},
         {"A disconnects B", [](Walk& w) { w.b.Disconnect(); }, {}, {"A", "C"}, {"A", "C"}},
-        {"B disconnects A, already called", {}, [](Walk& w) { w.a.Disconnect(); }, {"A", "B", "C"}, {"B", "C"}},
+        {"B disconnects A, already called",
+         {},
+         [](Walk& w) { w.a.Disconnect(); },
+         {"A", "B", "C"},
+         {"B", "C"}},
         {"B disconnects itself", {}, [](Walk& w) { w.b.Disconnect(); }, {"A", "B", "C"}, {"A", "C"}},
         {"A adds D once",
          [](Walk& w) {
@@ -77,13 +83,25 @@ TEST(CallbackListTest, ReentrancyDuringAWalk) {
          {},
          {"A", "B", "C"},
          {"A", "B", "C", "D"}},
-        {"A removes C and adds it again", [](Walk& w) {
+        {"A removes C and adds it again",
+         [](Walk& w) {
              if (w.runs == 1 && w.list->RemoveFirst(w.c)) w.list->Add(w.c);
          },
-         {}, {"A", "B"}, {"A", "B", "C"}},
-        {"B throws", {}, [](Walk&) { throw std::runtime_error("B failed"); }, {"A", "B", "C"}, {"A", "B", "C"}, 2},
+         {},
+         {"A", "B"},
+         {"A", "B", "C"}},
+        {"B throws",
+         {},
+         [](Walk&) { throw std::runtime_error("B failed"); },
+         {"A", "B", "C"},
+         {"A", "B", "C"},
+         2},
         {"A clears the list", [](Walk& w) { w.list->Clear(); }, {}, {"A"}, {}},
-        {"A destroys C's receiver", [](Walk& w) { Object::DestroyImmediate(w.cReceiver.Get()); }, {}, {"A", "B"}, {"A", "B"}},
+        {"A destroys C's receiver",
+         [](Walk& w) { Object::DestroyImmediate(w.cReceiver.Get()); },
+         {},
+         {"A", "B"},
+         {"A", "B"}},
         {"A destroys the list", [](Walk& w) { w.list.reset(); }, {}, {"A", "B", "C"}, {}},
         {"A walks again, without C",
          [](Walk& w) {
@@ -96,7 +114,13 @@ TEST(CallbackListTest, ReentrancyDuringAWalk) {
          {"A", "A", "B", "B"}},
         {"one-shot: each is called once", {}, {}, {"A", "B", "C"}, {}, 0, true},
         {"one-shot: A walks again", [](Walk& w) { w.Run(); }, {}, {"A", "B", "C"}, {}, 0, true},
-        {"one-shot: B throws", {}, [](Walk&) { throw std::runtime_error("B failed"); }, {"A", "B", "C"}, {}, 1, true},
+        {"one-shot: B throws",
+         {},
+         [](Walk&) { throw std::runtime_error("B failed"); },
+         {"A", "B", "C"},
+         {},
+         1,
+         true},
     };
     for (const auto& c : cases) {
         reportedFailures = 0;
@@ -145,8 +169,10 @@ TEST(CallbackListTest, EngineListsFollowTheRule) {
     const EventList lists[] = {
         {"button click", [&](const Action& a) { button->onClick.AddListener(a); },
          [&](const Action& a) { button->onClick.RemoveListener(a); }, [&] { button->Click(); }},
-        {"operation completion", [&](const Action& a) { operation->OnCompleted([a](AsyncOperation&) { a(); }); },
-         {}, [&] { operation->Complete(); }},
+        {"operation completion",
+         [&](const Action& a) { operation->OnCompleted([a](AsyncOperation&) { a(); }); },
+         {},
+         [&] { operation->Complete(); }},
         {"log listeners",
          [&](const Action& a) {
              logListeners.emplace_back([a](const std::string&, const std::string&, LogType) { a(); });
@@ -196,7 +222,10 @@ TEST(CallbackListTest, RemovalByValueTakesTheFirstTheLastOrEveryEqualListener) {
         {"first", [&](CallbackList<void()>& l) { return std::size_t(l.RemoveFirst(a)); }, 1, {"b", "a"}},
         {"last", [&](CallbackList<void()>& l) { return std::size_t(l.RemoveLast(a)); }, 1, {"a", "b"}},
         {"all", [&](CallbackList<void()>& l) { return l.RemoveAll(a); }, 2, {"b"}},
-        {"none equal", [&](CallbackList<void()>& l) { return l.RemoveAll(Action([] {})); }, 0, {"a", "b", "a"}},
+        {"none equal",
+         [&](CallbackList<void()>& l) { return l.RemoveAll(Action([] {})); },
+         0,
+         {"a", "b", "a"}},
     };
     for (const auto& c : cases) {
         CallbackList<void()> list;
@@ -225,7 +254,8 @@ TEST(CallbackListThreadTest, ConnectDisconnectAndWalkFromManyThreads) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 500; ++i) {
-                Connection temporary = list.Connect([&calls](int) { calls.fetch_add(1, std::memory_order_relaxed); });
+                Connection temporary =
+                    list.Connect([&calls](int) { calls.fetch_add(1, std::memory_order_relaxed); });
                 list.ForEach([](const Delegate<void(int)>& callback) { callback.InvokeUnchecked(1); });
             }
         });

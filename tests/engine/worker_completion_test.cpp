@@ -165,8 +165,8 @@ TEST(FirstOfTest, CompletesWithTheFirstOperationToComplete) {
         {"none completes", {}, {}, false, std::nullopt},
     };
     for (const auto& c : cases) {
-        std::vector<std::shared_ptr<AsyncOperation>> operations = {nullptr, std::make_shared<AsyncOperation>(),
-                                                                    std::make_shared<AsyncOperation>()};
+        std::vector<std::shared_ptr<AsyncOperation>> operations = {
+            nullptr, std::make_shared<AsyncOperation>(), std::make_shared<AsyncOperation>()};
         if (!c.hasNull) operations[0] = std::make_shared<AsyncOperation>();
         for (int i : c.doneBefore) operations[i]->Complete();
         const auto first = FirstOf(operations);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/bundle/asset_bundle.hpp"
 #include "engine/bundle/audio_clip.hpp"
 #include "engine/bundle/bundle_writer.hpp"
@@ -10,6 +12,7 @@
 #include "engine/bundle/video_clip.hpp"
 #include "engine/player.hpp"
 #include "engine/scene_manager.hpp"
+#include "engine/web/local_file_reader.hpp"
 #include "tests/engine/bundle/bundle_fixtures.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -107,6 +110,34 @@ TEST_F(AssetBundleTest, EveryKindLoadsFromABundleBehindAPrefix) {
     EXPECT_EQ(bundle->LoadAsset<Texture2D>("logo"), logo);
     EXPECT_EQ(bundle->LoadAsset("logo"), logo);
     EXPECT_EQ(bundle->LoadAllAssets().size(), 8u);
+}
+
+// Android's built-in bundles lie inside the application package, at "jar:file://PACKAGE!/PATH";
+// the folder's files are listed from the package too.
+TEST_F(AssetBundleTest, ABundleInsideTheApplicationPackageOpensByItsAddress) {
+    const std::string file = Build(Sample(), 777);
+    const std::string package = dir / "app.apk";
+    int code = 0;
+    zip_t* archive = zip_open(package.c_str(), ZIP_CREATE, &code);
+    ASSERT_NE(archive, nullptr);
+    zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
+    ASSERT_GE(zip_file_add(archive, "assets/p/ui_home", source, 0), 0);
+    ASSERT_GE(zip_file_add(archive, "assets/p/sub/deeper", zip_source_buffer(archive, "x", 1, 0), 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    auto bundle = AssetBundle::LoadFromFile("jar:file://" + package + "!/assets/p/ui_home", 777);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->LoadAsset<TextAsset>("readme")->text(), "hello bundle");
+    bundle->Unload(true);
+    EXPECT_EQ(AssetBundle::LoadFromFile("jar:file://" + package + "!/assets/p/ui_home", 1u << 30), nullptr)
+        << "an offset past the end";
+    EXPECT_EQ(AssetBundle::LoadFromFile("jar:file://" + package + "!/assets/p/none", 777), nullptr);
+
+    EXPECT_EQ(LocalFileReader::ListFiles("jar:file://" + package + "!/assets/p"), (std::vector<std::string>{"ui_home"}));
+    EXPECT_TRUE(LocalFileReader::ListFiles("jar:file://" + package + "!/assets/none").empty());
+    auto plain = LocalFileReader::ListFiles("file://" + dir.path().string());
+    std::sort(plain.begin(), plain.end());
+    EXPECT_EQ(plain, (std::vector<std::string>{"app.apk", "ui_home.bundle"}));
 }
 
 TEST_F(AssetBundleTest, DamagedBundlesFailToOpenWithAWarning) {

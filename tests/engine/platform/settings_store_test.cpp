@@ -110,3 +110,26 @@ TEST(PlayerPrefs, UsesTheDataDirectoryAndSetsAsideAnUnreadableStore) {
     EXPECT_EQ(Engine::PlayerPrefs::GetString("AppVersion"), "1.2.3");
     EXPECT_EQ(Engine::PlayerPrefs::GetInt("downloadZipFinish", 0), 0);
 }
+
+// An I/O error is not damage: nothing is moved aside, and the host learns of it from Open.
+TEST(PlayerPrefs, AStoreThatCannotBeOpenedIsNoStoreAndOpenSaysWhy) {
+    PlatformTest::TempApplication app;
+    PlatformTest::LogCapture log;
+    std::filesystem::create_directories(app.data() / "settings.db");
+    Engine::PlayerPrefs::SetString("AppVersion", "1.2.3");
+    EXPECT_EQ(Engine::PlayerPrefs::GetString("AppVersion", "none"), "none");
+    EXPECT_FALSE(Engine::Files::Exists(app.data() / "settings.db.corrupt"));
+    EXPECT_TRUE(log.Contains("the settings are not kept"));
+    std::string problem;
+    EXPECT_FALSE(Engine::PlayerPrefs::Open(&problem));
+    EXPECT_NE(problem.find("settings store " + (app.data() / "settings.db").string() + ": cannot open"),
+              std::string::npos)
+        << problem;
+
+    Engine::PlayerPrefs::Close();
+    std::filesystem::remove(app.data() / "settings.db");
+    EXPECT_TRUE(Engine::PlayerPrefs::Open(&problem));
+    Engine::PlayerPrefs::Close();
+    ASSERT_TRUE(Engine::Files::WriteAllText(app.data() / "settings.db", std::string(4096, 'x')));
+    EXPECT_TRUE(Engine::PlayerPrefs::Open(&problem)) << "a damaged store is set aside and replaced";
+}

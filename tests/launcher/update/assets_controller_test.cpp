@@ -117,6 +117,29 @@ TEST_F(AssetsControllerTest, AnInstalledArchiveGoesStraightToTheFileUpdateWithIt
     EXPECT_EQ(controller() ? controller()->display().doneFiles : 1, 1);
 }
 
+// The archive manifest is written only after an unpacking under a stored version: a store that
+// lost its settings does not turn an installed release into a fresh install, and an archive left
+// beside an installed release is deleted.
+TEST_F(AssetsControllerTest, AnInstalledReleaseWithoutItsSettingsIsNoFreshInstall) {
+    ServeVersions();
+    runtime->strings.push_back({"zipAppVersionPrefix", "1.0"});
+    runtime->Init();
+    Packages remote;
+    Publish(remote, "base", "ui.bundle", "ui");
+    ServeManifest(remote);
+    ASSERT_TRUE(DownloadUtility::WritePackagesFile(res() / "zipfile", remote));
+    WriteLocal(remote);
+    TestSupport::WriteFile(res() / "ui.bundle", "ui");
+    TestSupport::WriteFile(res() / "zipFile.zip", "the archive of the installed release");
+    ASSERT_FALSE(PlayerPrefs::HasKey("AppVersion"));
+    OpenUpdateScene();
+    ASSERT_TRUE(RunUntilAsked());
+    EXPECT_TRUE(questions.empty()) << questions.front().description;
+    EXPECT_EQ(codeLoaderOpened, 1);
+    EXPECT_TRUE(Requests("HEAD").empty());
+    EXPECT_FALSE(std::filesystem::exists(res() / "zipFile.zip"));
+}
+
 TEST_F(AssetsControllerTest, NoPublishedVersionAsksToRetryTheConfigurationAndANewVersionKeepsAsking) {
     server.AddFile("/versions.json", R"({"and1.0.0": {"api": ["x"], "cdn": ["y"], "resv": 7}})");
     OpenUpdateScene();

@@ -183,4 +183,64 @@ TEST_F(CheckZipAssetsTest, TheMergeTakesTheArchivesPackagesAndKeepsTheOthers) {
     EXPECT_TRUE(merged.pkgs.Find("rawdata")->assets.empty());
 }
 
+// The downloaded archive's manifest is read from the archive; the install records only the files
+// that were written and writes the archive manifest after the local one, so its presence means
+// the merge is done.
+TEST_F(CheckZipAssetsTest, TheInstallRecordsTheWrittenFilesAndWritesTheArchiveManifestLast) {
+    Packages archive;
+    archive.pkgs["base"].assets.Set("a.bundle", {2, UpdateTest::Md5("a"), 1, 1});
+    archive.pkgs["base"].assets.Set("b.bundle", {2, UpdateTest::Md5("b"), 1, 1});
+    archive.pkgs["other"].assets.Set("c.bundle", {2, UpdateTest::Md5("c"), 1, 1});
+    auto zip = Make({});
+    std::string problem;
+    EXPECT_FALSE(zip->ReadArchiveManifest(&problem)) << "no archive yet";
+    ZipHelper writer;
+    const auto bytes = archive.ToByteArray();
+    ASSERT_TRUE(writer.CompressFiles(std::vector<ZipHelper::Entry>{{"a.bundle", {}, {'a'}}, {"zipfile", {}, bytes}},
+                                     (res() / "zipFile.zip").string()));
+    ASSERT_TRUE(zip->ReadArchiveManifest(&problem)) << problem;
+    const auto listed = zip->ListedEntries();
+    EXPECT_EQ(listed.size(), 2u) << "the files of the packages the merge takes";
+    EXPECT_EQ(listed.at("a.bundle").md5, UpdateTest::Md5("a"));
+
+    ASSERT_TRUE(zip->InstallUnpacked({"a.bundle"}, &problem)) << problem;
+    const Packages local = ReadLocal();
+    EXPECT_EQ(local.pkgs.Find("base")->assets.size(), 1u);
+    EXPECT_NE(local.pkgs.Find("base")->assets.Find("a.bundle"), nullptr);
+    EXPECT_EQ(local.pkgs.Find("other"), nullptr);
+    EXPECT_EQ(DownloadUtility::LoadPackages(res() / "zipfile"), archive);
+
+    ASSERT_TRUE(writer.CompressFiles(std::vector<ZipHelper::Entry>{{"a.bundle", {}, {'a'}}}, (res() / "zipFile.zip").string()));
+    EXPECT_FALSE(zip->ReadArchiveManifest(&problem));
+    EXPECT_NE(problem.find("the archive has no such entry"), std::string::npos) << problem;
+}
+
+// After a start cut off between the unpacking and the merge, the files on disk that hold what the
+// archive manifest lists are recorded; the others are left for the update to fetch.
+TEST_F(CheckZipAssetsTest, UnrecordedFilesOfAnInstalledArchiveAreRecordedFromWhatIsOnDisk) {
+    Packages archive, local;
+    for (const char* name : {"kept.bundle", "lost.bundle", "damaged.bundle", "missing.bundle"})
+        archive.pkgs["base"].assets.Set(name, {2, UpdateTest::Md5(name), static_cast<std::uint32_t>(std::string(name).size()), 1});
+    archive.pkgs["base"].assets.Set("unverified.bundle", {2, "", 3, 1});
+    archive.pkgs["x"].assets.Set("x.bundle", {2, UpdateTest::Md5("x.bundle"), 8, 1});
+    ASSERT_TRUE(DownloadUtility::WritePackagesFile(res() / "zipfile", archive));
+    local.pkgs["base"].assets.Set("kept.bundle", {5, "newer", 11, 1});
+    WriteLocal(local);
+    for (const char* name : {"kept.bundle", "lost.bundle", "x.bundle"}) TestSupport::WriteFile(res() / name, name);
+    TestSupport::WriteFile(res() / "damaged.bundle", std::string(14, '?'));  // the listed size, other bytes
+    TestSupport::WriteFile(res() / "unverified.bundle", "abc");
+
+    auto zip = Make({});
+    EXPECT_EQ(zip->RecordUnpackedFiles(), 2u);
+    const Packages recorded = ReadLocal();
+    const auto& base = recorded.pkgs.Find("base")->assets;
+    EXPECT_EQ(base.Find("kept.bundle")->md5, "newer") << "a record is never replaced";
+    EXPECT_EQ(*base.Find("lost.bundle"), *archive.pkgs.Find("base")->assets.Find("lost.bundle"));
+    EXPECT_NE(base.Find("unverified.bundle"), nullptr);
+    EXPECT_EQ(base.Find("damaged.bundle"), nullptr);
+    EXPECT_EQ(base.Find("missing.bundle"), nullptr);
+    EXPECT_EQ(recorded.pkgs.Find("x"), nullptr) << "not a package the merge takes";
+    EXPECT_EQ(zip->RecordUnpackedFiles(), 0u) << "nothing left to record";
+}
+
 }  // namespace

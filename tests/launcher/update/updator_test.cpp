@@ -16,6 +16,7 @@ protected:
     void TearDown() override {
         updator.reset();
         DiskSpace::margin = 16u << 20;
+        DiskSpace::simulatedAvailable.reset();
         Updator::recordBatchFiles = 1024;
         Updator::recordBatchSeconds = 1.0f;
         UpdateFixture::TearDown();
@@ -332,6 +333,72 @@ TEST_F(UpdatorTest, TheRecordsOfTheFilesBeingReplacedAreLeftOutWhileTheTransferR
     Packages done = remote;
     done.pkgs["dll"] = local.pkgs["dll"];
     EXPECT_EQ(ReadLocal(), done);
+}
+
+}  // namespace
+
+namespace {
+
+// A name listed in two packages is one file: with one digest it is fetched once and recorded in
+// both; with two digests the manifest is refused before anything is fetched, and the retry fetches
+// the manifest again.
+TEST_F(UpdatorTest, ANameInTwoPackagesIsOneFileAndTwoDigestsRefuseTheManifest) {
+    Packages remote;
+    Publish(remote, "base", "shared.bundle", "shared");
+    remote.pkgs["og"].assets.Set("shared.bundle", *remote.pkgs["base"].assets.Find("shared.bundle"));
+    ServeManifest(remote);
+    AssetsController::StartZipFile = true;
+    Check();
+    ASSERT_TRUE(RunUntil([&] { return !progress.empty(); }));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/7/db.bytes", "/a/3/shared.bundle"}));
+    EXPECT_EQ(progress, (std::vector<std::vector<std::int32_t>>{{1, 1}}));
+    EXPECT_EQ(ReadLocal(), remote);
+
+    remote.pkgs["og"].assets.Set("shared.bundle", Asset{4, UpdateTest::Md5("other"), 5, 1});
+    server.AddFile("/a/4/shared.bundle", "other");
+    ServeManifest(remote);
+    progress.clear();
+    Check();
+    ASSERT_TRUE(RunUntilAsked());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].description, "下载失败，请稍后再试");
+    EXPECT_FALSE(std::filesystem::exists(res() / "db.bytes")) << "the refused manifest is deleted";
+    questions[0].confirm.InvokeUnchecked();
+    ASSERT_TRUE(RunUntilAsked());
+    EXPECT_EQ(questions.size(), 2u) << "still refused: asked again";
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/7/db.bytes", "/a/3/shared.bundle", "/a/7/db.bytes", "/a/7/db.bytes"}));
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(Stored("shared.bundle"), "shared");
+}
+
+// Files replaced in place need room for the bodies in flight, not for their sum.
+TEST_F(UpdatorTest, AnInPlaceUpdateThatFitsIsNotRefused) {
+    Packages local, remote;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bundle";
+        Publish(local, "base", name, std::string(1000, 'a'));
+        TestSupport::WriteFile(res() / name, std::string(1000, 'a'));
+        Publish(remote, "base", name, std::string(1000, 'b'), 4);
+    }
+    WriteLocal(local);
+    ServeManifest(remote);
+    AssetsController::StartZipFile = true;
+    DiskSpace::margin = 0;
+    DiskSpace::simulatedAvailable = 7 * 1000 + 500;  // the sum, 10000, would not fit
+    Check();
+    ASSERT_TRUE(RunUntil([&] { return progress.size() == 10 || !questions.empty(); }));
+    EXPECT_TRUE(questions.empty()) << questions.front().description;
+    EXPECT_EQ(ReadLocal(), remote);
+
+    // A new file has no old bytes to give back.
+    Publish(remote, "base", "new.bundle", std::string(8000, 'n'), 4);
+    ServeManifest(remote);
+    progress.clear();
+    Check();
+    ASSERT_TRUE(RunUntilAsked());
+    EXPECT_TRUE(progress.empty());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].description, "存储空间不足，请清理后重试");
 }
 
 }  // namespace

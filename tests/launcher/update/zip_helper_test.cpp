@@ -13,6 +13,7 @@
 #include "framework/core/empty.hpp"
 #include "launcher/update/zip_helper.hpp"
 #include "engine/platform/atomic_file.hpp"
+#include "engine/platform/md5_digest.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -106,6 +107,54 @@ TEST_F(ZipHelperTest, HostileEntriesAreRefusedAndTheRestIsWritten) {
     for (const auto& entry : fs::recursive_directory_iterator(dir / "dest")) {
         EXPECT_FALSE(Engine::AtomicFile::IsTemporaryName(entry.path().filename().string())) << entry.path();
     }
+}
+
+// With a list of expected entries, only those are written, each only with its listed size and
+// digest; what was there before stays otherwise, and the skipped name passes without a word.
+TEST_F(ZipHelperTest, ListedEntriesAloneAreWrittenAndOnlyWithTheirSizeAndDigest) {
+    fs::create_directories(dir / "dest");
+    WriteFile(dir / "dest/long.bin", "old long");
+    WriteFile(dir / "dest/forged.bin", "old forged");
+    WriteArchive(dir / "listed.zip", {
+                                         {"good.bin", "good"},
+                                         {"bomb.bin", std::string(1 << 20, '\0')},
+                                         {"long.bin", std::string(1 << 20, 'l')},
+                                         {"short.bin", "sh"},
+                                         {"forged.bin", "evil"},
+                                         {"manifest", "m"},
+                                         {"dir/", ""},
+                                     });
+    const auto md5 = [](const std::string& text) { return Engine::Md5Digest::Of(text); };
+    helper.listedEntries = std::unordered_map<std::string, ZipHelper::ListedEntry>{
+        {"good.bin", {4, md5("good")}},
+        {"long.bin", {5, ""}},
+        {"short.bin", {5, ""}},
+        {"forged.bin", {4, md5("good")}},
+        {"absent.bin", {1, ""}},
+    };
+    helper.skippedEntries = {"manifest"};
+    for (const bool worker : {false, true}) {
+        SCOPED_TRACE(worker ? "on a worker" : "at once");
+        helper.onWorkerThread = worker;
+        if (worker) {
+            Engine::Player player(Engine::PlayerOptions{.clock = Engine::ClockKind::Manual});
+            auto* host = Engine::GameObject::Create("host")->AddComponent<Framework::Empty>();
+            auto routine = host->StartCoroutine(helper.DecompressFileAsync(dir / "listed.zip", dir / "dest"));
+            ASSERT_TRUE(player.RunUntil([&] { return !routine.IsRunning(); }, 60));
+        } else {
+            ASSERT_TRUE(helper.DecompressFile(dir / "listed.zip", dir / "dest")) << helper.error();
+        }
+        EXPECT_EQ(helper.writtenEntries(), (std::vector<std::string>{"good.bin"}));
+        EXPECT_EQ(helper.refusedEntries(),
+                  (std::vector<std::string>{"bomb.bin", "long.bin", "short.bin", "forged.bin", "dir/"}));
+        EXPECT_EQ(ReadFile(dir / "dest/good.bin"), "good");
+        EXPECT_EQ(ReadFile(dir / "dest/long.bin"), "old long");
+        EXPECT_EQ(ReadFile(dir / "dest/forged.bin"), "old forged");
+        for (const char* absent : {"bomb.bin", "short.bin", "manifest", "dir"})
+            EXPECT_FALSE(fs::exists(fs::path(dir / "dest") / absent)) << absent;
+    }
+    for (const auto& entry : fs::directory_iterator(dir / "dest"))
+        EXPECT_FALSE(Engine::AtomicFile::IsTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
 TEST_F(ZipHelperTest, AsyncUnpackingTakesOneEntryAFrameAndReportsAgainstTheArchiveSize) {

@@ -1,8 +1,8 @@
-#include "apps/hotboot/printable.hpp"
+#include "engine/platform/printable.hpp"
 
 #include <cstdint>
 
-namespace Hotboot {
+namespace Engine {
 namespace {
 
 std::uint8_t ByteAt(std::string_view text, std::size_t at) {
@@ -101,4 +101,4 @@ bool HasControlCharacter(std::string_view text) {
     return false;
 }
 
-}  // namespace Hotboot
+}  // namespace Engine
