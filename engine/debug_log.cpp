@@ -27,12 +27,13 @@ struct LogState {
     CallbackList<void(const std::string&, const std::string&, LogType)> exceptionListeners{&ReportFailedLogListener};
     LogType lowest = LogType::Log;
     bool consoleEnabled = true;
+    Debug::ConsoleWriter writer;  // in place of the console when set
 
     LogState() { Rebuild(); }
     void Rebuild() {
         if (!console) console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
         std::vector<spdlog::sink_ptr> sinks;
-        if (consoleEnabled) sinks.push_back(console);
+        if (consoleEnabled && !writer) sinks.push_back(console);
         if (file) sinks.push_back(file);
         logger = std::make_shared<spdlog::logger>("engine", sinks.begin(), sinks.end());
         logger->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
@@ -96,7 +97,10 @@ std::string DescribeException(std::exception_ptr exception) {
 }
 
 void ReportFailedLogListener(std::exception_ptr failure) {
-    State().logger->log(spdlog::level::critical, "a log listener failed: {}", DescribeException(failure));
+    auto& state = State();
+    const std::string text = "a log listener failed: " + DescribeException(failure);
+    state.logger->log(spdlog::level::critical, "{}", text);
+    if (state.writer && state.consoleEnabled) state.writer(LogType::Exception, text);
 }
 }  // namespace
 
@@ -111,10 +115,18 @@ void Debug::LogException(std::exception_ptr exception) {
     LogMessage(LogType::Exception, DescribeException(exception), CaptureStackTrace(2));
 }
 
+namespace {
+void WriteToSinks(LogState& state, LogType type, std::string_view message) {
+    if (Rank(type) < Rank(state.lowest)) return;
+    state.logger->log(LevelOf(type), "{}", message);
+    if (state.writer && state.consoleEnabled) state.writer(type, message);
+}
+}  // namespace
+
 void Debug::LogMessage(LogType type, std::string_view message) {
     auto& state = State();
     if (state.listeners.IsEmpty() && (type != LogType::Exception || state.exceptionListeners.IsEmpty())) {
-        if (Rank(type) >= Rank(state.lowest)) state.logger->log(LevelOf(type), "{}", message);
+        WriteToSinks(state, type, message);
         return;
     }
     LogMessage(type, message, CaptureStackTrace(2));
@@ -122,7 +134,7 @@ void Debug::LogMessage(LogType type, std::string_view message) {
 
 void Debug::LogMessage(LogType type, std::string_view message, const std::string& stackTrace) {
     auto& state = State();
-    if (Rank(type) >= Rank(state.lowest)) state.logger->log(LevelOf(type), "{}", message);
+    WriteToSinks(state, type, message);
     if (!state.listeners.IsEmpty()) state.listeners.Invoke(std::string(message), stackTrace, type);
     if (type == LogType::Exception && !state.exceptionListeners.IsEmpty())
         state.exceptionListeners.Invoke(std::string(message), stackTrace, type);
@@ -149,6 +161,13 @@ void Debug::SetConsoleEnabled(bool enabled) {
     auto& state = State();
     std::lock_guard lock(state.mutex);
     state.consoleEnabled = enabled;
+    state.Rebuild();
+}
+
+void Debug::SetConsoleWriter(ConsoleWriter writer) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    state.writer = std::move(writer);
     state.Rebuild();
 }
 

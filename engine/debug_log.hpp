@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ public:
     static void SetSinkLevel(LogType lowest);
     static void SetLogFile(const std::string& path);
     static void SetConsoleEnabled(bool enabled);
+    // A host that draws the console itself (around a progress line) takes the console's messages
+    // in place of standard error: the type and text of each message the sink level lets through,
+    // on the thread that logs it, without a stack trace. Empty: standard error again.
+    using ConsoleWriter = std::function<void(LogType type, std::string_view message)>;
+    static void SetConsoleWriter(ConsoleWriter writer);
 
     // The current call stack as text, one frame a line.
     static std::string CaptureStackTrace(int skipFrames = 1);

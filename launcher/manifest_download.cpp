@@ -12,6 +12,7 @@
 #include "launcher/download_event_definition.hpp"
 #include "launcher/download_language.hpp"
 #include "launcher/game.hpp"
+#include "launcher/launch_failure.hpp"
 #include "launcher/remote_configuration.hpp"
 #include "launcher/update/http_downloader.hpp"
 #include "launcher/update/manifest_check.hpp"
@@ -47,6 +48,10 @@ void OnDownloadDB() {
 void OnDownloadDBFailed(const std::string& error) {
     Framework::Log::LogManager::Log("OnDownloadDBFailed " + error);
     Debug::LogError("OnDownloadDBFailed " + error);
+    if (auto* game = Game::instance(); game && game->downloader) {
+        const auto& failure = game->downloader->lastFailure();
+        LaunchFailure::Record("download", failure.file, failure.address, failure.reason);
+    }
     AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry), Engine::Action([] {
                  // The same downloader, with its callbacks as they are.
                  if (auto* game = Game::instance(); game && game->downloader) game->downloader->Start();
@@ -77,14 +82,15 @@ void Game::DownloadDB() {
         addresses.localPath = assetConfiguration() ? assetConfiguration()->searchPath : "";
         game->downloaderConfig = std::move(addresses);
         game->downloader = std::make_unique<HttpDownloader>(game->downloaderConfig);
-        Debug::LogError("HttpConfig.localPath： " + game->downloaderConfig.localPath);
-        for (const auto& uri : game->downloaderConfig.remoteUris) Debug::LogError("HttpConfig.remoteUri " + uri);
+        // Where the manifest comes from and goes: a trace of a normal start, not an error.
+        Debug::Log("HttpConfig.localPath： " + game->downloaderConfig.localPath);
+        for (const auto& uri : game->downloaderConfig.remoteUris) Debug::Log("HttpConfig.remoteUri " + uri);
         game->downloader->onGetFile = &OnDownloadDB;
         game->downloader->onError = &OnDownloadDBFailed;
     }
     const std::string dbFile = config->dbFile.value_or("");
-    Debug::LogError("dbFile " + dbFile);
-    Debug::LogError("assetVersion " + assetVersion.value_or(""));
+    Debug::Log("dbFile " + dbFile);
+    Debug::Log("assetVersion " + assetVersion.value_or(""));
     // Bounded as the update reads it: a longer body fails like a failed request.
     game->downloader->AddToDownloadQueue(dbFile, assetVersion.value_or(""), std::nullopt, ManifestCheck::MaxBytes);
     game->downloader->Start();

@@ -17,6 +17,7 @@
 #include "launcher/download_language.hpp"
 #include "launcher/game.hpp"
 #include "launcher/game_requests.hpp"
+#include "launcher/launch_failure.hpp"
 #include "launcher/network_lines.hpp"
 #include "launcher/remote_configuration.hpp"
 
@@ -70,27 +71,31 @@ void TakeVersions(const RemoteConfiguration& config) {
     }
 }
 
-// Step 7: the entry names servers, download servers and a resource version.
-bool IsComplete() {
+// Step 7: the entry names servers, download servers and a resource version. `missing` names what
+// it lacks.
+bool IsComplete(std::string& missing) {
     const auto& config = Game::remoteConfiguration();
     if (!config) {
         D::LogError("rc is null");
+        missing = "no entry";
         return false;
     }
-    bool complete = true;
+    std::vector<std::string> lacks;
     if (IsEmpty(config->apis())) {
         Debug::LogError("获取服务器列表失败");
-        complete = false;
+        lacks.push_back("\"api\"");
     }
     if (IsEmpty(config->cdns())) {
         Debug::LogError("获取资源服务器列表失败");
-        complete = false;
+        lacks.push_back("\"cdn\"");
     }
     if (!Game::assetVersion || Game::assetVersion->empty()) {
         Debug::LogError("获取资源版本号失败");
-        complete = false;
+        lacks.push_back("\"resv\"");
     }
-    return complete;
+    for (std::size_t i = 0; i < lacks.size(); ++i)
+        missing += (i == 0 ? "" : i + 1 == lacks.size() ? " or " : ", ") + lacks[i];
+    return lacks.empty();
 }
 
 Engine::Routine RemoteConfigurationFetch() {
@@ -100,7 +105,8 @@ Engine::Routine RemoteConfigurationFetch() {
     std::int32_t counter = 0;
     while (counter < NetworkLines::Count()) {
         ++counter;
-        auto request = Engine::WebRequest::Get(NetworkLines::GetVersionUrl().value_or(""));
+        const std::string url = NetworkLines::GetVersionUrl().value_or("");
+        auto request = Engine::WebRequest::Get(url);
         // A server that never answers or sends without end fails the line like a lost connection.
         GameRequests::Bound(*request);
         co_await request->SendWebRequest();
@@ -111,10 +117,12 @@ Engine::Routine RemoteConfigurationFetch() {
 
         // A failed line: logged, a pause, the next line; it used one attempt.
         bool lineFailed = false;
+        std::string reason;
         if (failed || body.empty()) {
             if (!error.empty()) Debug::Log(error);
             if (body.empty()) Debug::Log("获取远程配置文件失败");
             lineFailed = true;
+            reason = !error.empty() ? error : "empty answer";
         } else {
             Debug::Log(GameRequests::Excerpt(body));
             try {
@@ -122,6 +130,7 @@ Engine::Routine RemoteConfigurationFetch() {
                 if (!document.is_object() || !document.contains(key)) {
                     Debug::Log("没有符合的版本号：" + key);
                     lineFailed = true;
+                    reason = "no entry \"" + key + "\"";
                 } else if (const auto refusal = RemoteConfiguration::Refusal(document[key])) {
                     // Checked now rather than by a getter later, inside a listener, where the start
                     // would idle; it is not held, like an entry that cannot be read.
@@ -129,6 +138,7 @@ Engine::Routine RemoteConfigurationFetch() {
                     Game::SetRemoteConfiguration(nullptr);
                     Game::assetVersion.reset();
                     lineFailed = true;
+                    reason = "entry \"" + key + "\" is refused: " + *refusal;
                 } else {
                     auto config = std::make_shared<RemoteConfiguration>(document[key]);
                     Game::SetRemoteConfiguration(config);
@@ -140,9 +150,11 @@ Engine::Routine RemoteConfigurationFetch() {
                 Game::SetRemoteConfiguration(nullptr);
                 Game::assetVersion.reset();
                 lineFailed = true;
+                reason = std::string("not readable: ") + e.what();
             }
         }
         if (lineFailed) {
+            LaunchFailure::Record("read", "the remote configuration", url, reason);
             co_await Engine::WaitForSeconds{1.0};
             NetworkLines::NextLine();
             continue;
@@ -150,13 +162,15 @@ Engine::Routine RemoteConfigurationFetch() {
 
         const auto* runtime = Game::runtimeConfiguration();
         if (runtime && runtime->debugable) co_await FallbackResourceVersion();
-        if (IsComplete()) {
+        std::string missing;
+        if (IsComplete(missing)) {
             Debug::Log(*Game::assetVersion);
             D::Log("获取远程配置完成");
             EventCenter::Dispatch(DownloadEventDefinition::OnGetRemoteConfiguration);
             co_return;
         }
         // Incomplete: at once again on the same line.
+        LaunchFailure::Record("read", "the remote configuration", url, "entry \"" + key + "\" has no " + missing);
     }
     Debug::Log("NetworkLines.Count：" + std::to_string(NetworkLines::Count()));
     Debug::Log("retryCount：" + std::to_string(counter));

@@ -13,6 +13,8 @@
 #include "framework/core/exec.hpp"
 #include "framework/event/event_center.hpp"
 #include "launcher/download_event_definition.hpp"
+#include "launcher/download_language.hpp"
+#include "launcher/launch_failure.hpp"
 #include "launcher/ui/init_update_controller.hpp"
 
 namespace Hotboot {
@@ -56,12 +58,16 @@ std::string DialogLine(const std::string& title, const std::string& description,
            OneLine(cancelLabel);
 }
 
-DialogPress::DialogPress(Engine::Player& player, std::function<bool()> nextIsConfirm, std::ostream& out,
+DialogPress::DialogPress(Engine::Player& player, std::function<Answer()> nextAnswer, int retries, std::ostream& out,
                          std::ostream& err)
-    : _player(player), _nextIsConfirm(std::move(nextIsConfirm)), _out(out), _err(err),
+    : _player(player), _nextAnswer(std::move(nextAnswer)), _retries(retries), _out(out), _err(err),
       _onQuestion([this](const std::vector<std::any>& args) { OnQuestion(args); }),
       _clickReport([this] { OnClick(); }), _hook(player.AddFrameHook(Engine::Action([this] { OnFrame(); }))) {
     for (std::uint32_t id : kQuestions) EventCenter::Observe(id, _onQuestion);
+    _wakeAtDue = player.AddTimerSource([this]() -> std::optional<Engine::Player::DueTime> {
+        if (!_waiting) return std::nullopt;
+        return Engine::Player::DueTime{_waiting->dueAt, false};
+    });
 }
 
 DialogPress::~DialogPress() {
@@ -80,7 +86,20 @@ void DialogPress::OnQuestion(const std::vector<std::any>& args) {
 // Runs at the start of each frame, so a question asked in the frame before (or in this frame's
 // network poll, whose completions run before it) is answered once the dialog has been shown.
 void DialogPress::OnFrame() {
-    if (!_asked || _player.quitRequested() || _player.frameCount() <= _askedFrame) return;
+    if (_player.quitRequested()) return;
+    if (_waiting) {
+        if (_player.RealtimeNow() < _waiting->dueAt) return;
+        const Waiting waiting = std::move(*_waiting);
+        _waiting.reset();
+        if (waiting.direct) {
+            AnswerDirectly(*waiting.direct, true);
+            AnswerDirectly();  // what came meanwhile
+        } else if (auto* dialog = waiting.dialog.Get()) {
+            Tap(*dialog, true);
+        }
+        return;
+    }
+    if (!_asked || _player.frameCount() <= _askedFrame) return;
     _asked = false;
     InitUpdateController* dialog = FindDialog();
     if (!dialog) {
@@ -95,12 +114,42 @@ void DialogPress::OnFrame() {
     Press(*dialog);
 }
 
+bool DialogPress::Admit(const std::string& description, const std::string& confirmLabel, const Answer& answer) {
+    if (!answer.confirm || answer.byPerson || confirmLabel != DownloadLanguage::Retry) return true;
+    const auto& failure = LaunchFailure::Last();
+    const auto decision = _retries.Failed(description + '\n' + (failure ? failure->subject : std::string()));
+    const std::string cause = failure ? failure->text : "the question \"" + OneLine(description) + "\" came back";
+    if (!decision.retry) {
+        _gaveUp = cause + " (" + std::to_string(decision.tries) + (decision.tries == 1 ? " try)" : " tries)");
+        _player.Quit(kRunFailed);
+        return false;
+    }
+    _err << "hotboot run: retry " << decision.tries << " of " << _retries.limit() << " in " << decision.waitSeconds
+         << " s: " << cause << std::endl;
+    _waiting.emplace();
+    _waiting->dueAt = _player.RealtimeNow() + decision.waitSeconds;
+    return false;
+}
+
 void DialogPress::Press(InitUpdateController& dialog) {
     const std::string description = TextOf(dialog.descText), confirmLabel = TextOf(dialog.confirmLabelText);
+    if (_makeRoom) _makeRoom();
     _out << DialogLine(TextOf(dialog.titleText), description, confirmLabel, TextOf(dialog.cancelLabelText)) << '\n'
          << QuestionLine(description, confirmLabel) << std::endl;
-    const bool confirm = _nextIsConfirm();
-    _out << (confirm ? "answer: confirm" : "answer: close") << std::endl;
+    const Answer answer = _nextAnswer();
+    if (!Admit(description, confirmLabel, answer)) {
+        if (_waiting) {
+            _out << "answer: confirm" << std::endl;
+            _waiting->dialog = &dialog;
+        }
+        return;
+    }
+    _out << (answer.confirm ? "answer: confirm" : "answer: close") << std::endl;
+    if (!answer.confirm) _closedQuestion = description;
+    Tap(dialog, answer.confirm);
+}
+
+void DialogPress::Tap(InitUpdateController& dialog, bool confirm) {
     AnimatedButton* button = (confirm ? dialog.confirmAnimatedButton : dialog.closeAnimatedButton).Get();
     auto* transform = button ? button->GetComponent<Engine::RectTransform>() : nullptr;
     const auto place = transform ? Engine::RectLayout::ScreenRect(*transform) : std::nullopt;
@@ -126,20 +175,33 @@ void DialogPress::OnClick() {
 }
 
 void DialogPress::AnswerDirectly() {
-    while (!_pending.empty() && !_player.quitRequested()) {
+    while (!_pending.empty() && !_player.quitRequested() && !_waiting) {
         const DialogQuestion question = _pending.front();
         _pending.pop_front();
+        if (_makeRoom) _makeRoom();
         _err << "hotboot run: warning: no update dialog is open; the question is answered directly" << std::endl;
         _out << QuestionLine(question.description, question.confirmLabel) << std::endl;
-        if (_nextIsConfirm()) {
-            _out << "answer: confirm" << std::endl;
-            Framework::Exec::Ex(question.confirm);
-        } else {
-            _out << "answer: close" << std::endl;
-            Framework::Exec::Ex(question.close);
-            if (_player.quitRequested()) _answerQuit = true;
+        const Answer answer = _nextAnswer();
+        if (!Admit(question.description, question.confirmLabel, answer)) {
+            if (_waiting) {
+                _out << "answer: confirm" << std::endl;
+                _waiting->direct = question;
+            }
+            return;
         }
+        _out << (answer.confirm ? "answer: confirm" : "answer: close") << std::endl;
+        if (!answer.confirm) _closedQuestion = question.description;
+        AnswerDirectly(question, answer.confirm);
     }
+}
+
+void DialogPress::AnswerDirectly(const DialogQuestion& question, bool confirm) {
+    if (confirm) {
+        Framework::Exec::Ex(question.confirm);
+        return;
+    }
+    Framework::Exec::Ex(question.close);
+    if (_player.quitRequested()) _answerQuit = true;
 }
 
 }  // namespace Hotboot

@@ -3,13 +3,21 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "apps/hotboot/commands.hpp"
 #include "apps/hotboot/dialog_press.hpp"
+#include "apps/hotboot/printable.hpp"
+#include "apps/hotboot/run_console.hpp"
+#include "apps/hotboot/run_interrupt.hpp"
+#include "apps/hotboot/run_preflight.hpp"
 #include "apps/hotboot/run_progress.hpp"
+#include "apps/hotboot/run_watchdog.hpp"
 #include "apps/hotboot/run_screenshots.hpp"
 #include "engine/game_object.hpp"
 #include "engine/code_runtime.hpp"
@@ -27,6 +35,7 @@
 #include "launcher/hy_brid_launch.hpp"
 #include "launcher/launcher_scenes.hpp"
 #include "launcher/network_lines.hpp"
+#include "launcher/update/updator.hpp"
 #include "sdk/sdk_build_data.hpp"
 
 namespace Hotboot {
@@ -71,14 +80,15 @@ public:
         : _options(options), _in(in), _out(out),
           _interactive(options.interactive.value_or(::isatty(STDIN_FILENO) == 1)) {}
 
-    bool NextIsConfirm() {
-        if (_options.yes) return true;
-        if (_options.answers) return _next < _options.answers->size() && (*_options.answers)[_next++] == "confirm";
-        if (!_interactive) return false;
+    DialogPress::Answer Next() {
+        if (_options.yes) return {true, false};
+        if (_options.answers)
+            return {_next < _options.answers->size() && (*_options.answers)[_next++] == "confirm", false};
+        if (!_interactive) return {false, false};
         _out << "answer [confirm/close]: " << std::flush;
         std::string line;
-        if (!std::getline(_in, line)) return false;
-        return line == "confirm" || line == "c" || line == "y" || line == "yes";
+        if (!std::getline(_in, line)) return {false, false};
+        return {line == "confirm" || line == "c" || line == "y" || line == "yes", true};
     }
 
 private:
@@ -116,6 +126,36 @@ void WriteRunLog(const std::string& path, std::ostream& err) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << Framework::Log::RD::GetLog().value_or("");
     if (!file) err << "hotboot run: cannot write the run log " << path << std::endl;
+}
+
+bool ManualClockAsked() {
+    const char* clock = std::getenv("HOTBOOT_CLOCK");
+    return clock && std::string_view(clock) == "manual";
+}
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+std::string StalledLine(double maxSeconds) {
+    std::ostringstream line;
+    line << "hotboot run: stopped after " << maxSeconds << " seconds without reaching an end (--max-seconds)";
+    return line.str();
+}
+
+// A question's text on one line.
+std::string QuestionText(const std::string& description) {
+    std::string text;
+    for (char c : description) text += c == '\n' ? std::string(" ") : std::string(1, c);
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 }  // namespace
@@ -161,6 +201,8 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
             return kRunFailed;
         }
     }
+    for (const auto& warning : PreflightWarnings(build, options.package, fs::path(options.data) / "res"))
+        err << "hotboot run: warning: " << warning << std::endl;
     Engine::Application::Configure(ApplicationFor(build, options));
     // Without its settings an installed client would take itself for a fresh install.
     if (std::string problem; !Engine::PlayerPrefs::Open(&problem)) {
@@ -170,46 +212,84 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
     ApplyBuild(build);
 
     int status = kRunFailed;
-    bool answerQuit = false, stalled = false;
-    std::optional<long long> entryFrame;
-    // A scene loaded since the followed update controller was found (another may come with it).
-    bool sceneLoadedSinceFollowed = false;
+    std::string closing;  // the run's last line, without "hotboot run: "
     {
-        Engine::Player player(Engine::PlayerOptions{.frameRateCap = 60});
+        // Declared before the player, so that they also watch the player's teardown, and the
+        // player's threads leave the signals to the interrupt's.
+        RunInterrupt interrupt;
+        std::unique_ptr<RunWatchdog> watchdog;
+        Engine::Player player(Engine::PlayerOptions{
+            .clock = ManualClockAsked() ? Engine::ClockKind::Manual : Engine::ClockKind::Real, .frameRateCap = 60});
+        interrupt.Wake(player.wakeHandle());
         Framework::InstallRuntime(player);
+
+        const bool progressOnTerminal = &out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
+        auto progress = std::make_shared<RunProgress>(out, progressOnTerminal, [&player] { return player.RealtimeNow(); });
+        RunConsole console({.quiet = options.quiet,
+                            .logFile = options.logFile,
+                            .colour = &err == &std::cerr && RunConsole::WantsColour(),
+                            .sharesTerminalWithProgress = progressOnTerminal && ::isatty(STDERR_FILENO) == 1},
+                           err, *progress);
+        std::string problem;
+        if (!console.Open(problem)) {
+            err << "hotboot run: " << problem << std::endl;
+            return kRunFailed;
+        }
 
         Answers answers(options, in, out);
         // Each question is answered by a tap on the update dialog, as a player answers it.
-        DialogPress press(player, [&answers] { return answers.NextIsConfirm(); }, out, err);
+        DialogPress press(player, [&answers] { return answers.Next(); }, options.retries, out, err);
+        press.SetMakeRoom([raw = progress.get()] { raw->EndLine(); });
 
+        std::optional<long long> entryFrame;
+        double entrySeconds = 0;
+        // A scene loaded since the followed update controller was found (another may come with it).
+        bool sceneLoadedSinceFollowed = false;
         const Engine::Delegate<void(Engine::Scene&)> onSceneLoaded = [&](Engine::Scene& scene) {
             // The entry scene is the first that comes from a scene bundle.
-            if (!entryFrame && scene.buildIndex() < 0) entryFrame = player.frameCount();
+            if (!entryFrame && scene.buildIndex() < 0) {
+                entryFrame = player.frameCount();
+                entrySeconds = player.RealtimeNow();
+            }
             sceneLoadedSinceFollowed = true;
         };
         Engine::SceneManager::AddSceneLoadedListener(onSceneLoaded);
-        Engine::Connection entryWatch, stallTimer, stallWatch;
+        Engine::Connection entryWatch, stallWatch;
         if (options.untilEntry) {
             // Two frames on, every component of the entry scene has started.
             entryWatch = player.AddFrameHook([&] {
                 if (entryFrame && player.frameCount() >= *entryFrame + 2) player.Quit(EntryStatus());
             });
         }
+        const Engine::Connection interruptWatch = player.AddFrameHook([&] {
+            if (interrupt.signal() != 0 && !player.quitRequested()) player.Quit(128 + interrupt.signal());
+        });
+        bool stalled = false;
         if (options.maxSeconds > 0) {
-            stallTimer = player.AddTimerSource([&]() -> std::optional<Engine::Player::DueTime> {
-                return Engine::Player::DueTime{options.maxSeconds, false};
-            });
+            watchdog =
+                std::make_unique<RunWatchdog>(options.maxSeconds, player.wakeHandle(), StalledLine(options.maxSeconds));
             stallWatch = player.AddFrameHook([&] {
-                if (player.RealtimeNow() < options.maxSeconds || player.quitRequested()) return;
-                err << "hotboot run: stopped after " << options.maxSeconds
-                    << " seconds without reaching an end (--max-seconds)" << std::endl;
+                if (!watchdog->expired() || player.quitRequested()) return;
                 stalled = true;
                 player.Quit(kRunFailed);
             });
         }
 
+        // Game-code modules that only the release on the CDN can bring: checked once its manifest is
+        // known (the update's display moves on to the files).
+        auto unprovided = std::make_shared<std::vector<std::string>>(
+            ModulesNotInstalled(options.package, fs::path(options.data) / "res"));
+        const auto checkModules = [unprovided, &err, raw = progress.get()](AssetsController& controller) {
+            if (unprovided->empty() || controller.display().phase != AssetsController::Phase::UpdatingFiles ||
+                !controller.updator || controller.updator->remoteDB.pkgs.size() == 0)
+                return;
+            const auto warnings = UnpublishedModuleWarnings(*unprovided, controller.updator->remoteDB);
+            unprovided->clear();
+            raw->EndLine();
+            for (const auto& warning : warnings) err << "hotboot run: warning: " << warning << std::endl;
+        };
+
         // Follows each update controller that appears (one per update scene).
-        auto progress = std::make_shared<RunProgress>(out, &out == &std::cout && ::isatty(STDOUT_FILENO) == 1);
         Engine::Handle<AssetsController> followed;
         const Engine::Connection progressWatch = player.AddFrameHook([&] {
             // Searching the scene every frame would cost each frame of a transfer.
@@ -220,26 +300,66 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
             sceneLoadedSinceFollowed = false;
             controller->DisplayChanged.Add(Engine::Delegate<void(const AssetsController::Display&)>(
                 std::weak_ptr<RunProgress>(progress),
-                [raw = progress.get()](const AssetsController::Display& display) { raw->Observe(display); }));
+                [raw = progress.get(), checkModules, handle = Engine::Handle<AssetsController>(controller)](
+                    const AssetsController::Display& display) {
+                    raw->Observe(display);
+                    if (auto* shown = handle.Get()) checkModules(*shown);
+                }));
         });
         const auto screenshots = RunScreenshots::Start(player, options.screenshots, err);
 
         RegisterLauncherScenes({build.platform, build.runtimeConfiguration});
+        std::optional<std::string> exception;
         try {
             Engine::SceneManager::LoadScene(0);
             status = player.Run();
         } catch (const std::exception& e) {
-            err << "hotboot run: " << e.what() << std::endl;
+            exception = e.what();
             status = kRunFailed;
         }
-        answerQuit = press.answerQuit();
+        const int interrupted = interrupt.signal();
+        const bool answerQuit = press.answerQuit() && !interrupted;
         if (answerQuit) status = kRunAnswerQuit;
-        if (stalled) status = kRunFailed;
-        if (options.untilEntry && entryFrame && !stalled && !answerQuit) status = EntryStatus();
+        if (stalled || press.gaveUp()) status = kRunFailed;
+        if (options.untilEntry && entryFrame && !stalled && !answerQuit && !press.gaveUp()) status = EntryStatus();
+        if (interrupted) status = 128 + interrupted;
         Engine::SceneManager::RemoveSceneLoadedListener(onSceneLoaded);
         WriteRunLog(options.runLog, err);
+
+        progress->EndLine();
+        if (interrupted) {
+            closing = RunInterrupt::Describe(interrupted);
+        } else if (exception) {
+            closing = *exception;
+        } else if (press.gaveUp()) {
+            closing = *press.gaveUp();
+        } else if (stalled) {
+            closing = StalledLine(options.maxSeconds).substr(std::string_view("hotboot run: ").size());
+        } else if (answerQuit) {
+            closing = "the question \"" + QuestionText(press.closedQuestion()) +
+                      "\" was answered with close, so the client quit";
+        } else if (entryFrame && status == 0) {
+            const auto fetched = progress->fetched();
+            closing = "entry scene reached in " + Seconds(entrySeconds) + " s (fetched " +
+                      std::to_string(fetched.files) + (fetched.files == 1 ? " file, " : " files, ") +
+                      HumanBytes(fetched.bytes) + ")";
+        } else if (entryFrame && !HyBridLaunch::lastRun().gameCodeLoaded) {
+            const auto& failed = HyBridLaunch::lastRun().failed;
+            closing = "the entry scene opened, but the game code did not load" +
+                      (failed.empty() ? std::string() : ": " + Joined(failed) + " failed") +
+                      (console.lastError().empty() ? std::string() : " (" + console.lastError() + ")");
+        } else if (entryFrame) {
+            closing = "the game quit with status " + std::to_string(status) + " in the entry scene" +
+                      (console.lastError().empty() ? std::string() : ": " + console.lastError());
+        } else if (status == 0) {
+            closing = "the client quit before reaching the entry scene";
+        } else {
+            closing = "the client quit with status " + std::to_string(status) + " before reaching the entry scene" +
+                      (console.lastError().empty() ? std::string() : ": " + console.lastError());
+        }
     }
     Engine::ResetRegistry::ResetAll();
+    err << "hotboot run: " << Printable(closing) << std::endl;
     return status;
 }
 
@@ -257,8 +377,17 @@ void AddRunCommand(CLI::App& app) {
     answer->excludes(yes);
     command->add_flag("--until-entry", options->untilEntry, "End once the entry scene has opened and started");
     command->add_option("--run-log", options->runLog, "Write the run log to FILE at exit");
-    command->add_option("--max-seconds", options->maxSeconds, "End a run that has not ended after N seconds")
+    command->add_option("--max-seconds", options->maxSeconds,
+                        "End a run that has not ended after N seconds, whatever the client is doing")
         ->check(CLI::NonNegativeNumber);
+    command
+        ->add_option("--retries", options->retries,
+                     "How often --yes or --answer confirms the same retry question (waiting 1, 2, 4... s first) "
+                     "before the run fails; answers typed on a terminal are not limited")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    command->add_flag("--quiet", options->quiet, "Show only the warnings and errors of the client's log");
+    command->add_option("--log-file", options->logFile, "Write the whole log of the client to FILE");
     command->add_option("--screenshots", options->screenshots,
                         "Write a PNG of the screen into DIR as windows and dialogs open and close and the update "
                         "progresses");

@@ -17,6 +17,9 @@ struct RunOptions {
     bool untilEntry = false;
     std::string runLog;
     double maxSeconds = 0;  // 0: no limit
+    int retries = 3;        // how often --yes or --answer may confirm the same retry question
+    bool quiet = false;     // the engine's log on standard error: warnings and errors only
+    std::string logFile;    // the whole engine log; empty: none
     std::string screenshots;  // a directory for pictures of the screen (see RunScreenshots); empty: none
     // Whether questions may be asked on standard input (default: when it is a terminal).
     std::optional<bool> interactive;
@@ -26,11 +29,13 @@ struct RunOptions {
 constexpr int kRunFailed = 1;
 constexpr int kRunAnswerQuit = 2;
 
-// A cold start of the client on a headless player with the real clock, from the built-in scenes
-// to the game code's entry scene. Every question opens the update dialog, which is printed as
+// A cold start of the client on a headless player, from the built-in scenes to the game code's
+// entry scene. Every question opens the update dialog, which is printed as
 // "dialog: TITLE | DESCRIPTION | CONFIRM | CANCEL" and "question: DESCRIPTION [CONFIRM]" and
-// answered from the options by a tap on its confirm or close button (DialogPress). Answers the
-// exit status.
+// answered from the options by a tap on its confirm or close button (DialogPress). The run ends
+// with one line on `err`: "hotboot run: entry scene reached in T s (fetched N files, SIZE)" or
+// its cause. The player's clock is the real one, or the manual clock (frames of 1/60 s back to
+// back) when the environment sets HOTBOOT_CLOCK=manual. Answers the exit status.
 int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
 // A question's text on one line: a line break becomes the two characters "\n".

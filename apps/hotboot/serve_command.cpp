@@ -2,6 +2,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 
 #include "apps/hotboot/commands.hpp"
@@ -12,7 +15,23 @@ namespace Hotboot {
 
 int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err, const std::function<void()>& waitForStop) {
     try {
-        StaticFileServer server(options.root, options.bindAddress, options.port);
+        StaticFileServer::Options serverOptions;
+        std::ofstream logFile;
+        if (!options.accessLog.empty()) {
+            std::ostream* log = &out;
+            if (options.accessLog != "-") {
+                logFile.open(options.accessLog, std::ios::binary | std::ios::app);
+                if (!logFile) {
+                    err << "hotboot serve: cannot write the access log " << options.accessLog << ": "
+                        << std::strerror(errno) << std::endl;
+                    return 1;
+                }
+                log = &logFile;
+            }
+            // Flushed line by line, so that the log can be followed as it grows.
+            serverOptions.accessLog = [log](const std::string& line) { *log << line << '\n' << std::flush; };
+        }
+        StaticFileServer server(options.root, options.bindAddress, options.port, serverOptions);
         server.Start();
         out << "serving " << options.root << " at " << server.url() << std::endl;
         waitForStop();
@@ -30,6 +49,8 @@ void AddServeCommand(CLI::App& app) {
     command->add_option("ROOT", options->root, "Directory to serve")->required();
     command->add_option("--port", options->port, "Port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
     command->add_option("--bind", options->bindAddress, "Address to bind")->capture_default_str();
+    command->add_option("--access-log", options->accessLog,
+                        "Append one line per request in the combined log format to FILE (-: standard output)");
     command->callback([options] {
         // Blocked before the server's threads start, so that they inherit the mask and only the
         // sigwait below sees the signals.

@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <stdexcept>
 #include <string_view>
@@ -123,6 +125,9 @@ struct Connection {
     bool peerClosed = false;
     bool closeAfterAnswer = false;
     bool headRequest = false;  // the answer under way has no body
+    std::string peer;          // the client's address, for the access log
+    // Of the request being answered, for the access log.
+    std::string requestLine, referer, userAgent;
 
     std::vector<Piece> pieces;
     std::size_t piece = 0;
@@ -137,6 +142,7 @@ struct StaticFileServer::Impl {
     StaticFileServer& owner;
     ServeLimits limits;
     std::function<TimePoint()> now;
+    std::function<void(const std::string&)> accessLog;
     std::filesystem::path canonicalRoot;
     std::string boundary;
     UniqueFd listener;
@@ -149,7 +155,8 @@ struct StaticFileServer::Impl {
     std::chrono::steady_clock::time_point retryAcceptAt;
     std::vector<char> readBuffer = std::vector<char>(64 * 1024);
 
-    Impl(StaticFileServer& server, Options options) : owner(server), limits(options.limits), now(std::move(options.now)) {
+    Impl(StaticFileServer& server, Options options)
+        : owner(server), limits(options.limits), now(std::move(options.now)), accessLog(std::move(options.accessLog)) {
         if (!now) now = [] { return std::chrono::steady_clock::now(); };
         std::random_device random;
         boundary = "hotboot-" + std::to_string(random()) + std::to_string(random());
@@ -171,6 +178,7 @@ struct StaticFileServer::Impl {
                            const std::string& extraFields) const;
     void Write(Connection& connection);
     void Finish(Connection& connection);
+    void LogAccess(const Connection& connection, int status, std::uint64_t bodyBytes) const;
     void Close(Connection& connection) {
         connection.state = Connection::State::Closed;
         connection.socket.Reset();
@@ -313,7 +321,10 @@ void StaticFileServer::Impl::Accept() {
             SetListening(false);
             return;
         }
-        int fd = ::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_storage address{};
+        socklen_t addressLength = sizeof address;
+        int fd = ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&address), &addressLength,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE) {
@@ -327,6 +338,12 @@ void StaticFileServer::Impl::Accept() {
         auto id = nextId++;
         auto connection = std::make_unique<Connection>(UniqueFd(fd), limits.head);
         connection->since = now();
+        if (accessLog) {
+            char host[NI_MAXHOST] = "-";
+            ::getnameinfo(reinterpret_cast<sockaddr*>(&address), addressLength, host, sizeof host, nullptr, 0,
+                          NI_NUMERICHOST);
+            connection->peer = host;
+        }
         SetInterest(id, *connection);
         connections.emplace(id, std::move(connection));
     }
@@ -421,8 +438,12 @@ void StaticFileServer::Impl::Process(Connection& connection) {
             case RequestHeadScanner::Result::Incomplete:
                 if (connection.peerClosed) Close(connection);
                 return;
-            case RequestHeadScanner::Result::RequestLineTooLong: return AnswerError(connection, 414, false);
-            case RequestHeadScanner::Result::HeadTooLarge: return AnswerError(connection, 431, false);
+            case RequestHeadScanner::Result::RequestLineTooLong:
+                connection.requestLine.clear();
+                return AnswerError(connection, 414, false);
+            case RequestHeadScanner::Result::HeadTooLarge:
+                connection.requestLine.clear();
+                return AnswerError(connection, 431, false);
             case RequestHeadScanner::Result::Complete: {
                 auto length = connection.scanner.headLength();
                 std::string head = connection.input.substr(0, length);
@@ -460,6 +481,7 @@ void StaticFileServer::Impl::AnswerError(Connection& connection, int status, boo
     connection.pieces.clear();
     connection.pieces.push_back({StatusHead(status, body.empty() ? "" : "text/plain", body.size(), keepAlive, extraFields) +
                                  (connection.headRequest ? "" : body)});
+    LogAccess(connection, status, connection.headRequest ? 0 : body.size());
     connection.file.Reset();
     connection.piece = connection.textSent = 0;
     connection.fileSent = 0;
@@ -472,6 +494,18 @@ void StaticFileServer::Impl::Answer(Connection& connection, std::string_view hea
     ++owner._requests;
     bool unsupportedVersion = false;
     auto request = ParseRequestHead(headText, unsupportedVersion);
+    if (accessLog) {
+        std::string_view line = headText.substr(headText.find_first_not_of("\r\n") == std::string_view::npos
+                                                    ? headText.size()
+                                                    : headText.find_first_not_of("\r\n"));
+        connection.requestLine = std::string(line.substr(0, line.find_first_of("\r\n")));
+        connection.referer.clear();
+        connection.userAgent.clear();
+        if (request) {
+            if (auto values = request->Values("referer"); !values.empty()) connection.referer = values.front();
+            if (auto values = request->Values("user-agent"); !values.empty()) connection.userAgent = values.front();
+        }
+    }
     connection.headRequest = request && request->method == "HEAD";
     if (!request) return AnswerError(connection, unsupportedVersion ? 505 : 400, false);
 
@@ -544,6 +578,12 @@ void StaticFileServer::Impl::AnswerFile(Connection& connection, const RequestHea
         pieces.resize(1);
         pieces.front().fileLength = 0;
     }
+    if (accessLog) {
+        std::uint64_t body = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            body += pieces[i].fileLength + (i == 0 ? 0 : pieces[i].text.size());
+        LogAccess(connection, plan.kind == ByteRangePlan::Kind::Whole ? 200 : 206, body);
+    }
 
     connection.closeAfterAnswer = !keepAlive;
     connection.pieces = std::move(pieces);
@@ -591,6 +631,52 @@ void StaticFileServer::Impl::Write(Connection& connection) {
         connection.fileSent = 0;
     }
     Finish(connection);
+}
+
+void StaticFileServer::Impl::LogAccess(const Connection& connection, int status, std::uint64_t bodyBytes) const {
+    if (!accessLog) return;
+    accessLog(AccessLogLine(connection.peer, std::chrono::system_clock::now(), connection.requestLine, status, bodyBytes,
+                            connection.referer, connection.userAgent));
+}
+
+namespace {
+
+// A quoted field of the log: quotes, backslashes and bytes outside printable ASCII escaped.
+std::string Quoted(std::string_view text) {
+    if (text.empty()) return "\"-\"";
+    std::string quoted = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            quoted += hex;
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+std::string AccessLogLine(const std::string& host, std::chrono::system_clock::time_point when,
+                          const std::string& requestLine, int status, std::uint64_t bodyBytes,
+                          const std::string& referer, const std::string& userAgent) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    // The month's name in English whatever the locale.
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "[%02d/%s/%04d:%02d:%02d:%02d +0000]", utc.tm_mday, kMonths[utc.tm_mon],
+                  utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return (host.empty() ? std::string("-") : host) + " - - " + stamp + " " + Quoted(requestLine) + " " +
+           std::to_string(status) + " " + (bodyBytes == 0 ? std::string("-") : std::to_string(bodyBytes)) + " " +
+           Quoted(referer) + " " + Quoted(userAgent);
 }
 
 void StaticFileServer::Impl::Finish(Connection& connection) {

@@ -36,7 +36,18 @@ struct ServeLimits {
 struct StaticFileServerOptions {
     ServeLimits limits;
     std::function<std::chrono::steady_clock::time_point()> now;  // the steady clock when empty
+    // Called on the server's thread with one line per answered request in the combined log
+    // format (AccessLogLine), without its line end.
+    std::function<void(const std::string&)> accessLog;
 };
+
+// One request in the combined log format:
+// HOST - - [10/Oct/2000:13:55:36 +0000] "GET /a.bin HTTP/1.1" 200 2326 "REFERER" "USER-AGENT".
+// The request line and the fields are escaped (\", \\, \xHH); absent ones are "-", as is a body of
+// no bytes.
+std::string AccessLogLine(const std::string& host, std::chrono::system_clock::time_point when,
+                          const std::string& requestLine, int status, std::uint64_t bodyBytes,
+                          const std::string& referer, const std::string& userAgent);
 
 // A static file server for the publishing side and for tests: GET and HEAD of the files under a
 // root directory, byte ranges (206; 416 for ranges past the end), Content-Length, keep-alive and

@@ -25,6 +25,7 @@
 #include "launcher/download_language.hpp"
 #include "launcher/game.hpp"
 #include "launcher/global_info.hpp"
+#include "launcher/launch_failure.hpp"
 #include "launcher/remote_configuration.hpp"
 #include "launcher/scene_manager.hpp"
 #include "launcher/update/disk_space.hpp"
@@ -193,6 +194,7 @@ void AssetsController::CheckApp() {
     if (!latest || latest->empty()) {
         D::LogError("获取版本号失败");
         Debug::LogError("获取版本号失败");
+        LaunchFailure::Record("read", "the remote configuration", "", "its entry has no \"appver\"");
         AskUser({std::string(DownloadLanguage::NetworkError), std::string(DownloadLanguage::Retry),
                  Engine::Action([] { Game::GetRemoteConfiguration(); }), Engine::Action(&AssetsController::QuitGame)});
         return;
@@ -312,12 +314,15 @@ void AssetsController::ReStartDownloadZipFile() {
 
 void AssetsController::OnZipDownloadFailed(const std::string& error) {
     Debug::LogError("archive download failed: " + error);
+    LaunchFailure::Record("download", std::string(CheckZipAssets::ArchiveName), "", error);
     AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry),
              Engine::Action::Bind<&AssetsController::ReStartDownloadZipFile>(this),
              Engine::Action(&AssetsController::QuitGame)});
 }
 
-void AssetsController::OnZipNotEnoughSpace(std::uint64_t) {
+void AssetsController::OnZipNotEnoughSpace(std::uint64_t bytes) {
+    LaunchFailure::Record("store", std::string(CheckZipAssets::ArchiveName), "",
+                          "not enough free space for " + std::to_string(bytes) + " bytes in " + SearchPath());
     AskUser({std::string(DiskSpace::StorageFull), std::string(DownloadLanguage::Retry),
              Engine::Action::Bind<&AssetsController::ReStartDownloadZipFile>(this),
              Engine::Action(&AssetsController::QuitGame)});
@@ -391,6 +396,7 @@ void AssetsController::DeleteArchive() {
 
 void AssetsController::OnUnpackFailed(const std::string& error) {
     Debug::LogError("archive not unpacked, deleted: " + error);
+    LaunchFailure::Record("unpack", std::string(CheckZipAssets::ArchiveName), "", error);
     Engine::Files::Delete(zipAssets->savePath);
     PlayerPrefs::SetInt(DownloadZipFinishKey, 0);
     ShowPanel(false);

@@ -33,6 +33,13 @@ public:
     std::int32_t remain() const { return static_cast<std::int32_t>(fileQueue.size()); }
     std::int32_t total() const { return _total; }
     const std::string& lastDownloadedFile() const { return _lastDownloadedFile; }
+    // What the last onError was about: the file, the address it failed at and why.
+    struct Failure {
+        std::string file;
+        std::string address;
+        std::string reason;
+    };
+    const Failure& lastFailure() const { return _lastFailure; }
     // The files still to fetch, head first.
     const std::deque<FileInfo>& queuedFiles() const { return fileQueue; }
 
@@ -50,5 +57,6 @@ protected:
     std::uint64_t _speed = 0;
     std::int32_t _total = 0;
     std::string _lastDownloadedFile;
+    Failure _lastFailure;
     std::deque<FileInfo> fileQueue;
 };

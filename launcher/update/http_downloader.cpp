@@ -214,8 +214,10 @@ Engine::Routine HttpDownloader::Transfer() {
         _leftoversRemoved = true;
         Engine::AtomicFile::RemoveLeftovers(_config.localPath);
     }
-    if (_config.remoteUris.empty() && !fileQueue.empty())
+    if (_config.remoteUris.empty() && !fileQueue.empty()) {
+        _lastFailure = {fileQueue.front().name, "", "no base address to download from"};
         co_await CallOut(onError, std::string("no base address to download from"));
+    }
 
     // The request for the next file goes out as soon as the one before has arrived, while the
     // workers write and check the bodies that arrived (up to kStoreDepth of them): it is still one
@@ -242,6 +244,7 @@ Engine::Routine HttpDownloader::Transfer() {
         if (!inFlight && arrived.empty() && !fileQueue.empty()) {
             if (auto refusal = Refusal(fileQueue.front())) {
                 const std::string address = AddressOf(fileQueue.front());
+                _lastFailure = {fileQueue.front().name, address, *refusal};
                 fileQueue.pop_front();
                 _remoteUriIndex = 0;
                 co_await CallOut(onError, *refusal + " (" + address + ")");
@@ -288,6 +291,7 @@ Engine::Routine HttpDownloader::Transfer() {
         const BodyStore::Outcome& outcome = head.finished->outcome();
         std::string storeError = outcome.storeError;
         std::string errorText;  // of a failure at this address
+        std::string reason;     // the same without the file and the address
         if (storeError.empty() && head.received) {
             if (outcome.ready) {
                 if (head.finished->Commit(&storeError)) {
@@ -308,15 +312,21 @@ Engine::Routine HttpDownloader::Transfer() {
                     continue;
                 }
                 _mismatches[file.name] = 0;
+                reason = "MD5 mismatch (expected " + *file.md5 + ", got " + outcome.digest.value_or("no digest") +
+                         ") " + std::to_string(kMismatchLimit) + " times";
                 errorText = "MD5 mismatch for " + file.name + " from " + head.fetch.address + " (expected " +
                             *file.md5 + ", got " + outcome.digest.value_or("no digest") + ") " +
                             std::to_string(kMismatchLimit) + " times";
             }
         } else if (storeError.empty()) {
-            errorText = "cannot download " + file.name + " from " + head.fetch.address + ": " + request->error();
+            reason = request->error();
+            errorText = "cannot download " + file.name + " from " + head.fetch.address + ": " + reason;
         }
-        if (!storeError.empty())
+        if (!storeError.empty()) {
+            reason = "cannot store it: " + storeError;
             errorText = "cannot store " + file.name + " from " + head.fetch.address + ": " + storeError;
+        }
+        _lastFailure = {file.name, head.fetch.address, reason};
         giveBack();
         fileQueue.push_back(std::move(file));
         // The body could not be written: another address would not help.

@@ -22,6 +22,7 @@
 #include "launcher/download_event_definition.hpp"
 #include "launcher/download_language.hpp"
 #include "launcher/game.hpp"
+#include "launcher/launch_failure.hpp"
 #include "launcher/remote_configuration.hpp"
 #include "launcher/update/disk_space.hpp"
 #include "launcher/update/assets_controller.hpp"
@@ -171,6 +172,7 @@ bool Updator::CheckAsset() {
 
 void Updator::OnRemoteManifestUnreadable(const std::string& reason) {
     Debug::LogError("server manifest not used, deleted: " + reason);
+    LaunchFailure::Record("read", "the server manifest", DownloadUtility::GetRemotePackagesFile().string(), reason);
     Engine::Files::Delete(DownloadUtility::GetRemotePackagesFile());
     auto self = weak_from_this();
     AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry),
@@ -195,6 +197,8 @@ bool Updator::CheckFreeSpace() {
     const std::uint64_t needed = DiskSpace::TransferPeak(writes, HttpDownloader::kFilesInFlight);
     if (DiskSpace::Fits(SearchPath(), needed)) return true;
     Debug::LogError("not enough free space for " + std::to_string(needed) + " bytes in " + SearchPath());
+    LaunchFailure::Record("store", "the update", "",
+                          "not enough free space for " + std::to_string(needed) + " bytes in " + SearchPath());
     auto self = weak_from_this();
     AskUser({std::string(DiskSpace::StorageFull), std::string(DownloadLanguage::Retry),
              Engine::Action(self, [this] { StartUpdate(); }), Engine::Action(&Updator::QuitGame)});
@@ -312,6 +316,16 @@ void Updator::OnGetFileError(const std::string& err) {
     D::LogError("OnGetFileError:" + printable);
     RD::Log("OnGetFileError:" + printable);
     Debug::LogError("OnGetFileError " + printable);
+    if (downloader) {
+        const auto& failure = downloader->lastFailure();
+        std::string name = failure.file;
+        for (const auto& [pkgName, package] : remoteDB.pkgs)
+            if (package.assets.Contains(failure.file)) {
+                name = pkgName + "/" + failure.file;
+                break;
+            }
+        LaunchFailure::Record("download", name, failure.address, failure.reason);
+    }
     auto self = weak_from_this();
     AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry),
              Engine::Action(self, [this] { StartTransfer(); }), Engine::Action(&Updator::QuitGame)});

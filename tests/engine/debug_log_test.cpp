@@ -94,3 +94,22 @@ TEST_F(LogTest, ListenerMayRemoveItselfWhileItRuns) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(received.size(), 2u);
 }
+
+TEST(ConsoleWriter, TakesTheConsolesMessagesAboveTheSinkLevelWithoutStackTraces) {
+    std::vector<std::pair<LogType, std::string>> written;
+    Debug::SetConsoleWriter([&written](LogType type, std::string_view message) {
+        written.emplace_back(type, std::string(message));
+    });
+    Debug::SetSinkLevel(LogType::Warning);
+    Debug::Log("left out");
+    Debug::LogWarning("kept");
+    Debug::SetSinkLevel(LogType::Log);
+    Debug::LogError("also kept");
+    Debug::SetConsoleWriter({});
+    Debug::SetConsoleEnabled(false);
+    Debug::Log("after");
+    Debug::SetConsoleEnabled(true);
+    const std::vector<std::pair<LogType, std::string>> expected = {{LogType::Warning, "kept"},
+                                                                   {LogType::Error, "also kept"}};
+    EXPECT_EQ(written, expected);
+}

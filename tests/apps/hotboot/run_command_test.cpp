@@ -109,6 +109,10 @@ protected:
         for (const auto& line : lines) names.push_back(line.first);
         return names;
     }
+    static std::string LastLine(std::string text) {
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text.substr(text.rfind('\n') + 1);
+    }
     static int Count(const std::string& text, const std::string& part) {
         int count = 0;
         for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -274,6 +278,10 @@ TEST_F(RunCommandTest, AnImageWithoutAValidSignatureIsRefusedAndNamedAndTheEntry
                              // the entry scene opened, without the game code's component
                              "unknown component type 'DemoEntry' on object 'Ready'"})
         EXPECT_NE(tampered.err.find(line), std::string::npos) << line << "\n" << tampered.err;
+    EXPECT_TRUE(LastLine(tampered.err)
+                    .starts_with("hotboot run: the entry scene opened, but the game code did not load: "
+                                 "Assembly-Main.dll failed"))
+        << tampered.err;
     EXPECT_EQ(tampered.out, "");
 
     // Without a key nothing loads.
@@ -369,7 +377,11 @@ TEST_F(RunCommandTest, APackageWithoutTheLauncherBundleFailsWithOneLine) {
     Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
     const auto result = Run({"--until-entry", "--max-seconds", "60"});
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_EQ(Count(result.err, "the update scene cannot be built: the application package lacks the launcher bundle"), 1)
+    const std::string cause = "the update scene cannot be built: the application package lacks the launcher bundle";
+    EXPECT_EQ(Count(result.err, "[error] " + cause), 1) << result.err;
+    // The run's last line names it again.
+    EXPECT_TRUE(LastLine(result.err).starts_with("hotboot run: the client quit with status 1 before reaching the entry "
+                                                 "scene: " + cause))
         << result.err;
     EXPECT_EQ(result.out, "");
 }

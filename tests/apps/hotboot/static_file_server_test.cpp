@@ -4,10 +4,12 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <regex>
 #include <sstream>
 
 #include "apps/hotboot/serve_command.hpp"
 #include "tests/apps/hotboot/raw_http_client.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 using Hotboot::StaticFileServer;
@@ -239,7 +241,7 @@ TEST(ServeCommand, PrintsItsAddressAndReportsABadRoot) {
     TestSupport::WriteFile(dir / "f.txt", "served");
     std::ostringstream out, err;
     std::string body;
-    int code = Hotboot::RunServe({.root = dir.path().string(), .port = 0, .bindAddress = "127.0.0.1"}, out, err, [&] {
+    int code = Hotboot::RunServe({.root = dir.path().string(), .port = 0, .bindAddress = "127.0.0.1", .accessLog = ""}, out, err, [&] {
         auto line = out.str();
         auto start = line.find("http://127.0.0.1:");
         ASSERT_NE(start, std::string::npos) << line;
@@ -252,8 +254,51 @@ TEST(ServeCommand, PrintsItsAddressAndReportsABadRoot) {
     EXPECT_EQ(body, "served");
 
     std::ostringstream out2, err2;
-    EXPECT_EQ(Hotboot::RunServe({.root = dir / "none", .port = 0, .bindAddress = "127.0.0.1"}, out2, err2, [] {}), 1);
+    EXPECT_EQ(Hotboot::RunServe({.root = dir / "none", .port = 0, .bindAddress = "127.0.0.1", .accessLog = ""}, out2, err2, [] {}), 1);
     EXPECT_NE(err2.str().find("not a directory"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// `hotboot serve --access-log -` as a process: one combined-format line per request on standard
+// output, after the address line.
+TEST(ServeCommand, TheAccessLogHasOneCombinedLinePerRequest) {
+    TestSupport::TempDir dir;
+    TestSupport::WriteFile(dir / "root/ten.bin", "0123456789");
+    TestSupport::BackgroundProcess serve(
+        {TestSupport::HotbootBinary(), "serve", (dir.path() / "root").string(), "--port", "0", "--access-log", "-"});
+    const std::string address = serve.ReadLine();
+    const auto at = address.find("http://127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << address;
+    httplib::Client client("127.0.0.1", std::stoi(address.substr(at + 17)));
+    ASSERT_TRUE(client.Get("/ten.bin", {{"Referer", "http://example.test/"}, {"User-Agent", "agent \"7\""}}));
+    ASSERT_TRUE(client.Get("/ten.bin", {{"Range", "bytes=2-4"}, {"User-Agent", "a"}}));
+    ASSERT_TRUE(client.Head("/ten.bin", {{"User-Agent", "a"}}));
+    ASSERT_TRUE(client.Get("/missing", {{"User-Agent", "a"}}));
+    const std::string stamp = R"(\[[0-9]{2}/[A-Z][a-z]{2}/[0-9]{4}:[0-9]{2}:[0-9]{2}:[0-9]{2} \+0000\])";
+    const std::vector<std::string> expected = {
+        "127\\.0\\.0\\.1 - - " + stamp + R"( "GET /ten\.bin HTTP/1\.1" 200 10 "http://example\.test/" "agent \\"7\\"")",
+        "127\\.0\\.0\\.1 - - " + stamp + R"( "GET /ten\.bin HTTP/1\.1" 206 3 "-" "a")",
+        "127\\.0\\.0\\.1 - - " + stamp + R"( "HEAD /ten\.bin HTTP/1\.1" 200 - "-" "a")",
+        "127\\.0\\.0\\.1 - - " + stamp + R"( "GET /missing HTTP/1\.1" 404 10 "-" "a")",
+    };
+    for (const auto& pattern : expected) {
+        const std::string line = serve.ReadLine();
+        EXPECT_TRUE(std::regex_match(line, std::regex(pattern))) << line << "\n" << pattern;
+    }
+}
+
+TEST(ServeCommand, AnAccessLogThatCannotBeWrittenIsOneLine) {
+    TestSupport::TempDir dir;
+    std::ostringstream out, err;
+    const int code = Hotboot::RunServe(
+        {.root = dir.path().string(), .port = 0, .bindAddress = "127.0.0.1", .accessLog = (dir.path() / "no/log").string()},
+        out, err, [] {});
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(err.str().starts_with("hotboot serve: cannot write the access log ")) << err.str();
+    EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

@@ -254,8 +254,11 @@ TEST_F(UpdateRunTest, FilesAbsentThoughTheManifestsAgreeAreFetchedAgain) {
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(Lines(run.out, "question: "),
               (std::vector<std::string>{"question: 检测到更新（0MB），是否下载？\\n（建议在wifi环境下下载） [确定]"}));
-    EXPECT_EQ(Lines(run.out, "progress: files 100%"),
-              (std::vector<std::string>{"progress: files 100% 20002/20002 bytes 0 B/s 1/1 files"}));
+    // The line that ends the transfer gives its average speed, not the last second's 0.
+    const auto done = Lines(run.out, "progress: files 100%");
+    ASSERT_EQ(done.size(), 1u) << run.out;
+    EXPECT_TRUE(std::regex_match(done[0], std::regex(R"(progress: files 100% 20002/20002 bytes [1-9][0-9]* B/s 1/1 files)")))
+        << done[0];
     EXPECT_EQ(ReadFile(res() / "f2.bundle"), Original(2));
 }
 
