@@ -372,7 +372,8 @@ TEST(AccountServiceUsageTest, UsageErrorsAreOneLineAndStatusTwo) {
         {{"--config", config}, 2, "hotboot account-service: --db FILE is required\n"},
         {{"--config", config, "--db", db, "--port", "70000"}, 2,
          "hotboot account-service: --port: expected a number from 0 to 65535, not \"70000\"\n"},
-        {{"--config", config, "--db", db, "--verbose"}, 2, "hotboot account-service: unexpected argument \"--verbose\"\n"},
+        {{"--config", config, "--db", db, "--verbose"}, 2,
+         "hotboot account-service: unknown option --verbose (see hotboot account-service --help)\n"},
         {{"--config", (dir.path() / "partial.json").string(), "--db", db}, 1,
          "hotboot account-service: sdk configuration " + (dir.path() / "partial.json").string() +
              ": field \"merchant_id\" is missing\n"},
