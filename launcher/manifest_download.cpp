@@ -22,15 +22,6 @@ namespace {
 using Engine::Debug;
 using Framework::RuntimeConfiguration;
 
-const char* MethodName(RuntimeConfiguration::UpdateMethod method) {
-    switch (method) {
-        case RuntimeConfiguration::UpdateMethod::None: return "None";
-        case RuntimeConfiguration::UpdateMethod::Oss: return "Oss";
-        case RuntimeConfiguration::UpdateMethod::Http: return "Http";
-    }
-    return "Unknown";
-}
-
 void OnDownloadDB() {
     auto* game = Game::instance();
     if (game && game->downloader) {
@@ -70,7 +61,7 @@ void Game::DownloadDB() {
     }
     if (!game->downloader) {
         if (config->updateMethod != RuntimeConfiguration::UpdateMethod::Http) {
-            Framework::Log::D::LogError(MethodName(config->updateMethod));
+            Framework::Log::D::LogError(RuntimeConfiguration::UpdateMethodName(config->updateMethod));
             return;
         }
         HttpConfig addresses;

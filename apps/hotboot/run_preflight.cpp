@@ -14,15 +14,6 @@ namespace {
 
 using Framework::RuntimeConfiguration;
 
-const char* MethodName(RuntimeConfiguration::UpdateMethod method) {
-    switch (method) {
-        case RuntimeConfiguration::UpdateMethod::None: return "None";
-        case RuntimeConfiguration::UpdateMethod::Oss: return "Oss";
-        case RuntimeConfiguration::UpdateMethod::Http: return "Http";
-    }
-    return "unknown";
-}
-
 bool IsFile(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
@@ -46,7 +37,7 @@ std::vector<std::string> PreflightWarnings(const BuildFile& build, const std::fi
                            "the entry scene must already be in the package");
         updates = false;
     } else if (config.updateMethod != RuntimeConfiguration::UpdateMethod::Http) {
-        warnings.push_back(source + "runtime configuration \"updateMethod\" is \"" + MethodName(config.updateMethod) +
+        warnings.push_back(source + "runtime configuration \"updateMethod\" is \"" + RuntimeConfiguration::UpdateMethodName(config.updateMethod) +
                            "\", not \"Http\", so no resource update runs");
         updates = false;
     }

@@ -244,6 +244,15 @@ std::vector<std::pair<std::string_view, FieldReader>> Fields(RuntimeConfiguratio
 
 }  // namespace
 
+const char* RuntimeConfiguration::UpdateMethodName(UpdateMethod method) {
+    switch (method) {
+        case UpdateMethod::None: return "None";
+        case UpdateMethod::Oss: return "Oss";
+        case UpdateMethod::Http: return "Http";
+    }
+    return "Unknown";
+}
+
 std::vector<std::string_view> RuntimeConfiguration::FieldNames() {
     RuntimeConfiguration c;
     const AssetReader reader("");

@@ -118,6 +118,8 @@ public:
     static RuntimeConfiguration Parse(std::string_view json, std::string_view sourceName);
     // The fields Parse reads, in declaration order (docs/runtime-configuration.md lists them).
     static std::vector<std::string_view> FieldNames();
+    // The member name of an update method, as the configuration spells it.
+    static const char* UpdateMethodName(UpdateMethod method);
 
     bool operator==(const RuntimeConfiguration&) const = default;
 

@@ -95,6 +95,15 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
     return result;
 }
 
+std::string ServeBase(BackgroundProcess& server) {
+    const std::string line = server.ReadLine();
+    const auto at = line.rfind(" at ");
+    if (at == std::string::npos) return "";
+    std::string base = line.substr(at + 4);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
 std::string HotbootBinary() { return std::string(HOTBOOT_BINARY_DIR) + "/apps/hotboot/hotboot"; }
 
 ProcessResult RunHotboot(std::vector<std::string> args, const ProcessOptions& options) {

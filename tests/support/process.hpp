@@ -61,4 +61,8 @@ private:
     std::string _buffer;
 };
 
+// The base address `hotboot serve` announces on its first line, without a trailing slash; empty
+// when the line does not come.
+std::string ServeBase(BackgroundProcess& server);
+
 }  // namespace TestSupport

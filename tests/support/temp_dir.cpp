@@ -31,4 +31,16 @@ void WriteFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
+std::string Noise(std::size_t size, std::uint32_t seed) {
+    std::string body(size, '\0');
+    std::uint32_t state = 2463534242u + seed;
+    for (char& c : body) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = static_cast<char>(state);
+    }
+    return body;
+}
+
 }  // namespace TestSupport

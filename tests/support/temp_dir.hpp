@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -22,5 +24,7 @@ private:
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
+// `size` bytes that do not compress, the same for the same seed.
+std::string Noise(std::size_t size, std::uint32_t seed);
 
 }  // namespace TestSupport

@@ -135,15 +135,7 @@ public:
 
 private:
     static std::string Bytes(std::size_t size, int seed) {
-        std::string body(size, '\0');
-        std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(seed);
-        for (char& c : body) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            c = static_cast<char>(state);
-        }
-        return body;
+        return TestSupport::Noise(size, static_cast<std::uint32_t>(seed));
     }
     void Content(const std::string& pkg, const std::string& name, const std::string& body) {
         WriteFile(dir.path() / "content" / pkg / name, body);

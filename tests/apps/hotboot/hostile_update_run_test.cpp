@@ -28,6 +28,7 @@ namespace {
 
 using Framework::Vcs::Asset;
 using Framework::Vcs::Packages;
+using TestSupport::Noise;
 using TestSupport::ReadFile;
 using TestSupport::RunProcess;
 using TestSupport::WriteFile;
@@ -39,19 +40,6 @@ const std::string kFailedQuestion = "question: 下载失败，请稍后再试 [�
 // reads (16 MiB at most), far below what the manifest of tiny entries took before it was bounded.
 // Both peaks include what the child shared with this process at the fork, which cancels out.
 constexpr long kExcessBoundKiB = 128 * 1024;
-
-// Bytes that do not compress.
-std::string Noise(std::size_t size, std::uint32_t seed) {
-    std::string body(size, '\0');
-    std::uint32_t state = 2463534242u + seed;
-    for (char& c : body) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        c = static_cast<char>(state);
-    }
-    return body;
-}
 
 // Appends a varint to `out`.
 void Varint(std::string& out, std::uint64_t value) {

@@ -34,11 +34,8 @@ protected:
         std::filesystem::create_directories(PlatformFolder());
         server = std::make_unique<TestSupport::BackgroundProcess>(std::vector<std::string>{
             TestSupport::HotbootBinary(), "serve", (dir.path() / "cdn").string(), "--port", "0"});
-        const std::string line = server->ReadLine();
-        const auto at = line.rfind(" at ");
-        ASSERT_NE(at, std::string::npos) << line;
-        base = line.substr(at + 4);
-        while (!base.empty() && base.back() == '/') base.pop_back();
+        base = TestSupport::ServeBase(*server);
+        ASSERT_FALSE(base.empty()) << "hotboot serve did not announce its address";
         WriteBuild();
         WriteManifest({});
         TestSupport::CopyLauncherBundle(dir.path() / "package");

@@ -36,10 +36,8 @@ TEST(UISceneRunTest, TheEntrySceneBuildsTheManagerAndReportsASecondOne) {
     fs::create_directories(dir.path() / "cdn" / "l1");
     TestSupport::BackgroundProcess server(
         {TestSupport::HotbootBinary(), "serve", (dir.path() / "cdn").string(), "--port", "0"});
-    const std::string line = server.ReadLine();
-    ASSERT_NE(line.rfind(" at "), std::string::npos) << line;
-    std::string base = line.substr(line.rfind(" at ") + 4);
-    while (!base.empty() && base.back() == '/') base.pop_back();
+    const std::string base = TestSupport::ServeBase(server);
+    ASSERT_FALSE(base.empty()) << "hotboot serve did not announce its address";
     WriteFile(dir.path() / "cdn" / "l1" / "versions.json",
               R"({"and1.0.0": {"api": ["http://127.0.0.1:1/api"], "cdn": ["http://127.0.0.1:1/res"], "resv": 3,
                                "appver": "1.0.0"}})");

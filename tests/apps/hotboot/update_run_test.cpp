@@ -34,11 +34,8 @@ protected:
         fs::create_directories(cdn());
         server = std::make_unique<TestSupport::BackgroundProcess>(
             std::vector<std::string>{TestSupport::HotbootBinary(), "serve", cdn().string(), "--port", "0"});
-        const std::string line = server->ReadLine();
-        const auto at = line.rfind(" at ");
-        ASSERT_NE(at, std::string::npos) << line;
-        base = line.substr(at + 4);
-        while (!base.empty() && base.back() == '/') base.pop_back();
+        base = TestSupport::ServeBase(*server);
+        ASSERT_FALSE(base.empty()) << "hotboot serve did not announce its address";
 
         for (int i = 0; i < 5; ++i) Content("base", "f" + std::to_string(i) + ".bundle", Original(i));
         Content("og", "gallery.bundle", std::string(7000, 'g'));
@@ -52,15 +49,7 @@ protected:
 
     // Bytes that do not compress, so the archive is about as long as its files.
     static std::string Original(int i) {
-        std::string body(20000 + static_cast<std::size_t>(i), '\0');
-        std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(i);
-        for (char& c : body) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            c = static_cast<char>(state);
-        }
-        return body;
+        return TestSupport::Noise(20000 + static_cast<std::size_t>(i), static_cast<std::uint32_t>(i));
     }
     fs::path cdn() const { return dir.path() / "cdn"; }
     fs::path res() const { return dir.path() / "data" / "res"; }
