@@ -138,13 +138,9 @@ std::vector<std::string> LocalFileReader::ListFiles(const std::string& url) {
         const auto address = ParsePackageAddress(url);
         return address ? ListPackageFolder(*address) : std::vector<std::string>{};
     }
-    const std::string path = url.starts_with(kFile) ? PlainPath(url) : url;
     std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
-    }
+    for (const auto& file : Files::ListFiles(url.starts_with(kFile) ? PlainPath(url) : url))
+        names.push_back(file.filename().string());
     return names;
 }
 
