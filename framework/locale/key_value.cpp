@@ -1,7 +1,7 @@
 #include "framework/locale/key_value.hpp"
 
-#include "framework/core/proto_codec.hpp"
-#include "framework/core/proto_json.hpp"
+#include "framework/proto/proto_codec.hpp"
+#include "framework/proto/proto_json.hpp"
 
 namespace Framework::Locale {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/proto_descriptor.hpp"
-#include "framework/core/proto_map_field.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_descriptor.hpp"
+#include "framework/proto/proto_map_field.hpp"
+#include "framework/proto/proto_wire.hpp"
 
 // A language table as stored in its text asset ("LanguageDataStruct.proto"): key to text.
 namespace Framework::Locale {

@@ -2,8 +2,8 @@
 
 #include <bit>
 
-#include "framework/core/proto_codec.hpp"
-#include "framework/core/proto_json.hpp"
+#include "framework/proto/proto_codec.hpp"
+#include "framework/proto/proto_json.hpp"
 
 namespace Framework::Vcs {
 

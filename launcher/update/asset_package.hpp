@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/proto_descriptor.hpp"
-#include "framework/core/proto_map_field.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_descriptor.hpp"
+#include "framework/proto/proto_map_field.hpp"
+#include "framework/proto/proto_wire.hpp"
 
 // The package manifest ("AssetPackage.proto"): which packages exist, which files each holds, and
 // each file's version code, MD5, size and option bits. A manifest file is the plain encoding of

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/proto_descriptor.hpp"
-#include "framework/core/proto_map_field.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_descriptor.hpp"
+#include "framework/proto/proto_map_field.hpp"
+#include "framework/proto/proto_wire.hpp"
 
 // The per-file version list ("Version.proto"). Offered to the game code; the update itself works
 // from the package manifest.

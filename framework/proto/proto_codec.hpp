@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "framework/core/proto_map_field.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_map_field.hpp"
+#include "framework/proto/proto_wire.hpp"
 
 // How each kind of field is read, sized and written, and map fields built from two of them. The
 // message classes use these so that every map is encoded the same way.
