@@ -21,6 +21,14 @@ struct UInt32Codec {
     static void Write(CodedOutputStream& output, Type value) { output.WriteUInt32(value); }
 };
 
+struct FloatCodec {
+    using Type = float;
+    static constexpr WireType wireType = WireType::Fixed32;
+    static void Read(CodedInputStream& input, Type& value) { value = input.ReadFloat(); }
+    static std::size_t Size(Type) { return 4; }
+    static void Write(CodedOutputStream& output, Type value) { output.WriteFloat(value); }
+};
+
 struct StringCodec {
     using Type = std::string;
     static constexpr WireType wireType = WireType::LengthDelimited;
