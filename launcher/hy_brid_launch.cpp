@@ -12,7 +12,7 @@
 #include "engine/platform/files.hpp"
 #include "engine/reset_registry.hpp"
 #include "engine/web/web_request.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 #include "framework/event/module_events.hpp"
 #include "launcher/game.hpp"
 #include "launcher/scene_manager.hpp"

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/connection.hpp"
+#include "engine/lifetime.hpp"
 #include "engine/player.hpp"
 #include "engine/reset_registry.hpp"
 #include "engine/web/java_bridge.hpp"
@@ -36,7 +37,7 @@ StandInState& State() {
 class VarnSdkAnswers {
 public:
     explicit VarnSdkAnswers(Engine::Player& player)
-        : _player(player), _hook(player.AddFrameHook(Engine::Action([this] { Deliver(); }))) {}
+        : _player(player), _hook(player.AddFrameHook(Engine::Action(_lifetime.token(), [this] { Deliver(); }))) {}
     ~VarnSdkAnswers() { _hook.Disconnect(); }
     VarnSdkAnswers(const VarnSdkAnswers&) = delete;
     VarnSdkAnswers& operator=(const VarnSdkAnswers&) = delete;
@@ -62,6 +63,7 @@ private:
     };
     Engine::Player& _player;
     std::deque<Pending> _pending;
+    Engine::Lifetime _lifetime;
     Engine::Connection _hook;
 };
 

@@ -56,13 +56,15 @@ std::string DialogLine(const std::string& title, const std::string& description,
 DialogPress::DialogPress(Engine::Player& player, std::function<Answer()> nextAnswer, int retries, std::ostream& out,
                          std::ostream& err)
     : _player(player), _nextAnswer(std::move(nextAnswer)), _retries(retries), _out(out), _err(err),
-      _onQuestion([this](const std::vector<std::any>& args) { OnQuestion(args); }),
-      _clickReport([this] { OnClick(); }), _hook(player.AddFrameHook(Engine::Action([this] { OnFrame(); }))) {
+      _onQuestion(_lifetime.token(), [this](const std::vector<std::any>& args) { OnQuestion(args); }),
+      _clickReport(_lifetime.token(), [this] { OnClick(); }),
+      _hook(player.AddFrameHook(Engine::Action(_lifetime.token(), [this] { OnFrame(); }))) {
     for (std::uint32_t id : DialogQuestion::Events) EventCenter::Observe(id, _onQuestion);
-    _wakeAtDue = player.AddTimerSource([this]() -> std::optional<Engine::Player::DueTime> {
-        if (!_waiting) return std::nullopt;
-        return Engine::Player::DueTime{_waiting->dueAt, false};
-    });
+    _wakeAtDue = player.AddTimerSource(
+        Engine::Player::TimerSource(_lifetime.token(), [this]() -> std::optional<Engine::Player::DueTime> {
+            if (!_waiting) return std::nullopt;
+            return Engine::Player::DueTime{_waiting->dueAt, false};
+        }));
 }
 
 DialogPress::~DialogPress() {

@@ -14,7 +14,7 @@
 #include "engine/ui/rect_transform.hpp"
 #include "framework/asset/asset_loader.hpp"
 #include "framework/core/invocation.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/locale/language_manager.hpp"
 #include "framework/log/d.hpp"

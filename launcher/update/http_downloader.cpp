@@ -208,7 +208,7 @@ Engine::Routine HttpDownloader::Transfer() {
     _startTime = Engine::Time::unscaledTime();
     Framework::Invocation::Cancel(_invokeID);
     _invokeID = Framework::Invocation::InvokeRepeating(
-        Engine::Delegate<void()>([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
+        Engine::Delegate<void()>(_lifetime.token(), [this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
 
     if (!_leftoversRemoved) {
         _leftoversRemoved = true;
