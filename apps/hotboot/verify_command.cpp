@@ -347,8 +347,6 @@ void AddVerifyCommand(CLI::App& app) {
                 PrintJson(report, repaired, std::cout);
             else
                 PrintText(report, repaired, std::cout);
-            std::cout.flush();
-            if (!std::cout) throw CommandError("cannot write the report to standard output");
             whole = report.whole();
         });
         if (ExitCode() == 0 && !whole) SetExitCode(kVerifyDamaged);
