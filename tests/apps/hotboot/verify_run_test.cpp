@@ -10,10 +10,12 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/md5_digest.hpp"
 #include "framework/core/util.hpp"
+#include "launcher/update/zip_helper.hpp"
 #include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/fault_server.hpp"
 #include "tests/support/launcher_package.hpp"
@@ -171,23 +173,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The asset loader falls back to the package's platform folder: a listed file there counts, and
-// is checked like one in the resource folder.
-TEST_F(VerifyRunTest, AListedFileInThePackageCountsAndIsChecked) {
-    const fs::path platformFolder = dir->path() / "package-with-f4" / Framework::Util::GetPlatformName();
-    fs::copy(package(), dir->path() / "package-with-f4", fs::copy_options::recursive | fs::copy_options::skip_existing);
-    fs::rename(res() / "f4.bundle", platformFolder / "f4.bundle");
-    const auto verify = [&] {
-        return RunProcess({TestSupport::HotbootBinary(), "verify", "--build", (dir->path() / "build.json").string(),
-                           "--package", (dir->path() / "package-with-f4").string(), "--data", data().string()});
-    };
-    auto result = verify();
+// is checked like one in the resource folder, in a package folder and in an Android package ZIP.
+class VerifyBuiltInTest : public VerifyRunTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // The package with `f4` in its platform folder, as a folder or as the ZIP of an Android build;
+    // the build file that goes with it.
+    std::pair<fs::path, fs::path> PackageHolding(const std::string& f4) const {
+        const fs::path folder = own.path() / "package";
+        fs::copy(package(), folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        WriteFile(folder / Framework::Util::GetPlatformName() / "f4.bundle", f4);
+        if (!GetParam()) return {folder, dir->path() / "build.json"};
+        std::vector<ZipHelper::Entry> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                entries.push_back({"assets/" + fs::relative(entry.path(), folder).generic_string(), entry.path(), {}});
+        const fs::path zip = own.path() / "app.apk";
+        ZipHelper writer;
+        EXPECT_TRUE(writer.CompressFiles(entries, zip.string())) << writer.error();
+        auto build = nlohmann::json::parse(ReadFile(dir->path() / "build.json"));
+        build["runtimeConfiguration"]["platform"] = "Android";
+        WriteFile(own.path() / "android.json", build.dump());
+        return {zip, own.path() / "android.json"};
+    }
+    TestSupport::ProcessResult VerifyWith(const std::pair<fs::path, fs::path>& packageAndBuild) const {
+        return RunProcess({TestSupport::HotbootBinary(), "verify", "--build", packageAndBuild.second.string(),
+                           "--package", packageAndBuild.first.string(), "--data", data().string()});
+    }
+};
+
+TEST_P(VerifyBuiltInTest, AListedFileInThePackageCountsAndIsChecked) {
+    fs::remove(res() / "f4.bundle");
+    auto result = VerifyWith(PackageHolding(Original(4)));
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    Append(platformFolder / "f4.bundle", "x");
-    result = verify();
+    EXPECT_EQ(Lines(result.out, "checked "), std::vector<std::string>{"checked 5 files: 0 missing, 0 damaged, 0 unlisted"});
+
+    result = VerifyWith(PackageHolding(Original(4) + "x"));
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_EQ(Lines(result.out, "damaged "), std::vector<std::string>{"damaged base/f4.bundle: 20005 bytes, listed with 20004"});
-    fs::remove_all(dir->path() / "package-with-f4");
+
+    std::string flipped = Original(4);
+    flipped[0] ^= 1;
+    result = VerifyWith(PackageHolding(flipped));
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_EQ(Lines(result.out, "damaged "),
+              std::vector<std::string>{"damaged base/f4.bundle: MD5 " + Engine::Md5Digest::Of(flipped) + ", listed with " +
+                                       Engine::Md5Digest::Of(Original(4))});
 }
+
+INSTANTIATE_TEST_SUITE_P(Packages, VerifyBuiltInTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AndroidPackageZip" : "Folder"; });
 
 TEST_F(VerifyRunTest, RepairMakesTheNextStartFetchExactlyTheDamagedFiles) {
     Append(res() / "f0.bundle", "x");
