@@ -133,7 +133,6 @@ private:
 // A signed release: an archive on disk that its signature does not vouch for is deleted, never
 // unpacked; `refused` says why.
 Engine::Routine CheckSignature(std::string address, std::string path, std::shared_ptr<std::string> refused) {
-    if (!ReleaseSignature::enabled()) co_return;
     co_await ReleaseSignature::VerifyFile(address, path, refused);
     if (refused->empty()) co_return;
     *refused = "refused the archive " + address + ": " + *refused;
@@ -189,7 +188,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             downloadedBytes = FileLength(savePath);
             if (downloadedBytes >= fileSize) {
                 auto refused = std::make_shared<std::string>();
-                co_await CheckSignature(address, savePath, refused);
+                if (ReleaseSignature::enabled()) co_await CheckSignature(address, savePath, refused);
                 if (refused->empty()) {
                     DownloadProgressCompleted.Raise();
                     co_return;
@@ -245,7 +244,8 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             }
             const std::uint64_t onDisk = FileLength(savePath);
             auto refused = std::make_shared<std::string>();
-            if (!failed && onDisk == fileSize) co_await CheckSignature(address, savePath, refused);
+            if (!failed && onDisk == fileSize && ReleaseSignature::enabled())
+                co_await CheckSignature(address, savePath, refused);
             if (!failed && onDisk == fileSize && refused->empty()) {
                 DownloadProgressChanged.Raise(DownloadProgressEventArgs{onDisk, fileSize, 0});
                 DownloadProgressCompleted.Raise();
