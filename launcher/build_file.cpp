@@ -158,6 +158,7 @@ BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
     build.localTestServer = reader.Address("localTestServer");
     build.intranetCheck = reader.Address("intranetCheck");
     build.codeSigningKey = reader.String("codeSigningKey", false);
+    build.releaseSigningKey = reader.String("releaseSigningKey", false);
     if (const Json* unsignedCode = reader.Find("loadUnsignedCode", false)) {
         if (!unsignedCode->is_boolean()) reader.Fail("loadUnsignedCode", "expected true or false");
         build.loadUnsignedCode = unsignedCode->get<bool>();
@@ -182,7 +183,7 @@ BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
     static const std::set<std::string, std::less<>> known = {
         "applicationVersion", "platform", "runtimeConfiguration", "lines",          "production",
         "sdkConfig",          "localTestServer", "intranetCheck",  "codeSigningKey", "accountService",
-        "loadUnsignedCode"};
+        "loadUnsignedCode",   "releaseSigningKey"};
     for (const auto& [name, value] : document.items()) {
         if (laterSections.contains(name)) {
             if (!value.is_object()) reader.Fail(name, "expected an object");

@@ -34,6 +34,9 @@ struct BuildFile {
     std::optional<std::string> localTestServer;
     std::optional<std::string> intranetCheck;
     std::optional<std::string> codeSigningKey;  // PEM text of the publisher's Ed25519 public key
+    // PEM text of the Ed25519 public key that signs releases: "versions.json", the server manifests
+    // and the first-package archive are then taken only with a signature it verifies.
+    std::optional<std::string> releaseSigningKey;
     // A test build may load game code whose signature is missing or wrong (each with a warning);
     // a production build never does.
     bool loadUnsignedCode = false;

@@ -16,6 +16,7 @@
 #include "launcher/remote_configuration.hpp"
 #include "launcher/update/http_downloader.hpp"
 #include "launcher/update/manifest_check.hpp"
+#include "launcher/update/release_signature.hpp"
 
 namespace {
 
@@ -83,6 +84,7 @@ void Game::DownloadDB() {
     Debug::Log("dbFile " + dbFile);
     Debug::Log("assetVersion " + assetVersion.value_or(""));
     // Bounded as the update reads it: a longer body fails like a failed request.
-    game->downloader->AddToDownloadQueue(dbFile, assetVersion.value_or(""), std::nullopt, ManifestCheck::MaxBytes);
+    game->downloader->AddToDownloadQueue(DownloaderBase::FileInfo{dbFile, assetVersion.value_or(""), std::nullopt,
+                                                                  ManifestCheck::MaxBytes, ReleaseSignature::enabled()});
     game->downloader->Start();
 }

@@ -35,6 +35,7 @@
 #include "launcher/hy_brid_launch.hpp"
 #include "launcher/launcher_scenes.hpp"
 #include "launcher/network_lines.hpp"
+#include "launcher/update/release_signature.hpp"
 #include "launcher/update/updator.hpp"
 #include "sdk/sdk_build_data.hpp"
 
@@ -121,6 +122,19 @@ bool ApplyCodeSigning(const BuildFile& build, std::ostream& err) {
     return true;
 }
 
+// The key releases must be signed with, when the build names one; false (with the line written)
+// when it is no key.
+bool ApplyReleaseSigning(const BuildFile& build, std::ostream& err) {
+    ReleaseSignature::ClearTrustedKey();
+    std::string problem;
+    if (build.releaseSigningKey && !ReleaseSignature::SetTrustedKey(*build.releaseSigningKey, &problem)) {
+        err << "hotboot run: build file " << build.source << ": member \"releaseSigningKey\": " << problem
+            << " in PEM text" << std::endl;
+        return false;
+    }
+    return true;
+}
+
 void WriteRunLog(const std::string& path, std::ostream& err) {
     if (path.empty()) return;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -175,7 +189,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         err << "hotboot run: " << error.what() << std::endl;
         return kRunFailed;
     }
-    if (!ApplyCodeSigning(build, err)) return kRunFailed;
+    if (!ApplyCodeSigning(build, err) || !ApplyReleaseSigning(build, err)) return kRunFailed;
     std::error_code error;
     if (!fs::exists(options.package, error)) {
         err << "hotboot run: package " << options.package << " does not exist" << std::endl;

@@ -23,6 +23,7 @@
 #include "launcher/update/disk_space.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "launcher/update/manifest_check.hpp"
+#include "launcher/update/release_signature.hpp"
 
 namespace {
 
@@ -129,6 +130,16 @@ private:
     bool _overlong = false;
 };
 
+// A signed release: an archive on disk that its signature does not vouch for is deleted, never
+// unpacked; `refused` says why.
+Engine::Routine CheckSignature(std::string address, std::string path, std::shared_ptr<std::string> refused) {
+    co_await ReleaseSignature::VerifyFile(address, path, refused);
+    if (refused->empty()) co_return;
+    *refused = "refused the archive " + address + ": " + *refused;
+    Debug::LogError(*refused);
+    Engine::Files::Delete(path);
+}
+
 }  // namespace
 
 CheckZipAssets::CheckZipAssets(std::string zipfilePath, std::vector<std::string> remoteUris, std::string zipVersion)
@@ -176,8 +187,15 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             DiscardForeignLeftover();
             downloadedBytes = FileLength(savePath);
             if (downloadedBytes >= fileSize) {
-                DownloadProgressCompleted.Raise();
-                co_return;
+                auto refused = std::make_shared<std::string>();
+                if (ReleaseSignature::enabled()) co_await CheckSignature(address, savePath, refused);
+                if (refused->empty()) {
+                    DownloadProgressCompleted.Raise();
+                    co_return;
+                }
+                lastError = *refused;
+                ++remoteUrlIndex;
+                continue;
             }
             // The rest of the archive, and about as much again once it is unpacked.
             const std::uint64_t needed = (fileSize - downloadedBytes) + fileSize;
@@ -225,12 +243,18 @@ Engine::Routine CheckZipAssets::DownloadFile() {
                 Engine::Files::Delete(savePath);
             }
             const std::uint64_t onDisk = FileLength(savePath);
-            if (!failed && onDisk == fileSize) {
+            auto refused = std::make_shared<std::string>();
+            if (!failed && onDisk == fileSize && ReleaseSignature::enabled())
+                co_await CheckSignature(address, savePath, refused);
+            if (!failed && onDisk == fileSize && refused->empty()) {
                 DownloadProgressChanged.Raise(DownloadProgressEventArgs{onDisk, fileSize, 0});
                 DownloadProgressCompleted.Raise();
                 co_return;
             }
-            if (!failed) lastError = address + ": the archive ends at byte " + std::to_string(onDisk) + " of " + std::to_string(fileSize);
+            if (!refused->empty())
+                lastError = *refused;
+            else if (!failed)
+                lastError = address + ": the archive ends at byte " + std::to_string(onDisk) + " of " + std::to_string(fileSize);
             Framework::Log::RD::Log(lastError);
         } else {
             Debug::LogError(lastError);

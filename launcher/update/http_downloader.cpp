@@ -15,6 +15,7 @@
 #include "framework/core/invocation.hpp"
 #include "framework/net/http_request.hpp"
 #include "launcher/update/plain_file_name.hpp"
+#include "launcher/update/release_signature.hpp"
 
 namespace {
 
@@ -293,7 +294,18 @@ Engine::Routine HttpDownloader::Transfer() {
         std::string errorText;  // of a failure at this address
         std::string reason;     // the same without the file and the address
         if (storeError.empty() && head.received) {
-            if (outcome.ready) {
+            std::string signatureProblem;
+            if (outcome.ready && file.signedRelease) {
+                auto problem = std::make_shared<std::string>();
+                co_await ReleaseSignature::VerifyFile(head.fetch.address, head.finished->temporaryPath(), problem);
+                signatureProblem = std::move(*problem);
+            }
+            if (!signatureProblem.empty()) {
+                // Not stored: a failure at this address like a transport error.
+                reason = "refused: " + signatureProblem;
+                errorText = "refused " + file.name + " from " + head.fetch.address + ": " + signatureProblem;
+                Engine::Debug::LogError(errorText);
+            } else if (outcome.ready) {
                 if (head.finished->Commit(&storeError)) {
                     if (!inFlight && arrived.empty()) _reset = true;
                     _downloadedBytes += request->downloadedBytes();
