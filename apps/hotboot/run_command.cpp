@@ -22,7 +22,7 @@
 #include "apps/hotboot/run_trace.hpp"
 #include "apps/hotboot/usage_check.hpp"
 #include "engine/game_object.hpp"
-#include "engine/code_runtime.hpp"
+#include "engine/code/code_runtime.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/device_profile.hpp"
 #include "engine/platform/player_prefs.hpp"
