@@ -10,8 +10,8 @@
 
 namespace Engine {
 
-// One named value of a trace event. Texts are copied only while a trace is written, so a call
-// site costs a few words on the stack when tracing is off.
+// One named value of a trace event. Texts are views, copied into the event only while a trace is
+// written, so a call site costs a few words on the stack when tracing is off.
 struct TraceArg {
     using Value = std::variant<std::int64_t, double, bool, std::string_view>;
 

@@ -400,11 +400,11 @@ void AddRunCommand(CLI::App& app) {
     command->add_option("--screenshots", options->screenshots,
                         "Write a PNG of the screen into DIR as windows and dialogs open and close and the update "
                         "progresses");
-    command->add_option("--trace", options->trace,
-                        "Write the run as a trace (Chrome Trace Event JSON, for Perfetto or chrome://tracing) to FILE "
-                        "as it goes");
-    command->callback([options, answerList, answer, command] {
-        if (!options->trace.empty())
+    auto* trace = command->add_option(
+        "--trace", options->trace,
+        "Write the run as a trace (Chrome Trace Event JSON, for Perfetto or chrome://tracing) to FILE as it goes");
+    command->callback([options, answerList, answer, trace, command] {
+        if (trace->count() > 0)
             if (const auto problem = TracePathProblem(options->trace)) {
                 FailUsage(*command, "--trace " + options->trace + ": " + *problem);
                 return;

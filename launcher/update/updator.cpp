@@ -250,8 +250,10 @@ void Updator::OnGetFile() {
         }
     }
     if (recorded) ++_unrecordedFiles;
-    if (downloadedCount >= totalCount) _transferring = false;
-    if (downloadedCount >= totalCount) Engine::Trace::End("file update");
+    if (downloadedCount >= totalCount) {
+        _transferring = false;
+        Engine::Trace::End("file update");
+    }
     // The last file is listed before its progress event, which may end the update.
     if (downloadedCount >= totalCount || _unrecordedFiles >= recordBatchFiles) {
         RecordStoredFiles();

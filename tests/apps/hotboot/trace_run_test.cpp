@@ -237,7 +237,7 @@ TEST_F(TraceRunTest, ARunKilledPartWayLeavesTheTraceUpToTheKill) {
 }
 
 TEST_F(TraceRunTest, AFileThatCannotTakeTheTraceIsAUsageErrorAndNothingRuns) {
-    for (const fs::path& bad : {dir.path() / "missing" / "trace.json", dir.path()}) {
+    for (const fs::path& bad : {dir.path() / "missing" / "trace.json", dir.path(), fs::path()}) {
         const auto run = RunProcess(RunArgs(bad));
         EXPECT_EQ(run.exitCode, 2) << bad;
         EXPECT_TRUE(run.err.starts_with("hotboot run: --trace " + bad.string() + ": ")) << run.err;
