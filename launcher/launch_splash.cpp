@@ -1,6 +1,7 @@
 #include "launcher/launch_splash.hpp"
 
 #include "engine/routine.hpp"
+#include "engine/trace.hpp"
 #include "framework/core/device_info.hpp"
 #include "framework/log/log_manager.hpp"
 #include "launcher/game.hpp"
@@ -13,11 +14,13 @@ namespace {
 Engine::Routine OpenLauncherNextFrame() {
     // A frame later, so that every object of the scene has started (DontDestroy marks its object then).
     co_await Engine::NextFrame{};
+    Engine::Trace::End("splash");
     SceneManager::OpenLauncher();
 }
 }  // namespace
 
 void LaunchSplash::Start() {
+    Engine::Trace::Begin("splash");
     GlobalInfo::IsReadyToUpdate = true;
     Game::AnalyticsInit();
     NetworkLines::Init();

@@ -8,6 +8,7 @@
 #include "engine/player.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
+#include "engine/trace.hpp"
 #include "engine/ui/rect_layout.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "framework/core/exec.hpp"
@@ -39,6 +40,12 @@ InitUpdateController* FindDialog() {
         for (Engine::GameObject* root : scene->GetRootGameObjects())
             if (auto* dialog = root->GetComponentInChildren<InitUpdateController>(true)) return dialog;
     return nullptr;
+}
+
+// A question with its answer, as an instant on the run's trace.
+void TraceAnswer(const std::string& description, const std::string& confirmLabel, bool confirm) {
+    Engine::Trace::Instant("question", "question",
+                           {{"text", description}, {"confirm", confirmLabel}, {"answer", confirm ? "confirm" : "close"}});
 }
 
 }  // namespace
@@ -137,11 +144,13 @@ void DialogPress::Press(InitUpdateController& dialog) {
     if (!Admit(description, confirmLabel, answer)) {
         if (_waiting) {
             _out << "answer: confirm" << std::endl;
+            TraceAnswer(description, confirmLabel, true);
             _waiting->dialog = &dialog;
         }
         return;
     }
     _out << (answer.confirm ? "answer: confirm" : "answer: close") << std::endl;
+    TraceAnswer(description, confirmLabel, answer.confirm);
     if (!answer.confirm) _closedQuestion = description;
     Tap(dialog, answer.confirm);
 }
@@ -182,11 +191,13 @@ void DialogPress::AnswerDirectly() {
         if (!Admit(question.description, question.confirmLabel, answer)) {
             if (_waiting) {
                 _out << "answer: confirm" << std::endl;
+                TraceAnswer(question.description, question.confirmLabel, true);
                 _waiting->direct = question;
             }
             return;
         }
         _out << (answer.confirm ? "answer: confirm" : "answer: close") << std::endl;
+        TraceAnswer(question.description, question.confirmLabel, answer.confirm);
         if (!answer.confirm) _closedQuestion = question.description;
         AnswerDirectly(question, answer.confirm);
     }

@@ -17,6 +17,7 @@
 #include "engine/platform/md5_digest.hpp"
 #include "engine/platform/player_prefs.hpp"
 #include "engine/time.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/log/rd.hpp"
 #include "launcher/game_requests.hpp"
@@ -173,7 +174,9 @@ Engine::Routine CheckZipAssets::DownloadFile() {
         Debug::Log("Download zip file from " + address);
         auto head = Engine::WebRequest::Head(address);
         GameRequests::Bound(*head);
+        Engine::TraceSpan headSpan("archive HEAD", {{"address", address}});
         co_await head->SendWebRequest();
+        headSpan.End({{"status", head->responseCode()}});
         std::optional<std::uint64_t> size;
         if (head->result() != Engine::WebRequestResult::Success) {
             lastError = head->error();
@@ -218,6 +221,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
                 return self && writer->Take(*self, piece, error);
             });
             request->stallTimeout = 60;
+            Engine::TraceSpan transfer("archive transfer", {{"address", address}, {"from", downloadedBytes}});
             auto operation = request->SendWebRequest();
             double sampleStart = Engine::Time::time();
             std::uint64_t sampleBase = 0;
@@ -236,6 +240,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             const bool failed = request->result() != Engine::WebRequestResult::Success;
             lastError = failed ? request->error() : std::string();
             const bool overlong = writer->overlong();
+            transfer.End({{"bytes", request->downloadedBytes()}, {"failed", failed}});
             request.reset();
             writer.reset();
             if (overlong) {
