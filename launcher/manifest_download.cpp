@@ -87,6 +87,10 @@ void Game::DownloadDB() {
     const std::string dbFile = config->dbFile.value_or("");
     Debug::Log("dbFile " + dbFile);
     Debug::Log("assetVersion " + assetVersion.value_or(""));
+    // Asked for again while its transfer is still running (the update asks twice after unpacking):
+    // a second transfer on the same queue would fall back through the addresses on its own, and
+    // could give up at the last one while the first still has one to try.
+    if (game->downloader->running()) return;
     // Bounded as the update reads it: a longer body fails like a failed request.
     Engine::Trace::Begin("manifest download", {{"file", dbFile}, {"version", assetVersion.value_or("")}});
     game->downloader->AddToDownloadQueue(DownloaderBase::FileInfo{dbFile, assetVersion.value_or(""), std::nullopt,

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "launcher/update/download_utility.hpp"
 #include "launcher/update/manifest_check.hpp"
 #include "launcher/update/release_signature.hpp"
+#include "launcher/update/response_header.hpp"
 
 namespace {
 
@@ -35,26 +35,6 @@ std::uint64_t FileLength(const std::string& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     return error ? 0 : size;
-}
-
-std::optional<std::uint64_t> ParseUnsigned(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.remove_suffix(1);
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// The first byte of "bytes FIRST-LAST/TOTAL".
-std::optional<std::uint64_t> RangeStart(const std::optional<std::string>& contentRange) {
-    if (!contentRange) return std::nullopt;
-    std::string_view text = *contentRange;
-    if (!text.starts_with("bytes ")) return std::nullopt;
-    text.remove_prefix(6);
-    const auto dash = text.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    return ParseUnsigned(text.substr(0, dash));
 }
 
 // Writes the body of the archive request into the archive file: appended after the bytes on disk
@@ -100,7 +80,7 @@ private:
         const long code = request.responseCode();
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
         if (code == 206) {
-            const auto start = RangeStart(request.GetResponseHeader("Content-Range"));
+            const auto start = ResponseHeader::RangeStart(request.GetResponseHeader("Content-Range"));
             if (start != _onDisk) {
                 error = "Content-Range " + request.GetResponseHeader("Content-Range").value_or("(none)") +
                         " does not start at byte " + std::to_string(_onDisk);
@@ -180,7 +160,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
         std::optional<std::uint64_t> size;
         if (head->result() != Engine::WebRequestResult::Success) {
             lastError = head->error();
-        } else if (!(size = ParseUnsigned(head->GetResponseHeader("Content-Length").value_or("")))) {
+        } else if (!(size = ResponseHeader::Unsigned(head->GetResponseHeader("Content-Length").value_or("")))) {
             lastError = address + ": unparsable Content-Length \"" + head->GetResponseHeader("Content-Length").value_or("") + "\"";
         }
         head.reset();
