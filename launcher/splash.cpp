@@ -24,6 +24,23 @@
 
 using Framework::Event::EventCenter;
 
+namespace {
+
+// The image's alpha, its mesh rebuilt with each step (Tween::Fade leaves the mesh in the colours
+// it was built in, so a screenshot would show the logo at its old alpha).
+Engine::TweenHandle FadeAlpha(Engine::RawImage& image, float alpha, float duration) {
+    Engine::RawImage* target = &image;
+    return Engine::Tween::To(
+        target, [target] { return target->color.a; },
+        [target](float a) {
+            target->color.a = a;
+            target->SetVerticesDirty();
+        },
+        alpha, duration);
+}
+
+}  // namespace
+
 void Splash::Start() {
     index = Game::isPelcar ? 1 : 0;
     GlobalInfo::IsReadyToUpdate = true;
@@ -85,10 +102,10 @@ void Splash::ShowNextLogo() {
         shown.SetNativeSize();
     if (fit) fit->Apply();
     Engine::Tween::CreateSequence(this)
-        .Append(Engine::Tween::Fade(shown, 1.0f, fadeInDuration))
+        .Append(FadeAlpha(shown, 1.0f, fadeInDuration))
         .AppendCallback(Engine::Action(this, [this, position] { LogoShown.Raise(position); }))
         .AppendInterval(stayDuration)
-        .Append(Engine::Tween::Fade(shown, 0.0f, fadeOutDuration))
+        .Append(FadeAlpha(shown, 0.0f, fadeOutDuration))
         .AppendCallback(Engine::Action::Bind<&Splash::ShowNextLogo>(this));
 }
 

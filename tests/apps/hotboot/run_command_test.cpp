@@ -12,6 +12,7 @@
 #include "apps/hotboot/run_command.hpp"
 #include "engine/bundle/bundle_writer.hpp"
 #include "framework/core/util.hpp"
+#include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/launcher_package.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -60,7 +61,8 @@ protected:
                       base + "/l1/versions.json\", \"" + base + "/l2/versions.json\", \"" + base +
                       R"(/l3/versions.json"], "test": ["http://127.0.0.1:1/t1", "http://127.0.0.1:1/t2",
                       "http://127.0.0.1:1/t3"]})" +
-                      (withKey ? ", \"codeSigningKey\": " + key : std::string()) + extra + "}");
+                      (withKey ? ", \"codeSigningKey\": " + key : std::string()) + ", " +
+                      UpdateBuild::kInstantSplash + extra + "}");
     }
     void Serve(int line, const std::string& document) {
         WriteFile(dir.path() / "cdn" / ("l" + std::to_string(line)) / "versions.json", document);
