@@ -214,6 +214,7 @@ TEST_P(SplashLogos, ShowEachWithItsFadesAndStay) {
         EXPECT_LE(logo.size.y, logo.area.y + 0.5f);
     }
     EXPECT_NEAR(*launcherAt - *grantedAt, double(shown.size()) * each, 2 * kFrame);
+    EXPECT_NE(Game::instance(), nullptr) << "the launch controller survives, also when scene 1 opens at once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
