@@ -3,7 +3,7 @@
 
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
-#include "engine/screen_capture.hpp"
+#include "engine/ui/screen_capture.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"

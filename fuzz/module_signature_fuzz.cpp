@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/code_runtime.hpp"
+#include "engine/code/code_runtime.hpp"
 
 namespace {
 

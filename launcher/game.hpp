@@ -9,7 +9,7 @@
 #include "engine/component.hpp"
 #include "framework/core/asset_configuration.hpp"
 #include "framework/core/runtime_configuration.hpp"
-#include "launcher/download_stage.hpp"
+#include "launcher/definitions/download_stage.hpp"
 #include "launcher/release_platform.hpp"
 #include "launcher/update/http_config.hpp"
 

@@ -1,6 +1,6 @@
 // The launch controller's side of the event-analytics and crash-report SDKs.
-#include "engine/platform/analytics.hpp"
-#include "engine/platform/crash_report.hpp"
+#include "sdk/stand_ins/analytics.hpp"
+#include "sdk/stand_ins/crash_report.hpp"
 #include "launcher/build_file.hpp"
 #include "launcher/game.hpp"
 #include "sdk/device_util.hpp"
@@ -19,9 +19,9 @@ void Game::UseReportingBuildData(const BuildFile& build) {
 }
 
 void Game::AnalyticsInit() {
-    Engine::Analytics::Start(IsProductionBuild() ? analyticsProductionAppId : analyticsTestAppId, analyticsServerUrl);
+    Sdk::Analytics::Start(IsProductionBuild() ? analyticsProductionAppId : analyticsTestAppId, analyticsServerUrl);
     const auto& device = NetWork::SDK::DeviceUtil::getInstance();
-    Engine::Analytics::SetSuperProperties({
+    Sdk::Analytics::SetSuperProperties({
         {"#device_id", device.GetDeviceUid()},
         {"#os", device.GetDeviceModel()},
         {"#os_version", device.GetDeviceOperatingSystem()},
@@ -31,12 +31,12 @@ void Game::AnalyticsInit() {
 }
 
 void Game::CrashReportInit() {
-    Engine::CrashReport::Init(crashReportAppId, false, crashReportChannelId);
-    Engine::CrashReport::EnableExceptionHandler();
-    Engine::CrashReport::WatchResourceVersion([] { return assetVersion; });
-    Engine::CrashReport::SendPendingReports(crashReportServerUrl);
+    Sdk::CrashReport::Init(crashReportAppId, false, crashReportChannelId);
+    Sdk::CrashReport::EnableExceptionHandler();
+    Sdk::CrashReport::WatchResourceVersion([] { return assetVersion; });
+    Sdk::CrashReport::SendPendingReports(crashReportServerUrl);
 }
 
 void Game::FirstDownload(DownloadStage stage) {
-    Engine::Analytics::Track("newPlayer_download", {{"stage", static_cast<long long>(stage)}});
+    Sdk::Analytics::Track("newPlayer_download", {{"stage", static_cast<long long>(stage)}});
 }

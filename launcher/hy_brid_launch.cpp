@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/code/aot_metadata.hpp"
-#include "engine/code_runtime.hpp"
+#include "engine/code/code_runtime.hpp"
 #include "engine/debug_log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"

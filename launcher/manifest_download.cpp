@@ -9,7 +9,7 @@
 #include "framework/log/d.hpp"
 #include "framework/log/log_manager.hpp"
 #include "launcher/dialog_question.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/download_language.hpp"
 #include "launcher/game.hpp"
 #include "launcher/launch_failure.hpp"

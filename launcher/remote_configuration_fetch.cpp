@@ -13,7 +13,7 @@
 #include "framework/event/event_center.hpp"
 #include "framework/log/d.hpp"
 #include "launcher/dialog_question.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/download_language.hpp"
 #include "launcher/game.hpp"
 #include "launcher/game_requests.hpp"

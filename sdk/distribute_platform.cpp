@@ -3,7 +3,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/reset_registry.hpp"
 #include "framework/event/event_center.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "sdk/device_util.hpp"
 #include "sdk/local_platform_impl.hpp"

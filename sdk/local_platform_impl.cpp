@@ -5,7 +5,7 @@
 #include "framework/event/event_center.hpp"
 #include "framework/log/d.hpp"
 #include "framework/ui/ui_manager.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 
 namespace NetWork::SDK {
 

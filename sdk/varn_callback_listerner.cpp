@@ -6,7 +6,7 @@
 #include "engine/platform/application.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/log/rd.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/game.hpp"
 
 namespace {

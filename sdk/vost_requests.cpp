@@ -9,7 +9,7 @@
 #include "engine/debug_log.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/net/net_work_util.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/download_language.hpp"
 #include "sdk/sdk_api_manager.hpp"
 #include "sdk/sdk_callback_data.hpp"

@@ -12,7 +12,6 @@
 #include "engine/ui/rect_transform.hpp"
 #include "framework/core/exec.hpp"
 #include "framework/event/event_center.hpp"
-#include "launcher/download_event_definition.hpp"
 #include "launcher/download_language.hpp"
 #include "launcher/launch_failure.hpp"
 #include "launcher/ui/init_update_controller.hpp"
@@ -21,10 +20,6 @@ namespace Hotboot {
 namespace {
 
 using Framework::Event::EventCenter;
-
-constexpr std::uint32_t kQuestions[] = {DownloadEventDefinition::ShowDownloadDiolag,
-                                        DownloadEventDefinition::OpenRetryDialog,
-                                        DownloadEventDefinition::OpenNetworkRetry};
 
 std::string OneLine(const std::string& text) {
     std::string line;
@@ -63,7 +58,7 @@ DialogPress::DialogPress(Engine::Player& player, std::function<Answer()> nextAns
     : _player(player), _nextAnswer(std::move(nextAnswer)), _retries(retries), _out(out), _err(err),
       _onQuestion([this](const std::vector<std::any>& args) { OnQuestion(args); }),
       _clickReport([this] { OnClick(); }), _hook(player.AddFrameHook(Engine::Action([this] { OnFrame(); }))) {
-    for (std::uint32_t id : kQuestions) EventCenter::Observe(id, _onQuestion);
+    for (std::uint32_t id : DialogQuestion::Events) EventCenter::Observe(id, _onQuestion);
     _wakeAtDue = player.AddTimerSource([this]() -> std::optional<Engine::Player::DueTime> {
         if (!_waiting) return std::nullopt;
         return Engine::Player::DueTime{_waiting->dueAt, false};
@@ -71,7 +66,7 @@ DialogPress::DialogPress(Engine::Player& player, std::function<Answer()> nextAns
 }
 
 DialogPress::~DialogPress() {
-    for (std::uint32_t id : kQuestions) EventCenter::Ignore(id, _onQuestion);
+    for (std::uint32_t id : DialogQuestion::Events) EventCenter::Ignore(id, _onQuestion);
 }
 
 void DialogPress::OnQuestion(const std::vector<std::any>& args) {

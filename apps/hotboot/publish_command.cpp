@@ -23,7 +23,7 @@
 #include "apps/hotboot/printable.hpp"
 #include "apps/hotboot/publish_entry.hpp"
 #include "apps/hotboot/usage_check.hpp"
-#include "engine/code_runtime.hpp"
+#include "engine/code/code_runtime.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/md5_digest.hpp"
 #include "framework/core/proto_wire.hpp"

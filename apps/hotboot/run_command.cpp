@@ -20,7 +20,7 @@
 #include "apps/hotboot/run_watchdog.hpp"
 #include "apps/hotboot/run_screenshots.hpp"
 #include "engine/game_object.hpp"
-#include "engine/code_runtime.hpp"
+#include "engine/code/code_runtime.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/device_profile.hpp"
 #include "engine/platform/player_prefs.hpp"

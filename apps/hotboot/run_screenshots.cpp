@@ -11,7 +11,7 @@
 #include "engine/platform/utf8.hpp"
 #include "engine/player.hpp"
 #include "engine/scene.hpp"
-#include "engine/screen_capture.hpp"
+#include "engine/ui/screen_capture.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/world.hpp"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/framebuffer.hpp"
+#include "engine/ui/framebuffer.hpp"
 #include "engine/platform/utf8.hpp"
 #include "engine/ui/font.hpp"
 #include "engine/ui/graphic.hpp"

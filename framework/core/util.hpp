@@ -66,7 +66,8 @@ public:
     // or a text that is not valid UTF-8, throws std::invalid_argument.
     static bool ContainsSensitive(std::string_view text, std::span<const std::string> sensitiveWords);
 
-    // Video routines on the asset loader's host object, one step a frame (the asset loader must be
+    // Video routines on the asset loader's host object (framework/asset/util_video.cpp, beside the
+    // loader they use), one step a frame (the asset loader must be
     // initialised). PrepareVideo sets the source, turns play-on-wake off, prepares, and calls
     // `callback` once the player is prepared; a player that reports an error ends the routine with
     // a platform-log line and the callback as well. PlayWhilePrepared plays at once when prepared,

@@ -12,7 +12,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/reset_registry.hpp"
-#include "engine/screen_capture.hpp"
+#include "engine/ui/screen_capture.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"

@@ -1,10 +1,11 @@
 #include "launcher/ui/init_update_controller.hpp"
 
 #include <string>
+#include <utility>
 
 #include "framework/core/exec.hpp"
 #include "framework/event/event_center.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/dialog_question.hpp"
 #include "launcher/download_language.hpp"
 #include "launcher/ui/screen_elements.hpp"
 
@@ -14,15 +15,6 @@ using Framework::Event::EventCenter;
 using ScreenElements::HookClick;
 using ScreenElements::SetText;
 
-constexpr std::uint32_t kQuestions[] = {DownloadEventDefinition::ShowDownloadDiolag,
-                                        DownloadEventDefinition::OpenRetryDialog,
-                                        DownloadEventDefinition::OpenNetworkRetry};
-
-template <class T>
-const T* As(const std::vector<std::any>& arg, std::size_t index) {
-    return index < arg.size() ? std::any_cast<T>(&arg[index]) : nullptr;
-}
-
 }  // namespace
 
 // Hooks the buttons and the question events, or unhooks them.
@@ -31,7 +23,7 @@ void InitUpdateController::Hook(bool add) {
     HookClick(confirmAnimatedButton, Engine::Action::Bind<&InitUpdateController::ClickConfirm>(this), add);
     HookClick(cancelAnimatedButton, Engine::Action::Bind<&InitUpdateController::ClickCancel>(this), add);
     const auto observer = Framework::Event::CallbackWithParams::Bind<&InitUpdateController::SetDefineDialog>(this);
-    for (std::uint32_t id : kQuestions) {
+    for (std::uint32_t id : DialogQuestion::Events) {
         if (add)
             EventCenter::Observe(id, observer);
         else
@@ -45,14 +37,11 @@ void InitUpdateController::CleanUp() { Hook(false); }
 void InitUpdateController::SetDefineDialog(const std::vector<std::any>& arg) {
     SetText(titleText, std::string(DownloadLanguage::Update));
     SetText(cancelLabelText, std::string(DownloadLanguage::Cancel));
-    const auto* description = As<std::string>(arg, 0);
-    const auto* confirmLabel = As<std::string>(arg, 1);
-    SetText(descText, description ? *description : std::string());
-    SetText(confirmLabelText, confirmLabel ? *confirmLabel : std::string());
-    const auto* confirm = As<Engine::Action>(arg, 2);
-    const auto* close = As<Engine::Action>(arg, 3);
-    defineDialog = confirm ? *confirm : Engine::Action();
-    closeDialog = close ? *close : Engine::Action();
+    DialogQuestion question = DialogQuestion::Read(arg);
+    SetText(descText, question.description);
+    SetText(confirmLabelText, question.confirmLabel);
+    defineDialog = std::move(question.confirm);
+    closeDialog = std::move(question.close);
     ++_openings;
     Show(true);
 }

@@ -21,7 +21,7 @@
 #include "framework/log/rd.hpp"
 #include "launcher/dialog_question.hpp"
 #include "launcher/dont_destroy.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/download_language.hpp"
 #include "launcher/game.hpp"
 #include "launcher/global_info.hpp"

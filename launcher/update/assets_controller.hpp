@@ -12,6 +12,7 @@
 #include "framework/event/event_info.hpp"
 #include "launcher/update/assets_base.hpp"
 #include "launcher/update/check_zip_assets.hpp"
+#include "launcher/update/zip_file_start.hpp"
 #include "launcher/update/zip_helper.hpp"
 
 class Extractor;
@@ -23,9 +24,9 @@ class Updator;
 // the code loader (or the entry scene when the game code is already loaded). Main thread.
 class AssetsController : public AssetsBase {
 public:
-    // True once the first-package archive download has been started in this run; the update
-    // driver then skips its question. Cleared when the controller starts.
-    static inline bool StartZipFile = false;
+    // True once the first-package archive download has been started in this run (see
+    // launcher/update/zip_file_start.hpp).
+    static inline bool& StartZipFile = ZipFileStart::started;
     // True once a first-package archive has been unpacked in this process: it is never fetched
     // again in it, whatever the settings say.
     static inline bool ArchiveUnpacked = false;

@@ -19,16 +19,16 @@
 #include "framework/log/log_manager.hpp"
 #include "framework/log/rd.hpp"
 #include "launcher/dialog_question.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/download_language.hpp"
 #include "launcher/game.hpp"
 #include "launcher/launch_failure.hpp"
 #include "launcher/remote_configuration.hpp"
 #include "launcher/update/disk_space.hpp"
-#include "launcher/update/assets_controller.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "launcher/update/http_downloader.hpp"
 #include "launcher/update/manifest_check.hpp"
+#include "launcher/update/zip_file_start.hpp"
 
 namespace {
 
@@ -87,7 +87,7 @@ void Updator::SelectAssets() {
     CheckAssetSelect();
 }
 
-void Updator::CheckAssetSelect() { OnSelectAssets(!AssetsController::StartZipFile); }
+void Updator::CheckAssetSelect() { OnSelectAssets(!ZipFileStart::started); }
 
 void Updator::OnSelectAssets(bool showDialog) {
     localVersionFile = DownloadUtility::GetLocalPackagesFile().string();

@@ -7,7 +7,7 @@
 #include "engine/bundle/component_types.hpp"
 #include "engine/bundle/object_template.hpp"
 #include "engine/code/module_host.hpp"
-#include "engine/code_runtime.hpp"
+#include "engine/code/code_runtime.hpp"
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"

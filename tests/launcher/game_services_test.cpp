@@ -4,13 +4,13 @@
 #include <filesystem>
 
 #include "engine/game_object.hpp"
-#include "engine/platform/analytics.hpp"
+#include "sdk/stand_ins/analytics.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/player.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/runtime/runtime.hpp"
 #include "launcher/dialog_question.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "launcher/remote_configuration.hpp"
 #include "launcher/update/http_downloader.hpp"
@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override {
         EventCenter::Reset();
-        Engine::Analytics::Reset();
+        Sdk::Analytics::Reset();
         Game::ResetState();
         Engine::Application::ResetConfiguration();
     }
@@ -103,22 +103,22 @@ TEST_F(GameServicesTest, AnalyticsStartsWithTheBuildsProjectAndReportsStages) {
     Game::analyticsProductionAppId = "production-id";
     Game::analyticsTestAppId = "test-id";
     Game::AnalyticsInit();
-    EXPECT_EQ(Engine::Analytics::appId(), "production-id");  // version 1.0.0 is the application's own
-    const auto& properties = Engine::Analytics::superProperties();
+    EXPECT_EQ(Sdk::Analytics::appId(), "production-id");  // version 1.0.0 is the application's own
+    const auto& properties = Sdk::Analytics::superProperties();
     auto value = [&](const std::string& name) {
         for (const auto& [key, v] : properties)
             if (key == name) return v;
-        return Engine::AnalyticsValue{};
+        return Sdk::AnalyticsValue{};
     };
-    EXPECT_EQ(value("from"), Engine::AnalyticsValue(1000LL));
-    EXPECT_EQ(value("#app_version"), Engine::AnalyticsValue(std::string("1.0.0")));
+    EXPECT_EQ(value("from"), Sdk::AnalyticsValue(1000LL));
+    EXPECT_EQ(value("#app_version"), Sdk::AnalyticsValue(std::string("1.0.0")));
     EXPECT_EQ(properties.size(), 5u);
 
     Game::FirstDownload(DownloadStage::DownloadAssets);
-    ASSERT_EQ(Engine::Analytics::trackedEvents().size(), 1u);
-    EXPECT_EQ(Engine::Analytics::trackedEvents()[0].name, "newPlayer_download");
-    EXPECT_EQ(Engine::Analytics::trackedEvents()[0].properties.back(),
-              (std::pair<std::string, Engine::AnalyticsValue>{"stage", 4LL}));
+    ASSERT_EQ(Sdk::Analytics::trackedEvents().size(), 1u);
+    EXPECT_EQ(Sdk::Analytics::trackedEvents()[0].name, "newPlayer_download");
+    EXPECT_EQ(Sdk::Analytics::trackedEvents()[0].properties.back(),
+              (std::pair<std::string, Sdk::AnalyticsValue>{"stage", 4LL}));
 }
 
 }  // namespace

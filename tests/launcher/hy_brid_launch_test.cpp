@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/bundle/bundle_writer.hpp"
-#include "engine/code_runtime.hpp"
+#include "engine/code/code_runtime.hpp"
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/platform/application.hpp"

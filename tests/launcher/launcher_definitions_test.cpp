@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/reset_registry.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/global_info.hpp"
-#include "launcher/player_setting_definition.hpp"
+#include "launcher/definitions/player_setting_definition.hpp"
 
 namespace {
 

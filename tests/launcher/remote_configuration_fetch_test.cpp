@@ -12,7 +12,7 @@
 #include "framework/event/event_center.hpp"
 #include "launcher/dialog_question.hpp"
 #include "launcher/dont_destroy_object_instance.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "launcher/intranet_switch.hpp"
 #include "launcher/network_lines.hpp"

@@ -13,7 +13,7 @@
 #include "engine/player.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/net/net_work_util.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "sdk/aes_helper_utility.hpp"
 #include "sdk/device_util.hpp"

@@ -15,7 +15,7 @@
 #include "framework/log/rd.hpp"
 #include "framework/net/jni.hpp"
 #include "framework/net/net_work_util.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "sdk/distribute_platform.hpp"
 #include "sdk/qx_sdk_manage.hpp"

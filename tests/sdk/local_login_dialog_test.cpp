@@ -7,7 +7,7 @@
 #include "engine/platform/credential_store.hpp"
 #include "engine/platform/player_prefs.hpp"
 #include "framework/event/event_center.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "sdk/local_platform_impl.hpp"
 #include "tests/framework/ui/ui_fixture.hpp"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/platform/files.hpp"
-#include "engine/screen_capture.hpp"
+#include "engine/ui/screen_capture.hpp"
 
 namespace TestSupport {
 

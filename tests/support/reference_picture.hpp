@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/framebuffer.hpp"
+#include "engine/ui/framebuffer.hpp"
 
 namespace TestSupport {
 

@@ -18,7 +18,7 @@
 #include "engine/player.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/net/net_work_util.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "sdk/account_data.hpp"
 #include "sdk/sdk_api_manager.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "apps/hotboot/static_file_server.hpp"
-#include "engine/code_runtime.hpp"
+#include "engine/code/code_runtime.hpp"
 #include "engine/platform/atomic_file.hpp"
 #include "framework/core/util.hpp"
 #include "launcher/update/asset_package.hpp"

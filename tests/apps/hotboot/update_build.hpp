@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/bundle/bundle_writer.hpp"
-#include "engine/code_runtime.hpp"
+#include "engine/code/code_runtime.hpp"
 #include "engine/platform/files.hpp"
 #include "framework/core/util.hpp"
 #include "tests/support/temp_dir.hpp"

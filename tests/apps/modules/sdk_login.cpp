@@ -20,7 +20,7 @@
 #include "framework/core/data_reflection.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/log/d.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "sdk/account_data.hpp"
 #include "sdk/distribute_platform.hpp"

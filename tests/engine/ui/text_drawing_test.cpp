@@ -13,7 +13,7 @@
 #include "engine/player.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
-#include "engine/screen_capture.hpp"
+#include "engine/ui/screen_capture.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/font.hpp"
 #include "engine/ui/mesh_effect.hpp"

@@ -10,7 +10,7 @@
 #include "engine/platform/system_info.hpp"
 #include "engine/player.hpp"
 #include "engine/platform/files.hpp"
-#include "engine/screen_capture.hpp"
+#include "engine/ui/screen_capture.hpp"
 #include "framework/core/device_info.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/process.hpp"

@@ -5,7 +5,7 @@
 #include "engine/bundle/game_object_template.hpp"
 #include "engine/platform/device_profile.hpp"
 #include "engine/platform/player_prefs.hpp"
-#include "engine/screen_capture.hpp"
+#include "engine/ui/screen_capture.hpp"
 #include "launcher/ui/launcher_bundle.hpp"
 #include "tests/launcher/ui/screens_fixture.hpp"
 #include "tests/support/reference_picture.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/game_object.hpp"
-#include "engine/platform/analytics.hpp"
+#include "sdk/stand_ins/analytics.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/player_prefs.hpp"
 #include "engine/player.hpp"
@@ -17,7 +17,7 @@
 #include "framework/event/event_center.hpp"
 #include "framework/runtime/runtime.hpp"
 #include "launcher/dialog_question.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "launcher/remote_configuration.hpp"
 #include "launcher/update/asset_package.hpp"
@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override {
         Framework::Event::EventCenter::Reset();
-        Engine::Analytics::Reset();
+        Sdk::Analytics::Reset();
         Engine::PlayerPrefs::DeleteAll();
         Game::ResetState();
         Engine::Application::ResetConfiguration();

@@ -63,7 +63,7 @@ TEST_F(UpdatorTest, WithoutALocalManifestEverythingIsFetchedRecordedAndReported)
     EXPECT_EQ(updator->totalCount, 3);
     EXPECT_EQ(updator->totalBytes, 300007u);
     EXPECT_TRUE(updator->havaDll);
-    ASSERT_EQ(Engine::Analytics::trackedEvents().size(), 1u);  // DownloadAssets: no archive this run
+    ASSERT_EQ(Sdk::Analytics::trackedEvents().size(), 1u);  // DownloadAssets: no archive this run
 
     questions[0].confirm.InvokeUnchecked();
     ASSERT_TRUE(RunUntil([&] { return progress.size() == 3; }));
@@ -122,7 +122,7 @@ TEST_F(UpdatorTest, AChangedDigestOrAMissingPackageIsFetchedAndAnArchiveRunSkips
     Check();
     ASSERT_TRUE(RunUntil([&] { return progress.size() == 2; }));
     EXPECT_TRUE(questions.empty());
-    EXPECT_TRUE(Engine::Analytics::trackedEvents().empty()) << "an archive installed this run reports no stage";
+    EXPECT_TRUE(Sdk::Analytics::trackedEvents().empty()) << "an archive installed this run reports no stage";
     EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/7/db.bytes", "/a/3/case.bundle", "/a/3/new.bundle"}));
     EXPECT_EQ(ReadLocal().pkgs.Find("ot")->assets.size(), 1u);
 }

@@ -1,4 +1,4 @@
-#include "engine/framebuffer.hpp"
+#include "engine/ui/framebuffer.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/code_runtime.hpp"
+#include "engine/code/code_runtime.hpp"
 
 #include <dlfcn.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "launcher/player_setting_definition.hpp"
+#include "launcher/definitions/player_setting_definition.hpp"
 
 const std::array<std::string_view, PlayerSettingDefinition::KeyCount>& PlayerSettingDefinition::AllKeys() {
     static constexpr std::array<std::string_view, KeyCount> keys{

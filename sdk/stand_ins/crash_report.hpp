@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace Engine {
+namespace Sdk {
 
 // Stand-in for the crash-report SDK. Once initialised and its exception handler enabled, every
 // exception that reaches the platform log is recorded as a report with its stack trace, and a fatal
@@ -50,4 +50,4 @@ public:
     static void Reset();
 };
 
-}  // namespace Engine
+}  // namespace Sdk

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-namespace Engine {
+namespace Sdk {
 
 // A property value of an analytics event.
 using AnalyticsValue = std::variant<std::string, long long, double, bool>;
@@ -41,4 +41,4 @@ public:
     static void Reset();
 };
 
-}  // namespace Engine
+}  // namespace Sdk

@@ -1,4 +1,4 @@
-#include "engine/platform/crash_report.hpp"
+#include "sdk/stand_ins/crash_report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 namespace {
 
 using namespace Engine;
+using namespace Sdk;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 

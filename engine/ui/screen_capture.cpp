@@ -1,4 +1,4 @@
-#include "engine/screen_capture.hpp"
+#include "engine/ui/screen_capture.hpp"
 
 #include <zlib.h>
 

@@ -6,7 +6,7 @@
 
 #include "engine/connection.hpp"
 #include "engine/delegate.hpp"
-#include "engine/framebuffer.hpp"
+#include "engine/ui/framebuffer.hpp"
 
 namespace Engine {
 

@@ -1,4 +1,4 @@
-#include "engine/platform/analytics.hpp"
+#include "sdk/stand_ins/analytics.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 namespace {
 
 using namespace Engine;
+using namespace Sdk;
 
 TEST(Analytics, EventsCarryTheSuperPropertiesAndReachTheServer) {
     Analytics::Reset();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace Engine {
+namespace Sdk {
 
 // The functions of an ELF file, from its symbol table or else its dynamic symbols, to name the
 // frames of a crash report by their offsets in the file.
@@ -29,4 +29,4 @@ private:
     std::vector<Function> _functions;  // by address
 };
 
-}  // namespace Engine
+}  // namespace Sdk

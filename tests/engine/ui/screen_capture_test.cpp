@@ -11,7 +11,7 @@
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/platform/screen.hpp"
-#include "engine/screen_capture.hpp"
+#include "engine/ui/screen_capture.hpp"
 
 using namespace Engine;
 

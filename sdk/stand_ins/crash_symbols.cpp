@@ -1,4 +1,4 @@
-#include "engine/platform/crash_symbols.hpp"
+#include "sdk/stand_ins/crash_symbols.hpp"
 
 #include <cxxabi.h>
 #include <elf.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <memory>
 
-namespace Engine {
+namespace Sdk {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::optional<std::string> ElfSymbols::At(std::uint64_t fileOffset) const {
     return std::nullopt;
 }
 
-}  // namespace Engine
+}  // namespace Sdk

@@ -1,4 +1,4 @@
-#include "engine/platform/crash_report.hpp"
+#include "sdk/stand_ins/crash_report.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,13 +11,15 @@
 #include "engine/debug_log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/crash_handler.hpp"
-#include "engine/platform/crash_symbols.hpp"
+#include "sdk/stand_ins/crash_symbols.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/player.hpp"
 #include "engine/reset_registry.hpp"
 #include "engine/web/web_request.hpp"
 
-namespace Engine {
+namespace Sdk {
+
+using namespace Engine;
 
 namespace {
 
@@ -325,4 +327,4 @@ namespace {
 const ResetRegistration kCrashReportReset{"CrashReport", [] { CrashReport::Reset(); }};
 }  // namespace
 
-}  // namespace Engine
+}  // namespace Sdk

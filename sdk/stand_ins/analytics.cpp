@@ -1,4 +1,4 @@
-#include "engine/platform/analytics.hpp"
+#include "sdk/stand_ins/analytics.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,9 @@
 #include "engine/reset_registry.hpp"
 #include "engine/web/web_request.hpp"
 
-namespace Engine {
+namespace Sdk {
+
+using namespace Engine;
 
 namespace {
 
@@ -128,4 +130,4 @@ namespace {
 const ResetRegistration kAnalyticsReset{"Analytics", [] { Analytics::Reset(); }};
 }  // namespace
 
-}  // namespace Engine
+}  // namespace Sdk
