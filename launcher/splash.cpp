@@ -14,7 +14,7 @@
 #include "framework/event/event_center.hpp"
 #include "framework/log/log_manager.hpp"
 #include "framework/ui/ui_fit.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "launcher/global_info.hpp"
 #include "launcher/network_lines.hpp"

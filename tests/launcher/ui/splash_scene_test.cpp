@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "engine/bundle/texture2d.hpp"
-#include "engine/platform/analytics.hpp"
-#include "engine/platform/crash_report.hpp"
 #include "engine/platform/device_profile.hpp"
 #include "engine/platform/physics.hpp"
 #include "engine/platform/screen.hpp"
@@ -21,7 +19,7 @@
 #include "framework/event/event_center.hpp"
 #include "framework/log/rd.hpp"
 #include "framework/ui/ui_fit.hpp"
-#include "launcher/download_event_definition.hpp"
+#include "launcher/definitions/download_event_definition.hpp"
 #include "launcher/game.hpp"
 #include "launcher/global_info.hpp"
 #include "launcher/launcher_scenes.hpp"
@@ -32,6 +30,8 @@
 #include "launcher/ui/user_private_controller.hpp"
 #include "sdk/distribute_platform.hpp"
 #include "sdk/qx_sdk_manage.hpp"
+#include "sdk/stand_ins/analytics.hpp"
+#include "sdk/stand_ins/crash_report.hpp"
 #include "sdk/varn_sdk_center_stand_in.hpp"
 #include "sdk/varn_sdk_interface.hpp"
 #include "tests/launcher/ui/screens_fixture.hpp"
@@ -141,7 +141,7 @@ TEST_F(SplashSceneTest, StartsEachStageInOrderAndOpensTheLauncherByIndex) {
     // Within its start: analytics, the physics switches, the platform, whose initialisation raised
     // 10010, and the permission granted at once on the maker's channel, before the maker's SDK.
     EXPECT_TRUE(GlobalInfo::IsReadyToUpdate);
-    EXPECT_TRUE(Engine::Analytics::started());
+    EXPECT_TRUE(Sdk::Analytics::started());
     EXPECT_FALSE(Engine::Physics::autoSimulation());
     EXPECT_FALSE(Engine::Physics::autoSyncTransforms());
     EXPECT_EQ(steps, (std::vector<std::string>{"10010", "10009"}));
@@ -153,13 +153,13 @@ TEST_F(SplashSceneTest, StartsEachStageInOrderAndOpensTheLauncherByIndex) {
     EXPECT_TRUE(SingletonManager::resetables().has_value());
     EXPECT_TRUE(splash->image);
     // The crash reports and the usable area wait for the logos.
-    EXPECT_FALSE(Engine::CrashReport::initialized());
+    EXPECT_FALSE(Sdk::CrashReport::initialized());
     EXPECT_EQ(Framework::DeviceInfo::screenSize.x, 0.0f);
 
     RunUntilLauncher(5);
     ASSERT_TRUE(launcherAt);
-    EXPECT_TRUE(Engine::CrashReport::initialized());
-    EXPECT_TRUE(Engine::CrashReport::exceptionHandlerEnabled());
+    EXPECT_TRUE(Sdk::CrashReport::initialized());
+    EXPECT_TRUE(Sdk::CrashReport::exceptionHandlerEnabled());
     EXPECT_EQ(Framework::DeviceInfo::minPosition, (Engine::Vector2{80, 0}));
     EXPECT_EQ(Framework::DeviceInfo::maxPosition, (Engine::Vector2{2320, 1080}));
     EXPECT_EQ(Framework::DeviceInfo::screenSize, (Engine::Vector2{2240, 1080}));
@@ -250,7 +250,7 @@ TEST_P(SplashPermission, WaitsForTheDistributorsAnswer) {
     EXPECT_EQ(Engine::Application::quitRequested(), c.quits);
     if (!c.opens) {
         EXPECT_NE(Engine::GameObject::FindByName("Splash"), nullptr);
-        EXPECT_FALSE(Engine::CrashReport::initialized());
+        EXPECT_FALSE(Sdk::CrashReport::initialized());
     }
 }
 
