@@ -169,6 +169,8 @@ std::optional<VarnSdkScript::Answer> VarnSdkScript::DefaultAnswer(const std::str
     if (method == "showAgreementWithPrivacy") return answer("agreementWithPrivacy");
     if (method == "showGeetestView") return answer("geetestView");
     if (method == "accountUnregister") return answer("accountUnregister");
+    // The permission answer grants with 0, not with the success code of the other answers.
+    if (method == "requestPermissions") return std::optional(Answer{"permissionGranted", 0, std::nullopt});
     if (method == "pay") {
         Json data{{"uid", uid}};
         if (args.size() == 13) {
@@ -190,7 +192,7 @@ void VarnSdkCenterStandIn::Install(const std::string& className, VarnSdkScript s
                                           "getChannelId", "getFingerprint", "getUserInfo", "accountProtect",
                                           "showAgreementWithLicence", "showAgreementWithPrivacy", "showGeetestView",
                                           "start", "stop", "notifyZone", "createRole", "pay", "accountUnregister",
-                                          "aiHelpRegister"};
+                                          "aiHelpRegister", "requestPermissions"};
     std::map<std::string, Engine::JavaBridge::StaticMethod> table;
     for (const char* name : methods) {
         table[name] = [method = std::string(name)](const std::vector<std::any>& args) -> std::any {

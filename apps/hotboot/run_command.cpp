@@ -331,7 +331,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         });
         const auto screenshots = RunScreenshots::Start(player, options.screenshots, err);
 
-        RegisterLauncherScenes({build.platform, build.runtimeConfiguration});
+        RegisterLauncherScenes({build.platform, build.runtimeConfiguration, build.splash});
         std::optional<std::string> exception;
         try {
             Engine::SceneManager::LoadScene(0);

@@ -18,8 +18,11 @@
 namespace UpdateBuild {
 
 // A production build file whose three lines all read `versionsUrl`, with the file update on, an
-// installed archive counting while the application version starts with "1.0", and the key of the
-// demo's signed game code.
+// installed archive counting while the application version starts with "1.0", the key of the
+// demo's signed game code, and splash logos that take no time (the runs test the later stages).
+// The splash section of a run that does not look at the logos.
+inline constexpr const char* kInstantSplash = R"("splash": {"fadeInDuration": 0, "stayDuration": 0, "fadeOutDuration": 0})";
+
 inline std::string BuildFile(const std::string& versionsUrl) {
     const std::string line = "\"" + versionsUrl + "\"";
     const std::string key = nlohmann::json(TestSupport::ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pub.pem")).dump();
@@ -28,7 +31,7 @@ inline std::string BuildFile(const std::string& versionsUrl) {
                  "dbFile": "db.bytes", "strings": [{"key": "zipAppVersionPrefix", "val": "1.0"}]},
                "lines": {"production": [)" +
            line + "," + line + "," + line + R"(], "test": [)" + line + "," + line + "," + line + "]}, " +
-           "\"codeSigningKey\": " + key + "}";
+           "\"codeSigningKey\": " + key + ", " + kInstantSplash + "}";
 }
 
 // The demo's signed game code into a package, so that a run reaches the entry scene with it.
