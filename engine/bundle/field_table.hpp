@@ -31,17 +31,17 @@ public:
     static ComponentField Linking(Linker link) { return ComponentField({}, std::move(link)); }
 
     template <class Base>
-        requires(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>)
-    ComponentField(const ComponentField<Base>& base)  // NOLINT: implicit, so that base fields mix in
-        : _read(base.reader() ? Reader([read = base.reader()](T& c, const FieldValues& f) { read(c, f); }) : Reader()),
-          _link(base.linker() ? Linker([link = base.linker()](T& c, const FieldValues& f, const ObjectLinks& l) {
-              link(c, f, l);
-          })
+    requires(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>)
+        ComponentField(const ComponentField<Base>& base)  // NOLINT: implicit, so that base fields mix in
+        : _read(base.reader() ? Reader([read = base.reader()](T& c, const FieldValues& f) { read(c, f); })
+                              : Reader()),
+          _link(base.linker() ? Linker([link = base.linker()](T& c, const FieldValues& f,
+                                                              const ObjectLinks& l) { link(c, f, l); })
                               : Linker()) {}
 
     template <class Base>
-        requires std::is_base_of_v<Base, T>
-    ComponentField(const FieldTable<Base>& table)  // NOLINT: implicit, so that a base table mixes in
+    requires std::is_base_of_v<Base, T> ComponentField(
+        const FieldTable<Base>& table)  // NOLINT: implicit, so that a base table mixes in
         : ComponentField(table.AsField()) {}
 
     const Reader& reader() const { return _read; }
@@ -83,7 +83,8 @@ public:
         typename ComponentField<T>::Reader read;
         if (HasReaders()) read = [table](T& c, const FieldValues& f) { table->Read(c, f); };
         typename ComponentField<T>::Linker link;
-        if (HasLinkers()) link = [table](T& c, const FieldValues& f, const ObjectLinks& l) { table->Link(c, f, l); };
+        if (HasLinkers())
+            link = [table](T& c, const FieldValues& f, const ObjectLinks& l) { table->Link(c, f, l); };
         return ComponentField<T>(std::move(read), std::move(link));
     }
 
@@ -104,8 +105,7 @@ ComponentField<T> Value(std::string_view key, M T::*member) {
 
 // An enumeration stored as its number, taken only within [0, last].
 template <class T, class E>
-    requires std::is_enum_v<E>
-ComponentField<T> Enum(std::string_view key, E T::*member, E last) {
+requires std::is_enum_v<E> ComponentField<T> Enum(std::string_view key, E T::*member, E last) {
     return ComponentField<T>::Reading(
         [key, member, last](T& c, const FieldValues& f) { f.ReadEnum(key, c.*member, last); });
 }
@@ -129,7 +129,8 @@ ComponentField<T> Reference(std::string_view key, Handle<M> T::*member) {
 // A value read by a function of its own: read(fields, key, member).
 template <class T, class M, class ReadFunction>
 ComponentField<T> With(std::string_view key, M T::*member, ReadFunction read) {
-    return ComponentField<T>::Reading([key, member, read](T& c, const FieldValues& f) { read(f, key, c.*member); });
+    return ComponentField<T>::Reading(
+        [key, member, read](T& c, const FieldValues& f) { read(f, key, c.*member); });
 }
 
 // Anything else: a reader given the component and all its values.
