@@ -23,6 +23,7 @@
 #include "framework/proto/proto_wire.hpp"
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/download_utility.hpp"
+#include "launcher/update/manifest_check.hpp"
 
 namespace Hotboot {
 namespace {
@@ -31,15 +32,6 @@ namespace fs = std::filesystem;
 using Framework::Vcs::Asset;
 using Framework::Vcs::Package;
 using Framework::Vcs::Packages;
-
-// The most a manifest file may hold. Real ones take well under a megabyte (some 80 bytes a file);
-// parsing takes up to some 30 times the file's size, so this keeps a damaged or hostile input
-// within a few hundred megabytes.
-constexpr std::uint64_t kMaxManifestBytes = std::uint64_t(16) << 20;
-
-// A failure that ends the command with one line on standard error.
-
-
 
 bool MatchesAny(const std::vector<std::string>& patterns, const std::string& pkg, const std::string& name) {
     std::string qualified = pkg + "/" + name;
@@ -90,7 +82,7 @@ std::optional<Packages> ReadManifest(const fs::path& file, bool mayBeMissing = f
     struct stat info {};
     if (mayBeMissing && ::stat(file.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
     std::string error;
-    auto bytes = Engine::Files::ReadAtMost(file, kMaxManifestBytes, &error);
+    auto bytes = Engine::Files::ReadAtMost(file, ManifestCheck::MaxBytes, &error);
     if (!bytes) throw CommandError(error);
     try {
         return Packages::Parser.ParseFrom(std::span<const std::uint8_t>(*bytes));
