@@ -31,17 +31,13 @@ public:
     static ComponentField Linking(Linker link) { return ComponentField({}, std::move(link)); }
 
     template <class Base>
-    requires(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>)
-        ComponentField(const ComponentField<Base>& base)  // NOLINT: implicit, so that base fields mix in
-        : _read(base.reader() ? Reader([read = base.reader()](T& c, const FieldValues& f) { read(c, f); })
-                              : Reader()),
-          _link(base.linker() ? Linker([link = base.linker()](T& c, const FieldValues& f,
-                                                              const ObjectLinks& l) { link(c, f, l); })
-                              : Linker()) {}
+        requires(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>)
+    ComponentField(const ComponentField<Base>& base)  // NOLINT: implicit, so that base fields mix in
+        : _read(Adopt(base.reader())), _link(Adopt(base.linker())) {}
 
     template <class Base>
-    requires std::is_base_of_v<Base, T> ComponentField(
-        const FieldTable<Base>& table)  // NOLINT: implicit, so that a base table mixes in
+        requires std::is_base_of_v<Base, T>
+    ComponentField(const FieldTable<Base>& table)  // NOLINT: implicit, so that a base table mixes in
         : ComponentField(table.AsField()) {}
 
     const Reader& reader() const { return _read; }
@@ -51,6 +47,17 @@ private:
     template <class>
     friend class FieldTable;
     ComponentField(Reader read, Linker link) : _read(std::move(read)), _link(std::move(link)) {}
+
+    template <class Base>
+    static Reader Adopt(const std::function<void(Base&, const FieldValues&)>& read) {
+        if (!read) return {};
+        return [read](T& c, const FieldValues& f) { read(c, f); };
+    }
+    template <class Base>
+    static Linker Adopt(const std::function<void(Base&, const FieldValues&, const ObjectLinks&)>& link) {
+        if (!link) return {};
+        return [link](T& c, const FieldValues& f, const ObjectLinks& l) { link(c, f, l); };
+    }
 
     Reader _read;
     Linker _link;
@@ -105,7 +112,8 @@ ComponentField<T> Value(std::string_view key, M T::*member) {
 
 // An enumeration stored as its number, taken only within [0, last].
 template <class T, class E>
-requires std::is_enum_v<E> ComponentField<T> Enum(std::string_view key, E T::*member, E last) {
+    requires std::is_enum_v<E>
+ComponentField<T> Enum(std::string_view key, E T::*member, E last) {
     return ComponentField<T>::Reading(
         [key, member, last](T& c, const FieldValues& f) { f.ReadEnum(key, c.*member, last); });
 }
