@@ -19,7 +19,7 @@ AuthoredNode::Paths PathsOf(const nlohmann::json& node, const char* key) {
     const auto it = node.find(key);
     if (it == node.end() || !it->is_array()) return std::nullopt;
     std::vector<std::string> paths;
-    for (const auto& p : *it) // A path that is not a text names no object: a missing entry.
+    for (const auto& p : *it)  // A path that is not a text names no object: a missing entry.
         paths.push_back(p.is_string() ? p.get<std::string>() : std::string("\n"));
     return paths;
 }
@@ -66,13 +66,13 @@ void RegisterEffectTypes() {
                                  With("nodes", &ParticleSystemPlayer::authoredNodes, ReadNodes)});
     using Framework::ParticleSystem::VideoPlayer;
     ComponentTypes::Register<VideoPlayer>(
-        "VideoPlayer",
-        {Value("id", &VideoPlayer::id), Value("depth", &VideoPlayer::depth),
-         Enum("aspectRatio", &VideoPlayer::aspectRatio, Engine::VideoAspectRatio::Stretch),
-         Enum("source", &VideoPlayer::source, Engine::VideoSource::Url), Value("initOnAwake", &VideoPlayer::initOnAwake),
-         Value("playOnAwake", &VideoPlayer::playOnAwake), Value("loop", &VideoPlayer::loop),
-         Value("url", &VideoPlayer::url), Setter("mute", &VideoPlayer::SetMuted), Value("delay", &VideoPlayer::delay),
-         Value("duration", &VideoPlayer::duration)});
+        "VideoPlayer", {Value("id", &VideoPlayer::id), Value("depth", &VideoPlayer::depth),
+                        Enum("aspectRatio", &VideoPlayer::aspectRatio, Engine::VideoAspectRatio::Stretch),
+                        Enum("source", &VideoPlayer::source, Engine::VideoSource::Url),
+                        Value("initOnAwake", &VideoPlayer::initOnAwake),
+                        Value("playOnAwake", &VideoPlayer::playOnAwake), Value("loop", &VideoPlayer::loop),
+                        Value("url", &VideoPlayer::url), Setter("mute", &VideoPlayer::SetMuted),
+                        Value("delay", &VideoPlayer::delay), Value("duration", &VideoPlayer::duration)});
     ComponentTypes::Register<Delay>("Delay", {Value("delayTime", &Delay::delayTime)});
     ComponentTypes::Register<Duration>("Duration", {Value("duration", &Duration::duration)});
     ComponentTypes::Register<FlipableCamera>("FlipableCamera");

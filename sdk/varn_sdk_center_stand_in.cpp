@@ -37,7 +37,8 @@ StandInState& State() {
 class VarnSdkAnswers {
 public:
     explicit VarnSdkAnswers(Engine::Player& player)
-        : _player(player), _hook(player.AddFrameHook(Engine::Action(_lifetime.token(), [this] { Deliver(); }))) {}
+        : _player(player),
+          _hook(player.AddFrameHook(Engine::Action(_lifetime.token(), [this] { Deliver(); }))) {}
     ~VarnSdkAnswers() { _hook.Disconnect(); }
     VarnSdkAnswers(const VarnSdkAnswers&) = delete;
     VarnSdkAnswers& operator=(const VarnSdkAnswers&) = delete;

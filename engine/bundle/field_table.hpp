@@ -33,11 +33,7 @@ public:
     template <class Base>
         requires(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>)
     ComponentField(const ComponentField<Base>& base)  // NOLINT: implicit, so that base fields mix in
-        : _read(base.reader() ? Reader([read = base.reader()](T& c, const FieldValues& f) { read(c, f); }) : Reader()),
-          _link(base.linker() ? Linker([link = base.linker()](T& c, const FieldValues& f, const ObjectLinks& l) {
-              link(c, f, l);
-          })
-                              : Linker()) {}
+        : _read(Adopt(base.reader())), _link(Adopt(base.linker())) {}
 
     template <class Base>
         requires std::is_base_of_v<Base, T>
@@ -51,6 +47,17 @@ private:
     template <class>
     friend class FieldTable;
     ComponentField(Reader read, Linker link) : _read(std::move(read)), _link(std::move(link)) {}
+
+    template <class Base>
+    static Reader Adopt(const std::function<void(Base&, const FieldValues&)>& read) {
+        if (!read) return {};
+        return [read](T& c, const FieldValues& f) { read(c, f); };
+    }
+    template <class Base>
+    static Linker Adopt(const std::function<void(Base&, const FieldValues&, const ObjectLinks&)>& link) {
+        if (!link) return {};
+        return [link](T& c, const FieldValues& f, const ObjectLinks& l) { link(c, f, l); };
+    }
 
     Reader _read;
     Linker _link;
@@ -83,7 +90,8 @@ public:
         typename ComponentField<T>::Reader read;
         if (HasReaders()) read = [table](T& c, const FieldValues& f) { table->Read(c, f); };
         typename ComponentField<T>::Linker link;
-        if (HasLinkers()) link = [table](T& c, const FieldValues& f, const ObjectLinks& l) { table->Link(c, f, l); };
+        if (HasLinkers())
+            link = [table](T& c, const FieldValues& f, const ObjectLinks& l) { table->Link(c, f, l); };
         return ComponentField<T>(std::move(read), std::move(link));
     }
 
@@ -129,7 +137,8 @@ ComponentField<T> Reference(std::string_view key, Handle<M> T::*member) {
 // A value read by a function of its own: read(fields, key, member).
 template <class T, class M, class ReadFunction>
 ComponentField<T> With(std::string_view key, M T::*member, ReadFunction read) {
-    return ComponentField<T>::Reading([key, member, read](T& c, const FieldValues& f) { read(f, key, c.*member); });
+    return ComponentField<T>::Reading(
+        [key, member, read](T& c, const FieldValues& f) { read(f, key, c.*member); });
 }
 
 // Anything else: a reader given the component and all its values.

@@ -80,33 +80,36 @@ std::shared_ptr<TimelineAsset> TimelineOf(const FieldValues& f) {
 void RegisterFxElementTypes() {
     using namespace Fields;
     ComponentTypes::Register<ParticleSystem>(
-        "ParticleSystem",
-        {Value("duration", &ParticleSystem::duration), Value("loop", &ParticleSystem::loop),
-         Value("startLifetime", &ParticleSystem::startLifetime),
-         Value("useUnscaledTime", &ParticleSystem::useUnscaledTime), Value("playOnAwake", &ParticleSystem::playOnAwake),
-         Value("rateOverTime", &ParticleSystem::rateOverTime),
-         Value("emissionEnabled", &ParticleSystem::emissionEnabled),
-         Value("startRotation3D", &ParticleSystem::startRotation3D),
-         With("startRotation", &ParticleSystem::startRotation, ReadCurve),
-         With("startRotationX", &ParticleSystem::startRotationX, ReadCurve),
-         With("startRotationY", &ParticleSystem::startRotationY, ReadCurve),
-         With("startRotationZ", &ParticleSystem::startRotationZ, ReadCurve)});
+        "ParticleSystem", {Value("duration", &ParticleSystem::duration), Value("loop", &ParticleSystem::loop),
+                           Value("startLifetime", &ParticleSystem::startLifetime),
+                           Value("useUnscaledTime", &ParticleSystem::useUnscaledTime),
+                           Value("playOnAwake", &ParticleSystem::playOnAwake),
+                           Value("rateOverTime", &ParticleSystem::rateOverTime),
+                           Value("emissionEnabled", &ParticleSystem::emissionEnabled),
+                           Value("startRotation3D", &ParticleSystem::startRotation3D),
+                           With("startRotation", &ParticleSystem::startRotation, ReadCurve),
+                           With("startRotationX", &ParticleSystem::startRotationX, ReadCurve),
+                           With("startRotationY", &ParticleSystem::startRotationY, ReadCurve),
+                           With("startRotationZ", &ParticleSystem::startRotationZ, ReadCurve)});
     ComponentTypes::Register<ParticleSystemRenderer>(
         "ParticleSystemRenderer",
         {Enum("renderMode", &ParticleSystemRenderer::renderMode, ParticleSystemRenderMode::None),
          Enum("alignment", &ParticleSystemRenderer::alignment, ParticleSystemRenderSpace::Velocity),
          Value("lengthScale", &ParticleSystemRenderer::lengthScale),
          Value("sortingOrder", &ParticleSystemRenderer::sortingOrder)});
-    ComponentTypes::Register<MeshRenderer>("MeshRenderer", {Value("sortingOrder", &MeshRenderer::sortingOrder)});
+    ComponentTypes::Register<MeshRenderer>("MeshRenderer",
+                                           {Value("sortingOrder", &MeshRenderer::sortingOrder)});
     ComponentTypes::Register<TrailRenderer>(
-        "TrailRenderer", {Value("sortingOrder", &TrailRenderer::sortingOrder), Value("time", &TrailRenderer::time)});
+        "TrailRenderer",
+        {Value("sortingOrder", &TrailRenderer::sortingOrder), Value("time", &TrailRenderer::time)});
     ComponentTypes::Register<Animation>(
-        "Animation", {Value("clip", &Animation::clip), Value("playAutomatically", &Animation::playAutomatically),
-                      Custom<Animation>([](Animation& a, const FieldValues& f) {
-                          for (const auto& clip : ObjectArray(f, "clips"))
-                              if (auto name = clip.is_object() ? TextOf(clip, "name") : std::nullopt)
-                                  a.AddClip(*name, NumberOf(clip, "length"), BoolOf(clip, "loop"));
-                      })});
+        "Animation",
+        {Value("clip", &Animation::clip), Value("playAutomatically", &Animation::playAutomatically),
+         Custom<Animation>([](Animation& a, const FieldValues& f) {
+             for (const auto& clip : ObjectArray(f, "clips"))
+                 if (auto name = clip.is_object() ? TextOf(clip, "name") : std::nullopt)
+                     a.AddClip(*name, NumberOf(clip, "length"), BoolOf(clip, "loop"));
+         })});
     ComponentTypes::Register<Animator>(
         "Animator", {Value("speed", &Animator::speed), Value("stateLength", &Animator::stateLength)});
     using Bonework::SkeletonAnimation;
@@ -125,9 +128,11 @@ void RegisterFxElementTypes() {
          Value("timeScale", &SkeletonAnimation::timeScale)});
     ComponentTypes::Register<PlayableDirector>(
         "PlayableDirector",
-        {Custom<PlayableDirector>([](PlayableDirector& d, const FieldValues& f) { d.playableAsset = TimelineOf(f); }),
+        {Custom<PlayableDirector>(
+             [](PlayableDirector& d, const FieldValues& f) { d.playableAsset = TimelineOf(f); }),
          Enum("extrapolationMode", &PlayableDirector::extrapolationMode, DirectorWrapMode::None),
-         Value("playOnAwake", &PlayableDirector::playOnAwake), Value("unscaled", &PlayableDirector::unscaled)});
+         Value("playOnAwake", &PlayableDirector::playOnAwake),
+         Value("unscaled", &PlayableDirector::unscaled)});
     ComponentTypes::Register<AudioSource>(
         "AudioSource", {Value("loop", &AudioSource::loop), Value("playOnAwake", &AudioSource::playOnAwake),
                         Value("mute", &AudioSource::mute), Value("volume", &AudioSource::volume)});

@@ -26,7 +26,8 @@ FieldTable<Graphic> GraphicFields() {
 }
 
 FieldTable<Text> TextFields() {
-    return {Fields::Value("fontSize", &Text::fontSize), Fields::Custom<Text>([](Text& text, const FieldValues& fields) {
+    return {Fields::Value("fontSize", &Text::fontSize),
+            Fields::Custom<Text>([](Text& text, const FieldValues& fields) {
                 int alignment = 0;
                 if (fields.Read("alignment", alignment) &&
                     !fields.ReadEnum("alignment", text.alignment, TextAnchor::LowerRight))
@@ -42,19 +43,21 @@ FieldTable<Button> ButtonFields() {
 
 void RegisterUiElementTypes() {
     using namespace Fields;
-    ComponentTypes::Register<Image>("Image", {GraphicFields(), Value("preserveAspect", &Image::preserveAspect)});
+    ComponentTypes::Register<Image>("Image",
+                                    {GraphicFields(), Value("preserveAspect", &Image::preserveAspect)});
     ComponentTypes::Register<RawImage>("RawImage", {GraphicFields(), Value("uvRect", &RawImage::uvRect)});
     ComponentTypes::Register<Text>("Text", {GraphicFields(), Value("text", &Text::text), TextFields()});
     ComponentTypes::Register<EmptyRaycast>("EmptyRaycast", {GraphicFields()});
     ComponentTypes::Register<RectTransform>(
-        "RectTransform", {Value("anchorMin", &RectTransform::anchorMin), Value("anchorMax", &RectTransform::anchorMax),
-                          Value("pivot", &RectTransform::pivot),
-                          Value("anchoredPosition", &RectTransform::anchoredPosition),
-                          Value("sizeDelta", &RectTransform::sizeDelta), Value("localScale", &RectTransform::localScale)});
+        "RectTransform",
+        {Value("anchorMin", &RectTransform::anchorMin), Value("anchorMax", &RectTransform::anchorMax),
+         Value("pivot", &RectTransform::pivot), Value("anchoredPosition", &RectTransform::anchoredPosition),
+         Value("sizeDelta", &RectTransform::sizeDelta), Value("localScale", &RectTransform::localScale)});
     ComponentTypes::Register<Canvas>(
-        "Canvas", {Enum("renderMode", &Canvas::renderMode, RenderMode::WorldSpace),
-                   Value("sortingOrder", &Canvas::sortingOrder), Value("overrideSorting", &Canvas::overrideSorting),
-                   Value("planeDistance", &Canvas::planeDistance)});
+        "Canvas",
+        {Enum("renderMode", &Canvas::renderMode, RenderMode::WorldSpace),
+         Value("sortingOrder", &Canvas::sortingOrder), Value("overrideSorting", &Canvas::overrideSorting),
+         Value("planeDistance", &Canvas::planeDistance)});
     ComponentTypes::Register<CanvasScaler>(
         "CanvasScaler",
         {Enum("uiScaleMode", &CanvasScaler::uiScaleMode, CanvasScaler::ScaleMode::ConstantPhysicalSize),
@@ -66,9 +69,10 @@ void RegisterUiElementTypes() {
          Value("physicalDpi", &CanvasScaler::physicalDpi)});
     ComponentTypes::Register<GraphicRaycaster>("GraphicRaycaster");
     ComponentTypes::Register<Camera>(
-        "Camera", {Value("orthographic", &Camera::orthographic), Value("orthographicSize", &Camera::orthographicSize),
-                   Value("fieldOfView", &Camera::fieldOfView), Value("depth", &Camera::depth),
-                   Value("rect", &Camera::rect)});
+        "Camera",
+        {Value("orthographic", &Camera::orthographic), Value("orthographicSize", &Camera::orthographicSize),
+         Value("fieldOfView", &Camera::fieldOfView), Value("depth", &Camera::depth),
+         Value("rect", &Camera::rect)});
     ComponentTypes::Register<Button>("Button", ButtonFields());
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 void ReadId(const Engine::FieldValues& fields, std::string_view key, std::uint32_t& out) {
     long long value = 0;
-    if (fields.Read(key, value) && value >= 0 && value <= 0xFFFFFFFFll) out = static_cast<std::uint32_t>(value);
+    if (fields.Read(key, value) && value >= 0 && value <= 0xFFFFFFFFll)
+        out = static_cast<std::uint32_t>(value);
 }
 
 }  // namespace
@@ -20,11 +21,13 @@ void ReadId(const Engine::FieldValues& fields, std::string_view key, std::uint32
 void RegisterCoreComponentTypes() {
     using namespace Engine::Fields;
     Engine::ComponentTypes::Register<HoldGoal>(
-        "HoldGoal", {Value("duration", &HoldGoal::duration), With("goalEventID", &HoldGoal::goalEventID, ReadId)});
+        "HoldGoal",
+        {Value("duration", &HoldGoal::duration), With("goalEventID", &HoldGoal::goalEventID, ReadId)});
     Engine::ComponentTypes::Register<TapGoal>(
         "TapGoal", {Value("tapCount", &TapGoal::tapCount), Value("duration", &TapGoal::duration),
                     With("goalEevntID", &TapGoal::goalEevntID, ReadId)});
-    Engine::ComponentTypes::Register<FrameSequence>("FrameSequence", {Value("interval", &FrameSequence::interval)});
+    Engine::ComponentTypes::Register<FrameSequence>("FrameSequence",
+                                                    {Value("interval", &FrameSequence::interval)});
 }
 
 }  // namespace Framework

@@ -36,14 +36,15 @@ void RegisterComponentTypes() {
     ComponentTypes::Register<LanguageText>("LanguageText", {With("key", &LanguageText::key, ReadKey)});
     ComponentTypes::Register<LanguageElement>(
         "LanguageElement",
-        {Value("nativeSize", &LanguageElement::nativeSize), Value("takeEnableControl", &LanguageElement::takeEnableControl),
+        {Value("nativeSize", &LanguageElement::nativeSize),
+         Value("takeEnableControl", &LanguageElement::takeEnableControl),
          Value("preloaded", &LanguageElement::preloaded), Value("bundleName", &LanguageElement::bundleName),
          Value("assetName", &LanguageElement::assetName)});
     ComponentTypes::Register<LanguageElementCollection>(
         "LanguageElementCollection", {Value("bundleNames", &LanguageElementCollection::bundleNames),
                                       Value("assetNames", &LanguageElementCollection::assetNames)});
-    ComponentTypes::Register<LanguageButton>(
-        "LanguageButton", {Value("bundles", &LanguageButton::bundles), Value("assets", &LanguageButton::assets)});
+    ComponentTypes::Register<LanguageButton>("LanguageButton", {Value("bundles", &LanguageButton::bundles),
+                                                                Value("assets", &LanguageButton::assets)});
 }
 
 }  // namespace Framework::Locale

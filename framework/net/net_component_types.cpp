@@ -31,10 +31,10 @@ void ReadConfig(const FieldValues& fields, std::string_view key, SdkConfig& conf
 
 void RegisterComponentTypes() {
     using namespace Engine::Fields;
-    ComponentTypes::Register<NetWorkUtil>(
-        "NetWorkUtil", {With("androidConfig", &NetWorkUtil::androidConfig, ReadConfig),
-                        With("iosConfig", &NetWorkUtil::iosConfig, ReadConfig),
-                        With("pcConfig", &NetWorkUtil::pcConfig, ReadConfig)});
+    ComponentTypes::Register<NetWorkUtil>("NetWorkUtil",
+                                          {With("androidConfig", &NetWorkUtil::androidConfig, ReadConfig),
+                                           With("iosConfig", &NetWorkUtil::iosConfig, ReadConfig),
+                                           With("pcConfig", &NetWorkUtil::pcConfig, ReadConfig)});
     ComponentTypes::Register<HFR>("HFR");
 }
 

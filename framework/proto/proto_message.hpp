@@ -34,14 +34,16 @@ namespace Framework::Protobuf {
 
 template <class Message, class Member>
 struct Field {
+    constexpr Field(int number, std::string_view name, Member Message::*member,
+                    const MessageDescriptor* messageType = nullptr)
+        : number(number), name(name), member(member), messageType(messageType) {}
+
     int number;
     std::string_view name;
     Member Message::*member;
     // The message type of a message field, or the entry type of a map field.
-    const MessageDescriptor* messageType = nullptr;
+    const MessageDescriptor* messageType;
 };
-template <class Message, class Member>
-Field(int, std::string_view, Member Message::*, const MessageDescriptor* = nullptr) -> Field<Message, Member>;
 
 namespace Detail {
 
@@ -147,8 +149,10 @@ constexpr bool NumbersAscend() {
 
 template <class M, class T>
 constexpr std::uint32_t TagOf(const Field<M, T>& field) {
-    if constexpr (Kind<T>::isOptional || Kind<T>::isRepeated) return MakeTag(field.number, WireType::LengthDelimited);
-    else return MakeTag(field.number, Codec<T>::wireType);
+    if constexpr (Kind<T>::isOptional || Kind<T>::isRepeated)
+        return MakeTag(field.number, WireType::LengthDelimited);
+    else
+        return MakeTag(field.number, Codec<T>::wireType);
 }
 
 template <class M, class T>
@@ -263,7 +267,8 @@ template <class M, class T>
 constexpr FieldDescriptor Describe(const Field<M, T>& field) {
     FieldType type = FieldType::Message;
     if constexpr (!Kind<T>::isOptional && !Kind<T>::isRepeated) type = FieldTypeOf<T>();
-    return {field.name, field.name, field.number, type, Kind<T>::isRepeated, Kind<T>::isMap, field.messageType};
+    return {field.name,          field.name,     field.number, type,
+            Kind<T>::isRepeated, Kind<T>::isMap, field.messageType};
 }
 
 template <Message M>
@@ -310,7 +315,8 @@ std::size_t MessageOps<M>::Hash(const M& message) {
         return Detail::FieldHash(message, std::get<0>(Detail::fieldsOf<M>));
     } else {
         std::size_t hash = 1;
-        Detail::ForEachField<M>([&](const auto& field) { HashCombine(hash, Detail::FieldHash(message, field)); });
+        Detail::ForEachField<M>(
+            [&](const auto& field) { HashCombine(hash, Detail::FieldHash(message, field)); });
         return hash;
     }
 }

@@ -17,14 +17,16 @@ namespace {
 
 // A gradient from flat key lists; a list whose length is not a whole number of keys is refused
 // with a warning and leaves the field unset.
-void ReadGradient(const Engine::FieldValues& fields, std::string_view key, std::optional<Engine::ColorGradient>& out) {
+void ReadGradient(const Engine::FieldValues& fields, std::string_view key,
+                  std::optional<Engine::ColorGradient>& out) {
     Engine::FieldValues keys;
     if (!fields.Read(key, keys)) return;
     std::vector<float> colours, alphas;
     keys.Read("colorKeys", colours);
     keys.Read("alphaKeys", alphas);
     if (colours.size() % 4 != 0 || alphas.size() % 2 != 0) {
-        Engine::Debug::LogWarning(keys.context() + ": \"gradient\" keys must be [r, g, b, time] and [alpha, time]");
+        Engine::Debug::LogWarning(keys.context() +
+                                  ": \"gradient\" keys must be [r, g, b, time] and [alpha, time]");
         return;
     }
     std::vector<Engine::GradientColorKey> colorKeys;
@@ -47,7 +49,8 @@ void RegisterMeshEffectTypes() {
         "GraphicScroller",
         {Enum("orientation", &GraphicScroller::orientation, GraphicScroller::Orientation::Horizontal),
          Value("pps", &GraphicScroller::pps), Value("waiting", &GraphicScroller::waiting),
-         Value("paddingStart", &GraphicScroller::paddingStart), Value("paddingEnd", &GraphicScroller::paddingEnd),
+         Value("paddingStart", &GraphicScroller::paddingStart),
+         Value("paddingEnd", &GraphicScroller::paddingEnd),
          Value("alphaBorder", &GraphicScroller::alphaBorder)});
     ComponentTypes::Register<VisibleArea>(
         "VisibleArea", {Value("width", &VisibleArea::width), Value("height", &VisibleArea::height)});

@@ -33,9 +33,9 @@ void RegisterUIComponentTypes() {
     ComponentTypes::Register<UIComponent>("UIComponent");
     ComponentTypes::Register<TouchAnywhereToContinue>("TouchAnywhereToContinue");
     ComponentTypes::Register<TouchAnywhereToClose>("TouchAnywhereToClose");
-    ComponentTypes::Register<UIScaler>("UIScaler", {Value("freezeX", &UIScaler::freezeX),
-                                                    Value("freezeY", &UIScaler::freezeY),
-                                                    Value("freezeZ", &UIScaler::freezeZ)});
+    ComponentTypes::Register<UIScaler>(
+        "UIScaler", {Value("freezeX", &UIScaler::freezeX), Value("freezeY", &UIScaler::freezeY),
+                     Value("freezeZ", &UIScaler::freezeZ)});
     ComponentTypes::Register<UISizer>("UISizer");
 }
 

@@ -31,27 +31,30 @@ void ReadLayout(const FieldValues& fields, std::string_view key, std::optional<E
 void RegisterLauncherComponentTypes() {
     using namespace Engine::Fields;
     ComponentTypes::Register<AnimatedButton>(
-        "AnimatedButton", {Engine::ButtonFields(), Value("size", &AnimatedButton::size),
-                           Value("siblingIndex", &AnimatedButton::siblingIndex), Value("pos", &AnimatedButton::pos),
-                           Reference("container", &AnimatedButton::container)});
-    ComponentTypes::Register<HyperlinkText>(
-        "HyperlinkText",
-        {Engine::GraphicFields(), Engine::TextFields(), Setter("text", &HyperlinkText::SetMarkup)});
+        "AnimatedButton",
+        {Engine::ButtonFields(), Value("size", &AnimatedButton::size),
+         Value("siblingIndex", &AnimatedButton::siblingIndex), Value("pos", &AnimatedButton::pos),
+         Reference("container", &AnimatedButton::container)});
+    ComponentTypes::Register<HyperlinkText>("HyperlinkText", {Engine::GraphicFields(), Engine::TextFields(),
+                                                              Setter("text", &HyperlinkText::SetMarkup)});
     using User = UserPrivateController;
     ComponentTypes::Register<User>(
         "UserPrivateController",
-        {Reference("titleText", &User::titleText), Reference("closeAnimatedButton", &User::closeAnimatedButton),
+        {Reference("titleText", &User::titleText),
+         Reference("closeAnimatedButton", &User::closeAnimatedButton),
          Reference("usercenterCanvasRenderer", &User::usercenterCanvasRenderer),
          Reference("descHyperlinkText", &User::descHyperlinkText),
          Reference("agreeAnimatedButton", &User::agreeAnimatedButton),
          Reference("refuseAnimatedButton", &User::refuseAnimatedButton),
          Reference("privateContentCanvasRenderer", &User::privateContentCanvasRenderer),
-         Reference("contentText", &User::contentText), Reference("confirmAnimatedButton", &User::confirmAnimatedButton)});
+         Reference("contentText", &User::contentText),
+         Reference("confirmAnimatedButton", &User::confirmAnimatedButton)});
     using Init = InitUpdateController;
     ComponentTypes::Register<Init>(
         "InitUpdateController",
-        {Reference("titleText", &Init::titleText), Reference("closeAnimatedButton", &Init::closeAnimatedButton),
-         Reference("descText", &Init::descText), Reference("confirmAnimatedButton", &Init::confirmAnimatedButton),
+        {Reference("titleText", &Init::titleText),
+         Reference("closeAnimatedButton", &Init::closeAnimatedButton), Reference("descText", &Init::descText),
+         Reference("confirmAnimatedButton", &Init::confirmAnimatedButton),
          Reference("confirmLabelText", &Init::confirmLabelText),
          Reference("cancelAnimatedButton", &Init::cancelAnimatedButton),
          Reference("cancelLabelText", &Init::cancelLabelText), Reference("popupCanvas", &Init::popupCanvas),
@@ -68,8 +71,10 @@ void RegisterLauncherComponentTypes() {
         "DownloadExpansion",
         {Reference("left", &DownloadExpansion::left), Reference("right", &DownloadExpansion::right),
          Reference("top", &DownloadExpansion::top), Reference("bottom", &DownloadExpansion::bottom),
-         Reference("leftImage", &DownloadExpansion::leftImage), Reference("rightImage", &DownloadExpansion::rightImage),
-         Reference("topImage", &DownloadExpansion::topImage), Reference("bottomImage", &DownloadExpansion::bottomImage),
+         Reference("leftImage", &DownloadExpansion::leftImage),
+         Reference("rightImage", &DownloadExpansion::rightImage),
+         Reference("topImage", &DownloadExpansion::topImage),
+         Reference("bottomImage", &DownloadExpansion::bottomImage),
          Reference("rootCanvasScaler", &DownloadExpansion::rootCanvasScaler)});
     ComponentTypes::Register<Extractor>("Extractor");
     ComponentTypes::Register<AssetsController>(
@@ -79,6 +84,7 @@ void RegisterLauncherComponentTypes() {
          Reference("progressPanelObj", &AssetsController::progressPanelObj),
          Reference("progressImage", &AssetsController::progressImage),
          Reference("progressLabelText", &AssetsController::progressLabelText),
-         Reference("percentText", &AssetsController::percentText), Reference("sizeText", &AssetsController::sizeText),
+         Reference("percentText", &AssetsController::percentText),
+         Reference("sizeText", &AssetsController::sizeText),
          Reference("fullScreenButton", &AssetsController::fullScreenButton)});
 }

@@ -22,7 +22,8 @@ static constexpr auto MessageFields(std::type_identity<Asset>) {
 }
 static constexpr auto MessageFields(std::type_identity<AssetWithNameAndSize>) {
     using M = AssetWithNameAndSize;
-    return std::tuple(Field(M::NameFieldNumber, "name", &M::name), Field(M::SizeFieldNumber, "size", &M::size),
+    return std::tuple(Field(M::NameFieldNumber, "name", &M::name),
+                      Field(M::SizeFieldNumber, "size", &M::size),
                       Field(M::AssetFieldNumber, "asset", &M::asset, &kAsset));
 }
 static constexpr auto MessageFields(std::type_identity<AssetFullInfo>) {

@@ -17,7 +17,8 @@ static constexpr auto MessageFields(std::type_identity<FileInfo>) {
 }
 static constexpr auto MessageFields(std::type_identity<Version>) {
     return std::tuple(Field(Version::VersionFieldNumber, "version", &Version::version),
-                      Field(Version::FileInfosFieldNumber, "fileInfos", &Version::fileInfos, &kFileInfosEntry));
+                      Field(Version::FileInfosFieldNumber, "fileInfos", &Version::fileInfos,
+                            &kFileInfosEntry));
 }
 
 namespace {

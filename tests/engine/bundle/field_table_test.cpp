@@ -71,15 +71,17 @@ TEST_F(FieldTableTest, EachKindOfFieldReadsItsValueAndLeavesTheDefaultForAMissin
         bool warns;
     };
     const Case cases[] = {
-        {"every field", R"({"level": 3, "lit": true, "mode": 2, "label": "hi", "twice": "ab", "peer": "Later"})", 3,
-         true, 1, Knob::Mode::Fast, "hi", "abab", true, false},
+        {"every field",
+         R"({"level": 3, "lit": true, "mode": 2, "label": "hi", "twice": "ab", "peer": "Later"})", 3, true, 1,
+         Knob::Mode::Fast, "hi", "abab", true, false},
         {"no field", "{}", 0, false, 0, Knob::Mode::Off, "none", "", false, false},
-        {"unfit values", R"({"level": "x", "lit": 1, "mode": 3, "label": 4, "twice": [], "peer": "Nowhere"})", 0,
-         false, 0, Knob::Mode::Off, "none", "", false, true},
+        {"unfit values", R"({"level": "x", "lit": 1, "mode": 3, "label": 4, "twice": [], "peer": "Nowhere"})",
+         0, false, 0, Knob::Mode::Off, "none", "", false, true},
     };
     for (const auto& c : cases) {
         auto tree = ObjectTemplate::Parse(std::string(R"({"name": "Root", "children": [
-            {"name": "First", "components": [{"type": "Knob", "fields": )") + c.fields + R"(}]},
+            {"name": "First", "components": [{"type": "Knob", "fields": )") +
+                                          c.fields + R"(}]},
             {"name": "Later", "components": [{"type": "Dial", "fields": {"level": 9}}]}]})");
         ASSERT_TRUE(tree) << c.what;
         BundleFixtures::WarningLog log;
