@@ -3,9 +3,10 @@
 // every answer arrived as expected.
 //
 // The splash has initialised the platform before the entry scene opens. On the maker's channel
-// (Game::isPelcar) the entry component "SdkLogin" registers an account, logs in, reads the user detail, refreshes the token, asks for an access key,
-// checks the real name, binds the distributor's id and pays with WeChat (type 2). On the
-// distributor's channel it logs in, pays and logs out through the SDK.
+// (Game::isPelcar) the entry component "SdkLogin" registers an account, logs in, reads the user
+// detail, refreshes the token, asks for an access key, checks the real name, binds the
+// distributor's id and pays with WeChat (type 2). On the distributor's channel it logs in, pays
+// and logs out through the SDK.
 // The developer log is switched on. Each step prints "SdkLogin: STEP" on standard output; a floating message (10014) or an unexpected
 // answer prints "SdkLogin: failed: WHY" and ends the run with status 3. The values a log must never
 // show (password, account, tokens, access key, encrypted payload, identity data, order signature,
