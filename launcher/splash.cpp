@@ -55,7 +55,9 @@ void Splash::Start() {
     DistributePlatform::Init();
 }
 
-void Splash::OnDestroy() { Observe(false); }
+void Splash::OnDestroy() {
+    Observe(false);
+}
 
 void Splash::Observe(bool add) {
     const auto initComplete = Framework::Event::Callback::Bind<&Splash::OnSDKInitComplete>(this);

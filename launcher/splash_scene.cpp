@@ -29,14 +29,16 @@ using Engine::FieldValues;
 using Engine::ObjectLinks;
 
 // The logos by texture name; a name the bundle has no texture for is left out with a warning.
-std::vector<std::shared_ptr<Engine::Texture2D>> Logos(const LauncherBundle* bundle, const std::vector<std::string>& names) {
+std::vector<std::shared_ptr<Engine::Texture2D>> Logos(const LauncherBundle* bundle,
+                                                      const std::vector<std::string>& names) {
     std::vector<std::shared_ptr<Engine::Texture2D>> logos;
     if (!bundle) return logos;
     for (const auto& name : names) {
         if (auto texture = bundle->Texture(name))
             logos.push_back(std::move(texture));
         else
-            Engine::Debug::LogWarning("the splash logo \"" + name + "\" is no texture of the launcher bundle; it is left out");
+            Engine::Debug::LogWarning("the splash logo \"" + name +
+                                      "\" is no texture of the launcher bundle; it is left out");
     }
     return logos;
 }
@@ -79,9 +81,10 @@ void RegisterSplashSceneTypes(const LaunchSetup& setup, std::weak_ptr<const Laun
 void BuildSplashScene(Engine::Scene& scene, const LaunchSetup& setup) {
     RegisterLauncherComponentTypes();
     // Sign-extended, as the launch controller installs it: a negative length stays what it was.
-    const auto assetLength = setup.runtimeConfiguration
-                                 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(setup.runtimeConfiguration->assetLength))
-                                 : 0;
+    const auto assetLength =
+        setup.runtimeConfiguration
+            ? static_cast<std::uint64_t>(static_cast<std::int64_t>(setup.runtimeConfiguration->assetLength))
+            : 0;
     std::string error;
     std::shared_ptr<const LauncherBundle> bundle = LauncherBundle::Open(assetLength, &error);
     auto description = bundle ? bundle->Scene(LauncherBundle::kSplashScenePath, &error) : nullptr;

@@ -361,7 +361,7 @@ TEST_F(RunCommandTest, ADialogWhoseRaycasterStaysOffCannotBeAnswered) {
     // The splash as the launcher bundle has it, without its logos.
     auto splash = nlohmann::json::parse(TestSupport::ReadFile(HOTBOOT_SOURCE_DIR "/data/launcher/splash.scene.json"));
     for (auto& root : splash["objects"])
-        for (auto& child : root["children"])
+        for (auto& child : root.value("children", nlohmann::json::array()))
             for (auto& component : child["components"])
                 if (component["type"] == "Splash") component["fields"]["logos"] = nlohmann::json::array();
     const std::string splashText = splash.dump();

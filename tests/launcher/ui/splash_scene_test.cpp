@@ -49,8 +49,8 @@ struct Shown {
     int position = 0;
     std::string texture;
     double time = 0;
-    Engine::Vector2 size;   // the image as laid out
-    Engine::Vector2 area;   // the area it is fitted into
+    Engine::Vector2 size;  // the image as laid out
+    Engine::Vector2 area;  // the area it is fitted into
 };
 
 class SplashSceneTest : public ScreensTest::ScreensFixture {
@@ -62,17 +62,20 @@ protected:
         profile.screenHeight = 1080;
         profile.safeArea = {80, 0, 2240, 1080};
         Engine::DeviceProfile::Use(profile);
-        NetworkLines::productionLines = {"http://127.0.0.1:1/a", "http://127.0.0.1:1/b", "http://127.0.0.1:1/c"};
+        NetworkLines::productionLines = {"http://127.0.0.1:1/a", "http://127.0.0.1:1/b",
+                                         "http://127.0.0.1:1/c"};
         NetworkLines::testLines = NetworkLines::productionLines;
         GlobalInfo::IsReadyToUpdate = false;
-        Engine::SceneManager::RegisterBuiltInScene(1, "Assets/Scenes/Launcher.unity", [](Engine::Scene& scene) {
-            Engine::GameObject::CreateIn(scene, "LauncherStub");
-        });
+        Engine::SceneManager::RegisterBuiltInScene(
+            1, "Assets/Scenes/Launcher.unity",
+            [](Engine::Scene& scene) { Engine::GameObject::CreateIn(scene, "LauncherStub"); });
         for (std::uint32_t id : {E::OnSDKInitComplete, E::OnPermissionGranted})
-            EventCenter::Observe(id, Framework::Event::Callback([this, id] {
-                                     steps.push_back(std::to_string(id) + (QXSdkStandIn::calls().empty() ? "" : " after the maker's SDK"));
-                                     if (id == E::OnPermissionGranted) grantedAt = player.time();
-                                 }));
+            EventCenter::Observe(
+                id, Framework::Event::Callback([this, id] {
+                    steps.push_back(std::to_string(id) +
+                                    (QXSdkStandIn::calls().empty() ? "" : " after the maker's SDK"));
+                    if (id == E::OnPermissionGranted) grantedAt = player.time();
+                }));
         QXSdkStandIn::Install();
     }
 
@@ -84,7 +87,8 @@ protected:
         }
         Engine::SceneManager::RegisterBuiltInScene(
             0, "Assets/Scenes/Splash.unity", [platform, settings](Engine::Scene& scene) {
-                BuildSplashScene(scene, {platform, std::make_shared<Framework::RuntimeConfiguration>(), settings});
+                BuildSplashScene(scene,
+                                 {platform, std::make_shared<Framework::RuntimeConfiguration>(), settings});
             });
         Engine::SceneManager::LoadScene(0);
         auto* object = Engine::GameObject::FindByName("Splash");
@@ -95,9 +99,10 @@ protected:
         splash->LogoShown.Add(MulticastEvent<int>::Handler([this](int position) {
             const auto* image = splash->image.Get();  // the splash raises it, so it is there
             const auto* area = Engine::GameObject::FindByName("LogoArea");
-            shown.push_back({position, image->texture->name, player.time(),
-                             Engine::RectLayout::RectOf(*image->GetComponent<Engine::RectTransform>()).size(),
-                             Engine::RectLayout::RectOf(*area->GetComponent<Engine::RectTransform>()).size()});
+            shown.push_back(
+                {position, image->texture->name, player.time(),
+                 Engine::RectLayout::RectOf(*image->GetComponent<Engine::RectTransform>()).size(),
+                 Engine::RectLayout::RectOf(*area->GetComponent<Engine::RectTransform>()).size()});
         }));
     }
     // Runs frames until scene 1 is active or `seconds` have passed; records the image's alpha.
@@ -105,7 +110,8 @@ protected:
         const double until = player.time() + seconds;
         while (player.time() < until && !launcherAt) {
             player.RunFrame();
-            if (auto* shownBy = splash.Get()) alphas.push_back({player.time(), shownBy->image ? shownBy->image->color.a : -1.0f});
+            if (auto* shownBy = splash.Get())
+                alphas.push_back({player.time(), shownBy->image ? shownBy->image->color.a : -1.0f});
             const auto* scene = Engine::SceneManager::GetActiveScene();
             if (scene && scene->buildIndex() == 1) launcherAt = player.time();
         }
@@ -129,7 +135,9 @@ protected:
 
 TEST_F(SplashSceneTest, StartsEachStageInOrderAndOpensTheLauncherByIndex) {
     Open(ReleasePlatform::Pelcar, {.logos = std::vector<std::string>{"DistributorLogo", "StudioLogo"},
-                                   .fadeInDuration = 0.1f, .stayDuration = 0.1f, .fadeOutDuration = 0.1f});
+                                   .fadeInDuration = 0.1f,
+                                   .stayDuration = 0.1f,
+                                   .fadeOutDuration = 0.1f});
     // The scene's objects: the persistent one first, then the splash with its references.
     ASSERT_NE(Game::instance(), nullptr);
     EXPECT_EQ(Game::instance()->gameObject()->name, "DontDestroy");
@@ -219,12 +227,21 @@ TEST_P(SplashLogos, ShowEachWithItsFadesAndStay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Splash, SplashLogos,
-    ::testing::Values(
-        LogoCase{"DistributorsChannelTwoLogos", ReleasePlatform::Corvel, {"DistributorLogo", "StudioLogo"}, {0, 1}},
-        LogoCase{"MakersChannelSkipsTheFirstOfTwo", ReleasePlatform::Pelcar, {"DistributorLogo", "StudioLogo"}, {1}},
-        LogoCase{"MakersChannelOneLogoShowsNone", ReleasePlatform::Pelcar, {"DistributorLogo"}, {}},
-        LogoCase{"NoLogos", ReleasePlatform::Corvel, {}, {}},
-        LogoCase{"ANameTheBundleLacksIsLeftOut", ReleasePlatform::Corvel, {"DistributorLogo", "NoSuchLogo", "GameLogo"}, {0, 1}}),
+    ::testing::Values(LogoCase{"DistributorsChannelTwoLogos",
+                               ReleasePlatform::Corvel,
+                               {"DistributorLogo", "StudioLogo"},
+                               {0, 1}},
+                      LogoCase{"MakersChannelSkipsTheFirstOfTwo",
+                               ReleasePlatform::Pelcar,
+                               {"DistributorLogo", "StudioLogo"},
+                               {1}},
+                      LogoCase{
+                          "MakersChannelOneLogoShowsNone", ReleasePlatform::Pelcar, {"DistributorLogo"}, {}},
+                      LogoCase{"NoLogos", ReleasePlatform::Corvel, {}, {}},
+                      LogoCase{"ANameTheBundleLacksIsLeftOut",
+                               ReleasePlatform::Corvel,
+                               {"DistributorLogo", "NoSuchLogo", "GameLogo"},
+                               {0, 1}}),
     [](const ::testing::TestParamInfo<LogoCase>& info) { return std::string(info.param.name); });
 
 // The distributor's SDK grants the permissions in its own time; one that refuses them quits, one
@@ -254,10 +271,11 @@ TEST_P(SplashPermission, WaitsForTheDistributorsAnswer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Splash, SplashPermission,
-                         ::testing::Values(PermissionCase{"Granted", "{}", true, false},
-                                           PermissionCase{"Refused", R"({"requestPermissions": {"code": 1}})", false, true},
-                                           PermissionCase{"NeverAnswered", R"({"requestPermissions": null})", false, false}),
-                         [](const ::testing::TestParamInfo<PermissionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Splash, SplashPermission,
+    ::testing::Values(PermissionCase{"Granted", "{}", true, false},
+                      PermissionCase{"Refused", R"({"requestPermissions": {"code": 1}})", false, true},
+                      PermissionCase{"NeverAnswered", R"({"requestPermissions": null})", false, false}),
+    [](const ::testing::TestParamInfo<PermissionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
