@@ -37,6 +37,8 @@ public:
         // Main thread, once the operation is done and ready: renames the body over its target.
         // False with `error` when it cannot; the temporary is gone either way.
         bool Commit(std::string* error);
+        // Where a ready body lies until Commit; empty otherwise.
+        std::filesystem::path temporaryPath() const { return _file ? _file->temporaryPath() : std::filesystem::path(); }
 
     private:
         friend struct Shared;

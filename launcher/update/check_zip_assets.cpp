@@ -16,12 +16,14 @@
 #include "engine/platform/md5_digest.hpp"
 #include "engine/platform/player_prefs.hpp"
 #include "engine/time.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/log/rd.hpp"
 #include "launcher/game_requests.hpp"
 #include "launcher/update/disk_space.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "launcher/update/manifest_check.hpp"
+#include "launcher/update/release_signature.hpp"
 #include "launcher/update/response_header.hpp"
 
 namespace {
@@ -109,6 +111,16 @@ private:
     bool _overlong = false;
 };
 
+// A signed release: an archive on disk that its signature does not vouch for is deleted, never
+// unpacked; `refused` says why.
+Engine::Routine CheckSignature(std::string address, std::string path, std::shared_ptr<std::string> refused) {
+    co_await ReleaseSignature::VerifyFile(address, path, refused);
+    if (refused->empty()) co_return;
+    *refused = "refused the archive " + address + ": " + *refused;
+    Debug::LogError(*refused);
+    Engine::Files::Delete(path);
+}
+
 }  // namespace
 
 CheckZipAssets::CheckZipAssets(std::string zipfilePath, std::vector<std::string> remoteUris, std::string zipVersion)
@@ -142,7 +154,9 @@ Engine::Routine CheckZipAssets::DownloadFile() {
         Debug::Log("Download zip file from " + address);
         auto head = Engine::WebRequest::Head(address);
         GameRequests::Bound(*head);
+        Engine::TraceSpan headSpan("archive HEAD", {{"address", address}});
         co_await head->SendWebRequest();
+        headSpan.End({{"status", head->responseCode()}});
         std::optional<std::uint64_t> size;
         if (head->result() != Engine::WebRequestResult::Success) {
             lastError = head->error();
@@ -156,8 +170,15 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             DiscardForeignLeftover();
             downloadedBytes = FileLength(savePath);
             if (downloadedBytes >= fileSize) {
-                DownloadProgressCompleted.Raise();
-                co_return;
+                auto refused = std::make_shared<std::string>();
+                if (ReleaseSignature::enabled()) co_await CheckSignature(address, savePath, refused);
+                if (refused->empty()) {
+                    DownloadProgressCompleted.Raise();
+                    co_return;
+                }
+                lastError = *refused;
+                ++remoteUrlIndex;
+                continue;
             }
             // The rest of the archive, and about as much again once it is unpacked.
             const std::uint64_t needed = (fileSize - downloadedBytes) + fileSize;
@@ -180,6 +201,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
                 return self && writer->Take(*self, piece, error);
             });
             request->stallTimeout = 60;
+            Engine::TraceSpan transfer("archive transfer", {{"address", address}, {"from", downloadedBytes}});
             auto operation = request->SendWebRequest();
             double sampleStart = Engine::Time::time();
             std::uint64_t sampleBase = 0;
@@ -198,6 +220,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             const bool failed = request->result() != Engine::WebRequestResult::Success;
             lastError = failed ? request->error() : std::string();
             const bool overlong = writer->overlong();
+            transfer.End({{"bytes", request->downloadedBytes()}, {"failed", failed}});
             request.reset();
             writer.reset();
             if (overlong) {
@@ -205,12 +228,18 @@ Engine::Routine CheckZipAssets::DownloadFile() {
                 Engine::Files::Delete(savePath);
             }
             const std::uint64_t onDisk = FileLength(savePath);
-            if (!failed && onDisk == fileSize) {
+            auto refused = std::make_shared<std::string>();
+            if (!failed && onDisk == fileSize && ReleaseSignature::enabled())
+                co_await CheckSignature(address, savePath, refused);
+            if (!failed && onDisk == fileSize && refused->empty()) {
                 DownloadProgressChanged.Raise(DownloadProgressEventArgs{onDisk, fileSize, 0});
                 DownloadProgressCompleted.Raise();
                 co_return;
             }
-            if (!failed) lastError = address + ": the archive ends at byte " + std::to_string(onDisk) + " of " + std::to_string(fileSize);
+            if (!refused->empty())
+                lastError = *refused;
+            else if (!failed)
+                lastError = address + ": the archive ends at byte " + std::to_string(onDisk) + " of " + std::to_string(fileSize);
             Framework::Log::RD::Log(lastError);
         } else {
             Debug::LogError(lastError);
