@@ -1,8 +1,5 @@
 #include "launcher/update/check_zip_assets.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -55,40 +52,33 @@ std::optional<std::uint64_t> RangeStart(const std::optional<std::string>& conten
     return ParseUnsigned(text.substr(0, dash));
 }
 
-// Writes the body of the archive request into the archive file: appended after the bytes on disk
-// for a 206 that starts exactly there, from byte 0 for a 200, and not at all for an error answer.
+// Hands the body of the archive request to the store, appended after the bytes on disk for a 206
+// that starts exactly there, from byte 0 for a 200, and not at all for an error answer.
 class ArchiveWriter {
 public:
     // `size`: the archive's announced size, which the file never passes.
-    ArchiveWriter(std::string path, std::uint64_t onDisk, std::uint64_t size)
-        : _path(std::move(path)), _onDisk(onDisk), _size(size) {}
-    ~ArchiveWriter() {
-        if (_fd >= 0) ::close(_fd);
-    }
+    ArchiveWriter(BodyStore& store, std::string path, std::uint64_t onDisk, std::uint64_t size)
+        : _store(store), _path(std::move(path)), _onDisk(onDisk), _size(size) {}
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-    bool Take(const Engine::WebRequest& request, std::string_view piece, std::string& error) {
-        if (_fd < 0 && !_discarding && !Open(request, error)) return false;
-        if (_discarding) return true;
+    BodyStore::Receipt Take(const Engine::WebRequest& request, std::string_view piece, std::string& error,
+                            std::shared_ptr<Engine::AsyncOperation>& room) {
+        if (!_body && !_discarding && !Open(request, error)) return BodyStore::Receipt::Refused;
+        if (_discarding) return BodyStore::Receipt::Taken;
         // A body that runs past the announced size is not that archive: the transfer stops there.
         if (piece.size() > _size - std::min(_size, _onDisk + _written)) {
             _overlong = true;
             error = "the archive runs past its announced " + std::to_string(_size) + " bytes";
-            return false;
+            return BodyStore::Receipt::Refused;
         }
-        _written += piece.size();
-        while (!piece.empty()) {
-            const ssize_t written = ::write(_fd, piece.data(), piece.size());
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                error = "write " + _path + ": " + std::strerror(errno);
-                return false;
-            }
-            piece.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
+        const auto receipt = _body->Append(piece, error, &room);
+        if (receipt == BodyStore::Receipt::Taken) _written += piece.size();
+        return receipt;
     }
+    // Once the request has ended: what was taken is written out (kept also when the transfer was
+    // cut off, for the next run to resume). Null when nothing was written.
+    std::shared_ptr<BodyStore::Finished> Finish() { return _body ? _body->Finish(true, std::nullopt) : nullptr; }
     // Bytes of the file before this request's body: 0 once a whole answer replaced them.
     std::uint64_t base() const { return _onDisk; }
     bool overlong() const { return _overlong; }
@@ -96,7 +86,7 @@ public:
 private:
     bool Open(const Engine::WebRequest& request, std::string& error) {
         const long code = request.responseCode();
-        int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+        BodyStore::Mode mode = BodyStore::Mode::Append;
         if (code == 206) {
             const auto start = RangeStart(request.GetResponseHeader("Content-Range"));
             if (start != _onDisk) {
@@ -104,27 +94,23 @@ private:
                         " does not start at byte " + std::to_string(_onDisk);
                 return false;
             }
-            flags |= O_APPEND;
         } else if (code == 200) {
-            flags |= O_TRUNC;
+            mode = BodyStore::Mode::Truncate;
             _onDisk = 0;
         } else {
             _discarding = true;
             return true;
         }
-        _fd = ::open(_path.c_str(), flags, 0644);
-        if (_fd < 0) {
-            error = "open " + _path + ": " + std::strerror(errno);
-            return false;
-        }
+        _body = _store.Begin(_path, false, 0644, mode);
         return true;
     }
 
+    BodyStore& _store;
     std::string _path;
     std::uint64_t _onDisk;
     std::uint64_t _size;
     std::uint64_t _written = 0;
-    int _fd = -1;
+    std::shared_ptr<BodyStore::Body> _body;
     bool _discarding = false;
     bool _overlong = false;
 };
@@ -181,7 +167,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             }
             // The rest of the archive, and about as much again once it is unpacked.
             const std::uint64_t needed = (fileSize - downloadedBytes) + fileSize;
-            if (!DiskSpace::Fits(std::filesystem::path(savePath).parent_path(), needed)) {
+            if (!DiskSpace::Fits(std::filesystem::path(savePath).parent_path(), needed, diskSpaceMargin)) {
                 Debug::LogError("not enough free space for the archive: " + std::to_string(needed) + " bytes");
                 NotEnoughSpace.Raise(needed);
                 co_return;
@@ -189,15 +175,17 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             Engine::PlayerPrefs::SetString(PartVersionKey, dawnloadVersion);
             Engine::PlayerPrefs::SetString(PartSizeKey, std::to_string(fileSize));
 
-            auto writer = std::make_shared<ArchiveWriter>(savePath, downloadedBytes, fileSize);
+            if (!_store) _store = std::make_unique<BodyStore>(storeSettings);
+            auto writer = std::make_shared<ArchiveWriter>(*_store, savePath, downloadedBytes, fileSize);
             auto request = Engine::WebRequest::Get(address);
             const std::string range = "bytes=" + std::to_string(downloadedBytes) + "-" + std::to_string(fileSize);
             Debug::Log("Range " + range);
             request->SetRequestHeader("Range", range);
             std::weak_ptr<Engine::WebRequest> weak = request;
-            request->SetBodyReceiver([writer, weak](std::string_view piece, std::string& error) {
+            BodyStore::Receive(*request, [writer, weak](std::string_view piece, std::string& error,
+                                                        std::shared_ptr<Engine::AsyncOperation>& room) {
                 auto self = weak.lock();
-                return self && writer->Take(*self, piece, error);
+                return self ? writer->Take(*self, piece, error, room) : BodyStore::Receipt::Refused;
             });
             request->stallTimeout = 60;
             auto operation = request->SendWebRequest();
@@ -215,8 +203,15 @@ Engine::Routine CheckZipAssets::DownloadFile() {
                 }
                 co_await Engine::NextFrame{};
             }
-            const bool failed = request->result() != Engine::WebRequestResult::Success;
+            bool failed = request->result() != Engine::WebRequestResult::Success;
             lastError = failed ? request->error() : std::string();
+            if (const auto finished = writer->Finish()) {
+                co_await finished;
+                if (!finished->outcome().storeError.empty()) {
+                    failed = true;
+                    lastError = finished->outcome().storeError;
+                }
+            }
             const bool overlong = writer->overlong();
             request.reset();
             writer.reset();

@@ -139,11 +139,6 @@ std::optional<std::string> HttpDownloader::Refusal(const FileInfo& file) const {
 }
 
 namespace {
-// A body takes its worker longer (digest, write, block allocation) than the network takes to bring
-// it, so a few workers take the bodies in turn; what they hold waiting for the disk stays under a
-// few megabytes.
-constexpr std::size_t kStoreWorkers = 3;
-constexpr std::size_t kStoreQueueBytes = 8 * 1024 * 1024;
 // Bodies that arrived and wait for their worker at most: the next request waits beyond that.
 constexpr std::size_t kStoreDepth = HttpDownloader::kFilesInFlight - 1;
 
@@ -184,14 +179,13 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     fetch.file = std::move(file);
     if (debugable) Engine::Debug::Log(fetch.address);
     fetch.request = Engine::WebRequest::Get(fetch.address);
-    fetch.request->stallTimeout = stallTimeoutSeconds;
+    fetch.request->stallTimeout = _config.stallTimeoutSeconds;
     // Written to its temporary and hashed as it arrives: memory stays the same whatever the size.
     if (fetch.file.size) fetch.request->maxBodyBytes = *fetch.file.size;
-    if (!_store) _store = std::make_unique<BodyStore>(kStoreWorkers, kStoreQueueBytes);
+    if (!_store) _store = std::make_unique<BodyStore>(_config.store);
     fetch.body =
         _store->Begin(std::filesystem::path(_config.localPath) / fetch.file.name, Verified(fetch.file), 0644);
-    fetch.request->SetBodyReceiver(
-        [body = fetch.body](std::string_view piece, std::string& error) { return body->Append(piece, error); });
+    BodyStore::Receive(*fetch.request, fetch.body);
     _request = fetch.request;
     _currentDownloadedBytes = 0;
     _reset = false;

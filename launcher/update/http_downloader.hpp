@@ -34,9 +34,6 @@ public:
 
     // When true, every request address is written to the platform log before it is sent.
     static inline bool debugable = false;
-    // A server that sends nothing for this long fails the request like a lost connection, so a
-    // stalled server cannot hold the queue forever.
-    static inline int stallTimeoutSeconds = 60;
 
     // Puts "http://" in front of every base address of `config` (the caller's own list) that does
     // not begin with "http" or "file://", creates the local directory and adds this downloader's certificate

@@ -67,7 +67,7 @@ std::unordered_set<std::string> PresentFiles() {
 
 }  // namespace
 
-Updator::Updator() = default;
+Updator::Updator(UpdatorSettings settings) : settings(settings) {}
 
 Updator::~Updator() {
     _transferring = false;
@@ -195,7 +195,7 @@ bool Updator::CheckFreeSpace() {
         writes.push_back({file.size.value_or(0), error ? std::nullopt : std::optional<std::uint64_t>(onDisk)});
     }
     const std::uint64_t needed = DiskSpace::TransferPeak(writes, HttpDownloader::kFilesInFlight);
-    if (DiskSpace::Fits(SearchPath(), needed)) return true;
+    if (DiskSpace::Fits(SearchPath(), needed, settings.diskSpaceMargin)) return true;
     Debug::LogError("not enough free space for " + std::to_string(needed) + " bytes in " + SearchPath());
     LaunchFailure::Record("store", "the update", "",
                           "not enough free space for " + std::to_string(needed) + " bytes in " + SearchPath());
@@ -250,7 +250,7 @@ void Updator::OnGetFile() {
     if (recorded) ++_unrecordedFiles;
     if (downloadedCount >= totalCount) _transferring = false;
     // The last file is listed before its progress event, which may end the update.
-    if (downloadedCount >= totalCount || _unrecordedFiles >= recordBatchFiles) {
+    if (downloadedCount >= totalCount || _unrecordedFiles >= settings.recordBatchFiles) {
         RecordStoredFiles();
     } else if (_unrecordedFiles > 0 && !_recordTimer) {
         _recordTimer = Framework::Invocation::Invoke(
@@ -258,7 +258,7 @@ void Updator::OnGetFile() {
                 _recordTimer = 0;
                 RecordStoredFiles();
             }),
-            recordBatchSeconds, true);
+            settings.recordBatchSeconds, true);
     }
     if (!recorded) {
         Framework::Log::LogManager::LogFormat("get {0} info failed", Engine::Printable(name));
