@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/debug_log.hpp"
+#include "engine/first_of.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "engine/platform/atomic_file.hpp"
@@ -150,17 +151,6 @@ Engine::NextFrame NextFrameAtOnce() {
     return {};
 }
 
-// Completes when the first of the two operations (either may be null) completes.
-std::shared_ptr<Engine::AsyncOperation> FirstDone(const std::shared_ptr<Engine::AsyncOperation>& a,
-                                                  const std::shared_ptr<Engine::AsyncOperation>& b) {
-    auto first = std::make_shared<Engine::AsyncOperation>();
-    auto complete = [weak = std::weak_ptr<Engine::AsyncOperation>(first)](Engine::AsyncOperation&) {
-        if (auto operation = weak.lock()) operation->Complete();
-    };
-    if (a) a->OnCompleted(complete);
-    if (b) b->OnCompleted(complete);
-    return first;
-}
 }  // namespace
 
 bool HttpDownloader::MaySendNext(const std::deque<Arrived>& arrived) {
@@ -202,7 +192,7 @@ Engine::Routine HttpDownloader::Transfer() {
     _startTime = Engine::Time::unscaledTime();
     Framework::Invocation::Cancel(_invokeID);
     _invokeID = Framework::Invocation::InvokeRepeating(
-        Engine::Delegate<void()>([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
+        Engine::Action(_lifetime.token(), [this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
 
     if (!_leftoversRemoved) {
         _leftoversRemoved = true;
@@ -268,7 +258,7 @@ Engine::Routine HttpDownloader::Transfer() {
             std::shared_ptr<Engine::AsyncOperation> request, store;
             if (inFlight) request = inFlight->operation;
             if (!arrived.empty()) store = arrived.front().finished;
-            const auto first = FirstDone(request, store);
+            const auto first = Engine::FirstOf({request, store});
             co_await first;
             continue;
         }

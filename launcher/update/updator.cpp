@@ -116,8 +116,8 @@ void Updator::OnSelectAssets(bool showDialog) {
 
     _config = HttpConfig{BaseAddresses(), SearchPath()};
     auto http = std::make_unique<HttpDownloader>(_config);
-    http->onGetFile = [this] { OnGetFile(); };
-    http->onError = [this](const std::string& err) { OnGetFileError(err); };
+    http->onGetFile = Engine::Action::Bind<&Updator::OnGetFile>(weak_from_this());
+    http->onError = Engine::Delegate<void(const std::string&)>::Bind<&Updator::OnGetFileError>(weak_from_this());
     downloader = std::move(http);
     totalCount = 0;
     downloadedCount = 0;
