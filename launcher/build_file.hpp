@@ -54,6 +54,9 @@ struct BuildFile {
         std::optional<std::string> server;
     };
     std::optional<CrashReport> crashReport;
+    // The "update" section's "concurrency": the file update's requests in flight at once.
+    static constexpr int kMaxUpdateConcurrency = 32;
+    int updateConcurrency = 1;
     // Sections that later stages read (analytics, crashReport, distributor, makerSdk, splash,
     // update), as JSON text by name.
     std::map<std::string, std::string> sections;

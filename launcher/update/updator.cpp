@@ -114,7 +114,7 @@ void Updator::OnSelectAssets(bool showDialog) {
         return;
     }
 
-    _config = HttpConfig{BaseAddresses(), SearchPath()};
+    _config = HttpConfig{.remoteUris = BaseAddresses(), .localPath = SearchPath(), .concurrency = Game::updateConcurrency};
     auto http = std::make_unique<HttpDownloader>(_config);
     http->onGetFile = Engine::Action::Bind<&Updator::OnGetFile>(weak_from_this());
     http->onError = Engine::Delegate<void(const std::string&)>::Bind<&Updator::OnGetFileError>(weak_from_this());
@@ -194,7 +194,7 @@ bool Updator::CheckFreeSpace() {
         const auto onDisk = std::filesystem::file_size(std::filesystem::path(SearchPath()) / file.name, error);
         writes.push_back({file.size.value_or(0), error ? std::nullopt : std::optional<std::uint64_t>(onDisk)});
     }
-    const std::uint64_t needed = DiskSpace::TransferPeak(writes, HttpDownloader::kFilesInFlight);
+    const std::uint64_t needed = DiskSpace::TransferPeak(writes, HttpDownloader::FilesInFlight(_config.concurrency));
     if (DiskSpace::Fits(SearchPath(), needed, settings.diskSpaceMargin)) return true;
     Debug::LogError("not enough free space for " + std::to_string(needed) + " bytes in " + SearchPath());
     LaunchFailure::Record("store", "the update", "",

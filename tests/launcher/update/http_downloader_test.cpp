@@ -699,3 +699,47 @@ TEST(HttpDownloaderSlowStore, FramesKeepComingAtTheCapWhileTheSlowStorePausesThe
 }
 
 }  // namespace
+
+namespace {
+
+// Several in flight: a held file does not hold the others, which are stored as they complete; a
+// failure at the first base moves what is queued and in flight to the second, and every file is
+// stored once.
+TEST_F(HttpDownloaderTest, WithSeveralInFlightFilesAreStoredAsTheyCompleteAndAFailureMovesThemAll) {
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f"};
+    {
+        auto downloader = Make({a.baseUrl()}, {.concurrency = 4});
+        for (const auto& name : names) Offer(a, *downloader, name, std::string(30000, name[0]));
+        a.SetFault("/1/b", FaultRule::Of(Fault::SlowFirstByte));
+        downloader->Start();
+        ASSERT_TRUE(player.RunUntil([&] { return stored.size() == 5; }, 30));
+        EXPECT_EQ(std::count(stored.begin(), stored.end(), "b"), 0) << "the held file comes last";
+        a.Release();
+        RunToEnd(*downloader);
+        ASSERT_EQ(stored.size(), 6u);
+        EXPECT_EQ(stored.back(), "b");
+        for (const auto& name : names) EXPECT_EQ(Stored(name), std::string(30000, name[0]));
+    }
+    stored.clear();
+    {
+        std::filesystem::remove_all(dir.path() / "store");
+        auto downloader = Make({a.baseUrl(), b.baseUrl()}, {.concurrency = 4});
+        for (const auto& name : names) {
+            Offer(a, *downloader, name, std::string(30000, name[0]));
+            b.AddFile("/1/" + name, std::string(30000, name[0]));
+        }
+        a.SetFault("/1/c", FaultRule::Status(404));
+        downloader->Start();
+        RunToEnd(*downloader);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        std::vector<std::string> sorted = stored;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, names) << "each file stored once";
+        EXPECT_EQ(downloader->remoteUriIndex(), 1);
+        const auto fromB = Paths(b);
+        EXPECT_NE(std::find(fromB.begin(), fromB.end(), "/1/c"), fromB.end());
+        for (const auto& name : names) EXPECT_EQ(Stored(name), std::string(30000, name[0]));
+    }
+}
+
+}  // namespace
