@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -176,6 +177,26 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             Engine::PlayerPrefs::SetString(PartSizeKey, std::to_string(fileSize));
 
             if (!_store) _store = std::make_unique<BodyStore>(storeSettings);
+            if (concurrency > 1 && fileSize - downloadedBytes > kRangeBytes) {
+                RangedOutcome ranged;
+                co_await TransferInRanges(address, ranged);
+                if (!ranged.refused) {
+                    const std::uint64_t onDisk = FileLength(savePath);
+                    if (!ranged.failed && onDisk == fileSize) {
+                        DownloadProgressChanged.Raise(DownloadProgressEventArgs{onDisk, fileSize, 0});
+                        DownloadProgressCompleted.Raise();
+                        co_return;
+                    }
+                    lastError = ranged.failed ? ranged.error
+                                              : address + ": the archive ends at byte " + std::to_string(onDisk) +
+                                                    " of " + std::to_string(fileSize);
+                    Framework::Log::RD::Log(lastError);
+                    ++remoteUrlIndex;
+                    continue;
+                }
+                // The server sends the whole archive for a range: one request takes it, as below.
+                downloadedBytes = FileLength(savePath);
+            }
             auto writer = std::make_shared<ArchiveWriter>(*_store, savePath, downloadedBytes, fileSize);
             auto request = Engine::WebRequest::Get(address);
             const std::string range = "bytes=" + std::to_string(downloadedBytes) + "-" + std::to_string(fileSize);
@@ -235,6 +256,94 @@ Engine::Routine CheckZipAssets::DownloadFile() {
     remoteUrlIndex = 0;
     Debug::LogError("Download failed, no more remote urls.");
     DownloadFailed.Raise(lastError);
+}
+
+Engine::Routine CheckZipAssets::TransferInRanges(std::string address, RangedOutcome& outcome) {
+    struct Range {
+        std::uint64_t start = 0;
+        std::uint64_t length = 0;
+        std::shared_ptr<Engine::WebRequest> request;
+    };
+    auto body = _store->Begin(savePath, false, 0644, BodyStore::Mode::Append);
+    std::deque<Range> ranges;  // in flight or arrived, in archive order
+    std::uint64_t next = downloadedBytes;
+    std::uint64_t appended = downloadedBytes;
+    const std::uint64_t first = downloadedBytes;
+    double sampleStart = Engine::Time::time();
+    std::uint64_t sampleBase = 0;
+    auto received = [&] {
+        std::uint64_t bytes = appended - first;
+        for (const auto& range : ranges) bytes += range.request->downloadedBytes();
+        return bytes;
+    };
+    auto fail = [&](std::string error) {
+        outcome.failed = true;
+        outcome.error = address + ": " + std::move(error);
+    };
+    while (!outcome.failed && !outcome.refused && appended < fileSize) {
+        while (ranges.size() < static_cast<std::size_t>(concurrency) && next < fileSize) {
+            Range range{next, std::min<std::uint64_t>(kRangeBytes, fileSize - next), nullptr};
+            range.request = Engine::WebRequest::Get(address);
+            const std::string header =
+                "bytes=" + std::to_string(range.start) + "-" + std::to_string(range.start + range.length - 1);
+            Debug::Log("Range " + header);
+            range.request->SetRequestHeader("Range", header);
+            range.request->maxBodyBytes = range.length;
+            range.request->stallTimeout = 60;
+            range.request->SendWebRequest();
+            next += range.length;
+            ranges.push_back(std::move(range));
+        }
+        // The ranges that arrived go to the file in archive order; the others wait in memory.
+        if (ranges.front().request->isDone()) {
+            const Range& range = ranges.front();
+            const auto& request = *range.request;
+            if (request.responseCode() == 200) {
+                outcome.refused = true;
+                break;
+            }
+            if (request.result() != Engine::WebRequestResult::Success) {
+                fail(request.error());
+                break;
+            }
+            if (request.responseCode() != 206 || RangeStart(request.GetResponseHeader("Content-Range")) != range.start ||
+                request.text().size() != range.length) {
+                fail("Content-Range " + request.GetResponseHeader("Content-Range").value_or("(none)") + " with " +
+                     std::to_string(request.text().size()) + " bytes does not answer bytes " + std::to_string(range.start) +
+                     "-" + std::to_string(range.start + range.length - 1));
+                break;
+            }
+            std::string error;
+            std::shared_ptr<Engine::AsyncOperation> room;
+            const auto receipt = body->Append(request.text(), error, &room);
+            if (receipt == BodyStore::Receipt::Paused) {
+                co_await room;
+                continue;
+            }
+            if (receipt == BodyStore::Receipt::Refused) {
+                fail(error);
+                break;
+            }
+            appended += range.length;
+            ranges.pop_front();
+            continue;
+        }
+        const double now = Engine::Time::time();
+        if (now - sampleStart >= 1.0) {
+            const std::uint64_t bytes = received();
+            DownloadProgressChanged.Raise(DownloadProgressEventArgs{
+                first + bytes, fileSize, static_cast<float>(static_cast<double>(bytes - sampleBase) / (now - sampleStart))});
+            sampleStart = now;
+            sampleBase = bytes;
+        }
+        co_await Engine::NextFrame{};
+    }
+    for (auto& range : ranges) range.request->Abort();
+    ranges.clear();
+    // What was appended stays, for the next transfer to resume after.
+    const auto finished = body->Finish(true, std::nullopt);
+    co_await finished;
+    if (!finished->outcome().storeError.empty() && !outcome.failed) fail(finished->outcome().storeError);
 }
 
 Packages CheckZipAssets::LoadLocal() const {

@@ -53,6 +53,10 @@ public:
     std::uint64_t downloadedBytes = 0;
     std::string savePath;
     std::string dawnloadVersion;
+    // Ranges of the archive in flight at once when the server answers ranges (1: one request for
+    // the rest of the archive).
+    int concurrency = 1;
+    static constexpr std::uint64_t kRangeBytes = 1u << 20;
     // Room kept free beyond the archive and its unpacking.
     std::uint64_t diskSpaceMargin = DiskSpace::kDefaultMargin;
     // How the archive is written (one worker; tests slow it down).
@@ -83,6 +87,14 @@ public:
     std::size_t RecordUnpackedFiles();
 
 private:
+    struct RangedOutcome {
+        bool refused = false;  // the server answered a range with another status: nothing was taken
+        bool failed = false;
+        std::string error;
+    };
+    // The rest of the archive in ranges of kRangeBytes, up to `concurrency` of them in flight,
+    // appended in order as they arrive.
+    Engine::Routine TransferInRanges(std::string address, RangedOutcome& outcome);
     // The local manifest, or an empty one when it is absent or unreadable.
     Framework::Vcs::Packages LoadLocal() const;
     std::string Address() const;
