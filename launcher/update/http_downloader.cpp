@@ -7,7 +7,6 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/first_of.hpp"
-#include "engine/game_object.hpp"
 #include "engine/player.hpp"
 #include "engine/platform/atomic_file.hpp"
 #include "engine/time.hpp"
@@ -52,10 +51,7 @@ HttpDownloader::~HttpDownloader() {
     Framework::Invocation::Cancel(_invokeID);
     if (_request) _request->Abort();
     for (auto& request : _counting) request->Abort();
-    if (auto* host = _mono.Get()) {
-        host->StopAllCoroutines();
-        Engine::Object::Destroy(host->gameObject());
-    }
+    _host.Stop();
 }
 
 std::string HttpDownloader::AddressOf(const FileInfo& file) const {
@@ -79,20 +75,12 @@ void HttpDownloader::Start() {
         Notify(onGetAllFiles);
         return;
     }
-    if (!_mono) {
-        auto* object = Engine::GameObject::Create("HttpDownloader");
-        _mono = object->AddComponent<Framework::Empty>();
-    }
-    _mono->StartCoroutine(Transfer(), _lifetime.token());
+    _host.Start(Transfer(), _lifetime.token());
 }
 
 void HttpDownloader::Stop() {
     DownloaderBase::Stop();
-    if (auto* host = _mono.Get()) {
-        host->StopAllCoroutines();
-        Engine::Object::Destroy(host->gameObject());
-    }
-    _mono = Engine::Handle<Framework::Empty>();
+    _host.Stop();
     _running = 0;
     Framework::Invocation::Cancel(_invokeID);
     // Abandoned: its completion reaches no routine and no callback.

@@ -14,7 +14,7 @@
 #include "engine/object.hpp"
 #include "engine/routine.hpp"
 #include "engine/web/web_request.hpp"
-#include "framework/core/empty.hpp"
+#include "framework/net/download_host.hpp"
 #include "launcher/update/body_store.hpp"
 #include "launcher/update/downloader_base.hpp"
 #include "launcher/update/http_config.hpp"
@@ -99,7 +99,7 @@ private:
     std::optional<std::string> Refusal(const FileInfo& file) const;
 
     HttpConfig _config;
-    Engine::Handle<Framework::Empty> _mono;
+    Framework::Networking::DownloadHost _host{"HttpDownloader"};
     bool _stopped = false;
     std::int32_t _remoteUriIndex = 0;
     std::shared_ptr<Engine::WebRequest> _request;  // the one sent last
