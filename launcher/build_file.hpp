@@ -13,6 +13,7 @@
 
 #include "framework/core/runtime_configuration.hpp"
 #include "launcher/release_platform.hpp"
+#include "launcher/splash_settings.hpp"
 
 // A build file that cannot be used: one line naming the file and the member.
 class BuildFileError : public std::runtime_error {
@@ -34,6 +35,9 @@ struct BuildFile {
     std::optional<std::string> localTestServer;
     std::optional<std::string> intranetCheck;
     std::optional<std::string> codeSigningKey;  // PEM text of the publisher's Ed25519 public key
+    // PEM text of the Ed25519 public key that signs releases: "versions.json", the server manifests
+    // and the first-package archive are then taken only with a signature it verifies.
+    std::optional<std::string> releaseSigningKey;
     // A test build may load game code whose signature is missing or wrong (each with a warning);
     // a production build never does.
     bool loadUnsignedCode = false;
@@ -54,6 +58,8 @@ struct BuildFile {
         std::optional<std::string> server;
     };
     std::optional<CrashReport> crashReport;
+    // Scene 0's logos and their durations.
+    SplashSettings splash;
     // The "update" section's "concurrency": the file update's requests in flight at once.
     static constexpr int kMaxUpdateConcurrency = 32;
     int updateConcurrency = 1;

@@ -9,6 +9,7 @@
 #include "engine/debug_log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/routine.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/log/d.hpp"
@@ -20,6 +21,7 @@
 #include "launcher/launch_failure.hpp"
 #include "launcher/network_lines.hpp"
 #include "launcher/remote_configuration.hpp"
+#include "launcher/update/release_signature.hpp"
 
 namespace {
 
@@ -98,14 +100,23 @@ bool IsComplete(std::string& missing) {
     return lacks.empty();
 }
 
+// A signed release older than the one taken before is not taken (an old document replayed).
+std::optional<std::string> RolledBack(const nlohmann::json& entry) {
+    const RemoteConfiguration config(entry);
+    if (!config.Contains(std::string(Game::AssetsKey))) return std::nullopt;
+    return ReleaseSignature::Rollback(config.GetInt(std::string(Game::AssetsKey), 0));
+}
+
 Engine::Routine RemoteConfigurationFetch() {
     Game::SetRemoteConfiguration(nullptr);
     Game::assetVersion.reset();
     const std::string key = std::string(Game::Prefix) + Game::version().value_or("");
     std::int32_t counter = 0;
+    Engine::TraceSpan fetch("remote configuration");
     while (counter < NetworkLines::Count()) {
         ++counter;
         const std::string url = NetworkLines::GetVersionUrl().value_or("");
+        Engine::TraceSpan line("line", {{"line", NetworkLines::index}, {"url", url}}, "line");
         auto request = Engine::WebRequest::Get(url);
         // A server that never answers or sends without end fails the line like a lost connection.
         GameRequests::Bound(*request);
@@ -114,6 +125,13 @@ Engine::Routine RemoteConfigurationFetch() {
         const std::string error = request->error();
         const std::string body = request->text();
         request.reset();
+        // A signed release: a document its signature does not vouch for is a failed line.
+        std::string signatureProblem;
+        if (!failed && !body.empty() && ReleaseSignature::enabled()) {
+            auto problem = std::make_shared<std::string>();
+            co_await ReleaseSignature::Verify(url, body, problem);
+            signatureProblem = std::move(*problem);
+        }
 
         // A failed line: logged, a pause, the next line; it used one attempt.
         bool lineFailed = false;
@@ -123,6 +141,10 @@ Engine::Routine RemoteConfigurationFetch() {
             if (body.empty()) Debug::Log("获取远程配置文件失败");
             lineFailed = true;
             reason = !error.empty() ? error : "empty answer";
+        } else if (!signatureProblem.empty()) {
+            Debug::LogError("versions.json from " + url + " is refused: " + signatureProblem);
+            lineFailed = true;
+            reason = "refused: " + signatureProblem;
         } else {
             Debug::Log(GameRequests::Excerpt(body));
             try {
@@ -139,6 +161,10 @@ Engine::Routine RemoteConfigurationFetch() {
                     Game::assetVersion.reset();
                     lineFailed = true;
                     reason = "entry \"" + key + "\" is refused: " + *refusal;
+                } else if (const auto rollback = RolledBack(document[key])) {
+                    Debug::LogError("versions.json entry \"" + key + "\" is refused: " + *rollback);
+                    lineFailed = true;
+                    reason = "entry \"" + key + "\" is refused: " + *rollback;
                 } else {
                     auto config = std::make_shared<RemoteConfiguration>(document[key]);
                     Game::SetRemoteConfiguration(config);
@@ -153,6 +179,7 @@ Engine::Routine RemoteConfigurationFetch() {
                 reason = std::string("not readable: ") + e.what();
             }
         }
+        line.End({{"failed", lineFailed}});
         if (lineFailed) {
             LaunchFailure::Record("read", "the remote configuration", url, reason);
             co_await Engine::WaitForSeconds{1.0};
@@ -164,8 +191,11 @@ Engine::Routine RemoteConfigurationFetch() {
         if (runtime && runtime->debugable) co_await FallbackResourceVersion();
         std::string missing;
         if (IsComplete(missing)) {
+            if (Game::remoteConfiguration()->Contains(std::string(Game::AssetsKey)))
+                ReleaseSignature::Taken(Game::remoteConfiguration()->GetInt(std::string(Game::AssetsKey), 0));
             Debug::Log(*Game::assetVersion);
             D::Log("获取远程配置完成");
+            fetch.End();
             EventCenter::Dispatch(DownloadEventDefinition::OnGetRemoteConfiguration);
             co_return;
         }

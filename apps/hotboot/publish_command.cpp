@@ -26,7 +26,7 @@
 #include "engine/code/code_runtime.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/md5_digest.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_wire.hpp"
 #include "framework/core/runtime_configuration.hpp"
 #include "framework/core/util.hpp"
 #include "launcher/build_file.hpp"
@@ -34,7 +34,9 @@
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/assets_controller.hpp"
 #include "launcher/update/download_utility.hpp"
+#include "launcher/update/manifest_check.hpp"
 #include "launcher/update/plain_file_name.hpp"
+#include "launcher/update/release_signature.hpp"
 #include "launcher/update/zip_helper.hpp"
 
 namespace Hotboot {
@@ -55,6 +57,7 @@ struct PublishOptions {
     std::optional<std::uint32_t> zip;
     std::string resvText, zipText;  // as given, read into resv and zip by ReadVersionNumbers
     std::string key;
+    std::string releaseKey;
     std::vector<std::string> bases;
     std::string package;
     std::string build;
@@ -399,6 +402,50 @@ Json ExistingVersions(const PublishOptions& options) {
     return Json::object();
 }
 
+// A path that names a version (N/NAME, N/DBFILE, zip/V/zipFile.zip and their signatures) may be
+// cached for good by a CDN: different bytes are never written under it.
+void RefuseReplacing(const fs::path& path) {
+    throw CommandError(path.string() +
+                       ": already published with other bytes; a version-coded path is never replaced "
+                       "(publish the change under a new --resv or --zip)");
+}
+
+bool SameBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    std::string error;
+    const auto present = Engine::Files::ReadAllBytes(path, &error);
+    return present && std::equal(present->begin(), present->end(), bytes.begin(), bytes.end());
+}
+
+// Refuses when `path` holds other bytes; answers whether it already holds these.
+bool CheckVersionCoded(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    if (!Engine::Files::Exists(path)) return false;
+    if (!SameBytes(path, bytes)) RefuseReplacing(path);
+    return true;
+}
+
+std::span<const std::uint8_t> BytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The release signature of `bytes`, or of the file at `path`; the key was checked before.
+std::string SignatureOf(std::span<const std::uint8_t> bytes, const std::string& releaseKey) {
+    std::string error;
+    auto signature = ReleaseSignature::Sign(bytes, releaseKey, &error);
+    if (!signature) throw CommandError("--release-key: " + error);
+    return *signature;
+}
+
+std::string SignatureOfFile(const fs::path& path, const std::string& releaseKey) {
+    std::string error;
+    auto signature = ReleaseSignature::SignFile(path, releaseKey, &error);
+    if (!signature) throw CommandError(path.string() + ": cannot be signed: " + error);
+    return *signature;
+}
+
+fs::path SignaturePath(const fs::path& path) {
+    return path.string() + std::string(ReleaseSignature::Suffix);
+}
+
 // A place the release is written to must not lie in CONTENT, whose next publish would send it out.
 void CheckOutsideContent(const std::string& option, const std::string& path, const fs::path& content) {
     if (!path.empty() && IsInside(path, content)) {
@@ -415,8 +462,16 @@ void Publish(const PublishOptions& options) {
     CheckOutsideContent("--out", options.out, options.content);
     CheckOutsideContent("--package", options.package, options.content);
     CheckOutsideContent("--key", options.key, options.content);
+    CheckOutsideContent("--release-key", options.releaseKey, options.content);
     std::string privateKey;
     if (!options.key.empty()) privateKey = ReadText(options.key);
+    std::string releaseKey;
+    if (!options.releaseKey.empty()) {
+        releaseKey = ReadText(options.releaseKey);
+        std::string error;
+        if (!ReleaseSignature::Sign({}, releaseKey, &error))
+            throw CommandError("--release-key " + options.releaseKey + ": " + error);
+    }
     std::vector<ReleaseFile> files = ScanContent(options.content, privateKey, dbFile);
     std::optional<std::pair<std::uint32_t, Packages>> previous;
     if (!options.previous.empty()) {
@@ -475,7 +530,9 @@ void Publish(const PublishOptions& options) {
     const fs::path out = options.out;
 
     // The files, each under its version code: kept while the previous release has the same bytes.
+    // Every version-coded path is checked before the first write.
     std::size_t fresh = 0, fileCount = 0;
+    std::vector<const ReleaseFile*> toWrite;
     for (auto& file : files) {
         if (IsPackageOnly(file)) continue;
         ++fileCount;
@@ -488,24 +545,55 @@ void Publish(const PublishOptions& options) {
         if (file.asset.versionCode == options.resv) ++fresh;
         file.published = out / std::to_string(file.asset.versionCode) / file.name;
         if (AlreadyPublished(file, file.published)) continue;
-        if (dry) {
-            std::cout << wrote << Printable(file.published.string()) << ": " << file.asset.size << " bytes\n";
-        } else {
-            PublishFile(file, file.published);
+        if (Engine::Files::Exists(file.published)) RefuseReplacing(file.published);
+        toWrite.push_back(&file);
+    }
+    const Packages manifest = ManifestOf(files, options.resv, [](const ReleaseFile&) { return true; });
+    const std::vector<std::uint8_t> manifestBytes = manifest.ToByteArray();
+    const fs::path manifestPath = out / std::to_string(options.resv) / dbFile;
+    const bool manifestPresent = CheckVersionCoded(manifestPath, manifestBytes);
+    std::optional<std::string> manifestSignature;
+    if (!releaseKey.empty()) {
+        manifestSignature = SignatureOf(manifestBytes, releaseKey);
+        CheckVersionCoded(SignaturePath(manifestPath), BytesOf(*manifestSignature));
+    }
+
+    // The archive is not built twice alike (its entries carry times): one at its place is kept
+    // when its manifest is this release's, and refused otherwise.
+    auto inArchive = [](const ReleaseFile& file) {
+        const auto& names = ArchivePackages();
+        return std::find(names.begin(), names.end(), file.pkg) != names.end();
+    };
+    fs::path archive;
+    std::vector<std::uint8_t> archiveManifestBytes;
+    bool archivePresent = false;
+    if (options.zip) {
+        archive = out / kArchiveFolder / std::to_string(*options.zip) / kArchiveFile;
+        archiveManifestBytes = ManifestOf(files, options.resv, inArchive).ToByteArray();
+        if (Engine::Files::Exists(archive)) {
+            const auto present = ZipHelper::ReadEntry(archive.string(), kArchiveManifest, ManifestCheck::MaxBytes, nullptr);
+            if (!present || *present != archiveManifestBytes) RefuseReplacing(archive);
+            archivePresent = true;
+            if (!releaseKey.empty())
+                CheckVersionCoded(SignaturePath(archive), BytesOf(SignatureOfFile(archive, releaseKey)));
+        } else if (Engine::Files::Exists(SignaturePath(archive))) {
+            RefuseReplacing(SignaturePath(archive));
         }
     }
-    Packages manifest = ManifestOf(files, options.resv, [](const ReleaseFile&) { return true; });
-    fs::path manifestPath = out / std::to_string(options.resv) / dbFile;
-    if (!dry) WriteBytes(manifestPath, manifest.ToByteArray());
+
+    for (const ReleaseFile* file : toWrite) {
+        if (dry) {
+            std::cout << wrote << Printable(file->published.string()) << ": " << file->asset.size << " bytes\n";
+        } else {
+            PublishFile(*file, file->published);
+        }
+    }
+    if (!dry && !manifestPresent) WriteBytes(manifestPath, manifestBytes);
+    if (!dry && manifestSignature) WriteBytes(SignaturePath(manifestPath), BytesOf(*manifestSignature));
     std::cout << wrote << Printable(manifestPath.string()) << ": " << manifest.pkgs.size() << " packages, "
               << fileCount << " files, " << fresh << " under " << options.resv << "\n";
 
     if (options.zip) {
-        auto inArchive = [](const ReleaseFile& file) {
-            const auto& names = ArchivePackages();
-            return std::find(names.begin(), names.end(), file.pkg) != names.end();
-        };
-        Packages archiveManifest = ManifestOf(files, options.resv, inArchive);
         std::vector<ZipHelper::Entry> entries;
         std::set<std::string> names;
         std::uintmax_t contentBytes = 0;
@@ -515,13 +603,18 @@ void Publish(const PublishOptions& options) {
                 contentBytes += file.asset.size;
             }
         }
-        entries.push_back({kArchiveManifest, {}, archiveManifest.ToByteArray()});
-        fs::path archive = out / kArchiveFolder / std::to_string(*options.zip) / kArchiveFile;
+        entries.push_back({kArchiveManifest, {}, archiveManifestBytes});
         std::uintmax_t size = contentBytes;  // what a dry run shows: the files before compression
         if (!dry) {
-            if (!Engine::Files::CreateDirectories(archive.parent_path(), &error)) throw CommandError(error);
-            ZipHelper zipper;
-            if (!zipper.CompressFiles(entries, archive)) throw CommandError(zipper.error());
+            if (!archivePresent) {
+                if (!Engine::Files::CreateDirectories(archive.parent_path(), &error)) throw CommandError(error);
+                ZipHelper zipper;
+                if (!zipper.CompressFiles(entries, archive)) throw CommandError(zipper.error());
+                if (!releaseKey.empty())
+                    WriteBytes(SignaturePath(archive), BytesOf(SignatureOfFile(archive, releaseKey)));
+            } else if (!releaseKey.empty() && !Engine::Files::Exists(SignaturePath(archive))) {
+                WriteBytes(SignaturePath(archive), BytesOf(SignatureOfFile(archive, releaseKey)));
+            }
             size = fs::file_size(archive);
         }
         entry["zipSize"] = GigabytesText(size);
@@ -552,10 +645,13 @@ void Publish(const PublishOptions& options) {
                   << options.resv << " " << Printable(entry.dump()) << "\n";
         return;
     }
-    // The release is on the disk before the configuration that announces it.
+    // The release is on the disk before the configuration that announces it, which replaces the
+    // one before in one rename; its signature goes just before it.
     if (!Engine::Files::SyncFileSystem(out, &error)) throw CommandError(error);
-    if (!Engine::Files::WriteAllText(versionsPath, versions.dump(2) + "\n", &error))
-        throw CommandError(error);
+    const std::string versionsText = versions.dump(2) + "\n";
+    if (!releaseKey.empty())
+        WriteBytes(SignaturePath(versionsPath), BytesOf(SignatureOf(BytesOf(versionsText), releaseKey)));
+    if (!Engine::Files::WriteAllText(versionsPath, versionsText, &error)) throw CommandError(error);
     std::cout << wrote << Printable(versionsPath.string()) << ": " << Printable(entryKey) << " resv "
               << options.resv << "\n";
 }
@@ -614,6 +710,10 @@ void AddPublishCommand(CLI::App& app) {
                      "also write the first-package archive of this archive version")
         ->type_name("ZIPVERSION");
     publish->add_option("--key", options->key, "Ed25519 private key (PEM): every .dll is written signed")
+        ->type_name("KEYFILE");
+    publish
+        ->add_option("--release-key", options->releaseKey,
+                     "Ed25519 private key (PEM): versions.json, the manifest and the archive get NAME.sig")
         ->type_name("KEYFILE");
     publish
         ->add_option("--base", options->bases, "a download base address of the entry's \"cdn\"; repeatable")

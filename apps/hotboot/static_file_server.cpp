@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "apps/hotboot/byte_range_plan.hpp"
+#include "apps/hotboot/static_file_cache.hpp"
 
 namespace Hotboot {
 namespace {
@@ -65,6 +66,7 @@ const char* Reason(int status) {
     switch (status) {
         case 200: return "OK";
         case 206: return "Partial Content";
+        case 304: return "Not Modified";
         case 400: return "Bad Request";
         case 404: return "Not Found";
         case 405: return "Method Not Allowed";
@@ -143,6 +145,7 @@ struct StaticFileServer::Impl {
     ServeLimits limits;
     std::function<TimePoint()> now;
     std::function<void(const std::string&)> accessLog;
+    std::function<void(const std::string&)> beforeAnswer;
     std::filesystem::path canonicalRoot;
     std::string boundary;
     UniqueFd listener;
@@ -156,7 +159,8 @@ struct StaticFileServer::Impl {
     std::vector<char> readBuffer = std::vector<char>(64 * 1024);
 
     Impl(StaticFileServer& server, Options options)
-        : owner(server), limits(options.limits), now(std::move(options.now)), accessLog(std::move(options.accessLog)) {
+        : owner(server), limits(options.limits), now(std::move(options.now)), accessLog(std::move(options.accessLog)),
+          beforeAnswer(std::move(options.beforeAnswer)) {
         if (!now) now = [] { return std::chrono::steady_clock::now(); };
         std::random_device random;
         boundary = "hotboot-" + std::to_string(random()) + std::to_string(random());
@@ -174,6 +178,7 @@ struct StaticFileServer::Impl {
     void Answer(Connection& connection, std::string_view head);
     void AnswerFile(Connection& connection, const RequestHead& request, bool keepAlive);
     void AnswerError(Connection& connection, int status, bool keepAlive, const std::string& extraFields = "");
+    void AnswerNotModified(Connection& connection, bool keepAlive, const std::string& cacheFields);
     std::string StatusHead(int status, const std::string& contentType, std::uint64_t length, bool keepAlive,
                            const std::string& extraFields) const;
     void Write(Connection& connection);
@@ -259,7 +264,7 @@ std::string StaticFileServer::url() const { return "http://" + _urlHost + ":" + 
 
 void StaticFileServer::Start() {
     if (_thread.joinable()) return;
-    _thread = std::thread([this] { _impl->Run(); });
+    _thread = std::thread(&Impl::Run, _impl.get());
 }
 
 void StaticFileServer::Stop() {
@@ -490,6 +495,25 @@ void StaticFileServer::Impl::AnswerError(Connection& connection, int status, boo
     Write(connection);
 }
 
+void StaticFileServer::Impl::AnswerNotModified(Connection& connection, bool keepAlive, const std::string& cacheFields) {
+    // No body and no Content-Length: a 304 stands for the answer the cache already holds.
+    std::string head = "HTTP/1.1 304 Not Modified\r\n" + cacheFields;
+    if (keepAlive)
+        head += "Connection: keep-alive\r\nKeep-Alive: timeout=" + std::to_string(limits.idleTimeout.count() / 1000) + "\r\n";
+    else
+        head += "Connection: close\r\n";
+    connection.closeAfterAnswer = !keepAlive;
+    connection.pieces.clear();
+    connection.pieces.push_back({head + "\r\n"});
+    LogAccess(connection, 304, 0);
+    connection.file.Reset();
+    connection.piece = connection.textSent = 0;
+    connection.fileSent = 0;
+    connection.state = Connection::State::Sending;
+    connection.since = now();
+    Write(connection);
+}
+
 void StaticFileServer::Impl::Answer(Connection& connection, std::string_view headText) {
     ++owner._requests;
     bool unsupportedVersion = false;
@@ -525,6 +549,7 @@ void StaticFileServer::Impl::Answer(Connection& connection, std::string_view hea
 }
 
 void StaticFileServer::Impl::AnswerFile(Connection& connection, const RequestHead& request, bool keepAlive) {
+    if (beforeAnswer) beforeAnswer(request.path);
     auto path = Resolve(canonicalRoot, request.path);
     if (!path) return AnswerError(connection, 404, keepAlive);
     // Non-blocking: should the file have been swapped for a pipe meanwhile, opening it does not wait.
@@ -534,10 +559,17 @@ void StaticFileServer::Impl::AnswerFile(Connection& connection, const RequestHea
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return AnswerError(connection, 404, keepAlive);
     const auto size = static_cast<std::uint64_t>(info.st_size);
 
-    // A Range is honoured alone and without If-Range (no validator is ever sent, so none matches).
+    const FileValidators validators = ValidatorsOf(info);
+    const std::string cacheFields = "Cache-Control: " + std::string(CacheControlFor(request.path)) +
+                                    "\r\nETag: " + validators.etag + "\r\nLast-Modified: " +
+                                    validators.lastModified + "\r\n";
+    if (IsNotModified(request, validators)) return AnswerNotModified(connection, keepAlive, cacheFields);
+
+    // A Range is honoured alone, and with If-Range only while that names this state of the file.
     ByteRangePlan plan;
     auto ranges = request.Values("range");
-    if (ranges.size() == 1 && request.Values("if-range").empty())
+    auto ifRange = request.Values("if-range");
+    if (ranges.size() == 1 && (ifRange.empty() || (ifRange.size() == 1 && IfRangeMatches(ifRange.front(), validators))))
         plan = PlanByteRanges(ranges.front(), size, limits.maxRangeParts);
     if (plan.kind == ByteRangePlan::Kind::Unsatisfiable)
         return AnswerError(connection, 416, keepAlive, "Content-Range: bytes */" + std::to_string(size) + "\r\n");
@@ -549,7 +581,7 @@ void StaticFileServer::Impl::AnswerFile(Connection& connection, const RequestHea
         return AnswerError(connection, 500, keepAlive);
 
     const std::string type = ContentType(*path);
-    const std::string acceptRanges = "Accept-Ranges: bytes\r\n";
+    const std::string acceptRanges = "Accept-Ranges: bytes\r\n" + cacheFields;
     std::vector<Piece> pieces;
     if (plan.kind == ByteRangePlan::Kind::Whole) {
         pieces.push_back({StatusHead(200, type, size, keepAlive, acceptRanges), 0, size});

@@ -39,6 +39,9 @@ struct StaticFileServerOptions {
     // Called on the server's thread with one line per answered request in the combined log
     // format (AccessLogLine), without its line end.
     std::function<void(const std::string&)> accessLog;
+    // Called on the server's thread with the decoded path of each GET or HEAD before it is
+    // answered (tests hold an answer here to order events around it).
+    std::function<void(const std::string&)> beforeAnswer;
 };
 
 // One request in the combined log format:
@@ -51,7 +54,8 @@ std::string AccessLogLine(const std::string& host, std::chrono::system_clock::ti
 
 // A static file server for the publishing side and for tests: GET and HEAD of the files under a
 // root directory, byte ranges (206; 416 for ranges past the end), Content-Length, keep-alive and
-// pipelining. It never serves anything outside the root: ".." segments, absolute paths and
+// pipelining, cache rules for a release tree (static_file_cache.hpp) with ETag and Last-Modified,
+// and 304 for conditional requests. It never serves anything outside the root: ".." segments, absolute paths and
 // symbolic links that lead out are refused as not found.
 //
 // One thread serves every connection from an event loop, so a slow or idle client holds nothing

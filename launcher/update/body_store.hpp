@@ -55,6 +55,8 @@ public:
         // False with `error` when it cannot; the temporary is gone either way. An appended body
         // is in place already: true.
         bool Commit(std::string* error);
+        // Where a ready body lies until Commit; empty otherwise.
+        std::filesystem::path temporaryPath() const { return _file ? _file->temporaryPath() : std::filesystem::path(); }
 
     private:
         friend struct Shared;

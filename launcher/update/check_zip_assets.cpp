@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -15,12 +14,15 @@
 #include "engine/platform/md5_digest.hpp"
 #include "engine/platform/player_prefs.hpp"
 #include "engine/time.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/log/rd.hpp"
 #include "launcher/game_requests.hpp"
 #include "launcher/update/disk_space.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "launcher/update/manifest_check.hpp"
+#include "launcher/update/release_signature.hpp"
+#include "launcher/update/response_header.hpp"
 
 namespace {
 
@@ -31,26 +33,6 @@ std::uint64_t FileLength(const std::string& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     return error ? 0 : size;
-}
-
-std::optional<std::uint64_t> ParseUnsigned(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.remove_suffix(1);
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// The first byte of "bytes FIRST-LAST/TOTAL".
-std::optional<std::uint64_t> RangeStart(const std::optional<std::string>& contentRange) {
-    if (!contentRange) return std::nullopt;
-    std::string_view text = *contentRange;
-    if (!text.starts_with("bytes ")) return std::nullopt;
-    text.remove_prefix(6);
-    const auto dash = text.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    return ParseUnsigned(text.substr(0, dash));
 }
 
 // Hands the body of the archive request to the store, appended after the bytes on disk for a 206
@@ -89,7 +71,7 @@ private:
         const long code = request.responseCode();
         BodyStore::Mode mode = BodyStore::Mode::Append;
         if (code == 206) {
-            const auto start = RangeStart(request.GetResponseHeader("Content-Range"));
+            const auto start = ResponseHeader::RangeStart(request.GetResponseHeader("Content-Range"));
             if (start != _onDisk) {
                 error = "Content-Range " + request.GetResponseHeader("Content-Range").value_or("(none)") +
                         " does not start at byte " + std::to_string(_onDisk);
@@ -115,6 +97,16 @@ private:
     bool _discarding = false;
     bool _overlong = false;
 };
+
+// A signed release: an archive on disk that its signature does not vouch for is deleted, never
+// unpacked; `refused` says why.
+Engine::Routine CheckSignature(std::string address, std::string path, std::shared_ptr<std::string> refused) {
+    co_await ReleaseSignature::VerifyFile(address, path, refused);
+    if (refused->empty()) co_return;
+    *refused = "refused the archive " + address + ": " + *refused;
+    Debug::LogError(*refused);
+    Engine::Files::Delete(path);
+}
 
 }  // namespace
 
@@ -149,11 +141,13 @@ Engine::Routine CheckZipAssets::DownloadFile() {
         Debug::Log("Download zip file from " + address);
         auto head = Engine::WebRequest::Head(address);
         GameRequests::Bound(*head);
+        Engine::TraceSpan headSpan("archive HEAD", {{"address", address}});
         co_await head->SendWebRequest();
+        headSpan.End({{"status", head->responseCode()}});
         std::optional<std::uint64_t> size;
         if (head->result() != Engine::WebRequestResult::Success) {
             lastError = head->error();
-        } else if (!(size = ParseUnsigned(head->GetResponseHeader("Content-Length").value_or("")))) {
+        } else if (!(size = ResponseHeader::Unsigned(head->GetResponseHeader("Content-Length").value_or("")))) {
             lastError = address + ": unparsable Content-Length \"" + head->GetResponseHeader("Content-Length").value_or("") + "\"";
         }
         head.reset();
@@ -163,8 +157,15 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             DiscardForeignLeftover();
             downloadedBytes = FileLength(savePath);
             if (downloadedBytes >= fileSize) {
-                DownloadProgressCompleted.Raise();
-                co_return;
+                auto refused = std::make_shared<std::string>();
+                if (ReleaseSignature::enabled()) co_await CheckSignature(address, savePath, refused);
+                if (refused->empty()) {
+                    DownloadProgressCompleted.Raise();
+                    co_return;
+                }
+                lastError = *refused;
+                ++remoteUrlIndex;
+                continue;
             }
             // The rest of the archive, and about as much again once it is unpacked.
             const std::uint64_t needed = (fileSize - downloadedBytes) + fileSize;
@@ -209,6 +210,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
                 return self ? writer->Take(*self, piece, error, room) : BodyStore::Receipt::Refused;
             });
             request->stallTimeout = 60;
+            Engine::TraceSpan transfer("archive transfer", {{"address", address}, {"from", downloadedBytes}});
             auto operation = request->SendWebRequest();
             double sampleStart = Engine::Time::time();
             std::uint64_t sampleBase = 0;
@@ -234,6 +236,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
                 }
             }
             const bool overlong = writer->overlong();
+            transfer.End({{"bytes", request->downloadedBytes()}, {"failed", failed}});
             request.reset();
             writer.reset();
             if (overlong) {
@@ -241,12 +244,18 @@ Engine::Routine CheckZipAssets::DownloadFile() {
                 Engine::Files::Delete(savePath);
             }
             const std::uint64_t onDisk = FileLength(savePath);
-            if (!failed && onDisk == fileSize) {
+            auto refused = std::make_shared<std::string>();
+            if (!failed && onDisk == fileSize && ReleaseSignature::enabled())
+                co_await CheckSignature(address, savePath, refused);
+            if (!failed && onDisk == fileSize && refused->empty()) {
                 DownloadProgressChanged.Raise(DownloadProgressEventArgs{onDisk, fileSize, 0});
                 DownloadProgressCompleted.Raise();
                 co_return;
             }
-            if (!failed) lastError = address + ": the archive ends at byte " + std::to_string(onDisk) + " of " + std::to_string(fileSize);
+            if (!refused->empty())
+                lastError = *refused;
+            else if (!failed)
+                lastError = address + ": the archive ends at byte " + std::to_string(onDisk) + " of " + std::to_string(fileSize);
             Framework::Log::RD::Log(lastError);
         } else {
             Debug::LogError(lastError);
@@ -306,7 +315,8 @@ Engine::Routine CheckZipAssets::TransferInRanges(std::string address, RangedOutc
                 fail(request.error());
                 break;
             }
-            if (request.responseCode() != 206 || RangeStart(request.GetResponseHeader("Content-Range")) != range.start ||
+            if (request.responseCode() != 206 ||
+                ResponseHeader::RangeStart(request.GetResponseHeader("Content-Range")) != range.start ||
                 request.text().size() != range.length) {
                 fail("Content-Range " + request.GetResponseHeader("Content-Range").value_or("(none)") + " with " +
                      std::to_string(request.text().size()) + " bytes does not answer bytes " + std::to_string(range.start) +

@@ -16,6 +16,8 @@ public:
         std::string version;  // directory part of the request address
         std::optional<std::string> md5;  // 32 lowercase hex digits; absent or empty: stored unverified
         std::optional<std::uint64_t> size;  // when given, a longer body is refused
+        // Fetched with NAME.sig and stored only when the release signing key verifies it.
+        bool signedRelease = false;
     };
 
     virtual ~DownloaderBase() = default;
@@ -47,6 +49,7 @@ public:
     // Appends to the tail of the queue; duplicates are not detected.
     virtual void AddToDownloadQueue(std::string name, std::string version, std::optional<std::string> md5,
                                     std::optional<std::uint64_t> size = std::nullopt);
+    void AddToDownloadQueue(FileInfo file) { fileQueue.push_back(std::move(file)); }
     virtual void Start();
     // Empties the queue and clears the three callbacks.
     virtual void Stop();

@@ -10,11 +10,13 @@
 #include "engine/player.hpp"
 #include "engine/platform/atomic_file.hpp"
 #include "engine/time.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/certificate_validation.hpp"
 #include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/net/http_request.hpp"
 #include "launcher/update/plain_file_name.hpp"
+#include "launcher/update/release_signature.hpp"
 
 namespace {
 
@@ -174,6 +176,8 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     if (concurrency() > 1) _counting.push_back(fetch.request);
     _currentDownloadedBytes = 0;
     _reset = false;
+    const std::string& base = _config.remoteUris.at(static_cast<std::size_t>(_remoteUriIndex));
+    fetch.span = Engine::TraceSpan(fetch.file.name, {{"base", base}}, "file", Engine::TraceTrack::Downloads);
     fetch.operation = fetch.request->SendWebRequest();
     return fetch;
 }
@@ -249,6 +253,7 @@ Engine::Routine HttpDownloader::Transfer() {
             Arrived entry;
             entry.received = finished->request->result() == Engine::WebRequestResult::Success;
             const FileInfo& file = finished->file;
+            finished->span.End({{"bytes", finished->request->downloadedBytes()}, {"received", entry.received}});
             // The worker writes what is left, compares the digest and readies the file; an empty
             // body has no digest.
             entry.finished = finished->body->Finish(entry.received, Verified(file) ? file.md5 : std::nullopt);
@@ -286,7 +291,18 @@ Engine::Routine HttpDownloader::Transfer() {
         std::string errorText;  // of a failure at this address
         std::string reason;     // the same without the file and the address
         if (storeError.empty() && head.received) {
-            if (outcome.ready) {
+            std::string signatureProblem;
+            if (outcome.ready && file.signedRelease) {
+                auto problem = std::make_shared<std::string>();
+                co_await ReleaseSignature::VerifyFile(head.fetch.address, head.finished->temporaryPath(), problem);
+                signatureProblem = std::move(*problem);
+            }
+            if (!signatureProblem.empty()) {
+                // Not stored: a failure at this address like a transport error.
+                reason = "refused: " + signatureProblem;
+                errorText = "refused " + file.name + " from " + head.fetch.address + ": " + signatureProblem;
+                Engine::Debug::LogError(errorText);
+            } else if (outcome.ready) {
                 if (head.finished->Commit(&storeError)) {
                     if (inFlight.empty() && arrived.empty()) _reset = true;
                     uncount(request);

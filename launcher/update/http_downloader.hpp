@@ -13,6 +13,7 @@
 #include "engine/lifetime.hpp"
 #include "engine/object.hpp"
 #include "engine/routine.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/net/download_host.hpp"
 #include "launcher/update/body_store.hpp"
@@ -80,6 +81,7 @@ private:
         std::shared_ptr<Engine::WebRequest> request;
         std::shared_ptr<Engine::WebRequestAsyncOperation> operation;
         std::shared_ptr<BodyStore::Body> body;
+        Engine::TraceSpan span;  // from the request to its body's arrival
     };
     // A body that arrived (or whose request failed), in queue order, with its worker's outcome.
     struct Arrived {

@@ -83,11 +83,24 @@ void NginxServer::WriteConfiguration() const {
          << "  proxy_temp_path " << p << "/proxy;\n"
          << "  fastcgi_temp_path " << p << "/fastcgi;\n"
          << "  uwsgi_temp_path " << p << "/uwsgi;\n"
-         << "  scgi_temp_path " << p << "/scgi;\n"
-         << "  server {\n"
+         << "  scgi_temp_path " << p << "/scgi;\n";
+    if (!_origin.empty()) conf << "  proxy_cache_path " << p << "/cache levels=1:2 keys_zone=edge:1m;\n";
+    conf << "  server {\n"
          << "    listen 127.0.0.1:" << _port << ";\n"
-         << "    root " << _root.string() << ";\n"
-         << "    location / { }\n"
+         << "    root " << _root.string() << ";\n";
+    if (_origin.empty()) {
+        conf << "    location / { }\n";
+    } else {
+        conf << "    location / {\n"
+             << "      proxy_pass " << _origin << ";\n"
+             << "      proxy_http_version 1.1;\n"
+             << "      proxy_set_header Connection \"\";\n"
+             << "      proxy_cache edge;\n"
+             << "      proxy_cache_valid 200 10m;\n"
+             << "      proxy_cache_revalidate on;\n"
+             << "    }\n";
+    }
+    conf
          << "    " << _serverDirectives << "\n"
          << "  }\n"
          << "}\n";

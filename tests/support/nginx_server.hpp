@@ -25,6 +25,10 @@ public:
 
     // Directives added to the server block from the next Start on (e.g. a rate-limited location).
     void SetServerDirectives(std::string directives) { _serverDirectives = std::move(directives); }
+    // From the next Start on: an edge cache in front of `origin` ("http://HOST:PORT") instead of
+    // the directory, keeping what the origin's Cache-Control allows (and answers without one for
+    // ten minutes, as CDNs do) and revalidating with conditional requests.
+    void SetCachingProxy(std::string origin) { _origin = std::move(origin); }
     // Writes the configuration, starts nginx and waits until it accepts connections; throws
     // std::runtime_error with nginx's error log when it does not come up.
     void Start();
@@ -40,6 +44,7 @@ private:
 
     std::filesystem::path _root;
     std::string _serverDirectives;
+    std::string _origin;
     std::filesystem::path _prefix;
     int _port = 0;
     pid_t _pid = -1;

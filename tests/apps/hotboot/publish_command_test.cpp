@@ -301,6 +301,87 @@ TEST_F(PublishCommand, TheClientDownloaderFetchesThePublishedRelease) {
     EXPECT_EQ(ReadFile(dir / "client/db.bytes"), ReadFile(dir / "cdn/2/db.bytes"));
 }
 
+// The signatures are checked the way another client would: the openssl command line verifying
+// the Ed25519 signature over the SHA-256 digest of each document's bytes.
+TEST_F(PublishCommand, AReleaseKeySignsTheDocumentsAnIndependentCheckVerifies) {
+    Publisher release;
+    WriteFile(dir / "release.pem", release.privatePem);
+    WriteFile(dir / "release.pub.pem", release.publicPem);
+    auto result = Publish({"--out", dir / "cdn", "--resv", "4", "--zip", "3", "--release-key", dir / "release.pem"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto openssl = [&](const std::string& name, const std::string& sig) {
+        auto digest = TestSupport::RunProcess(
+            {"/usr/bin/openssl", "dgst", "-sha256", "-binary", "-out", dir / "digest", dir / ("cdn/" + name)});
+        EXPECT_EQ(digest.exitCode, 0) << digest.err;
+        return TestSupport::RunProcess({"/usr/bin/openssl", "pkeyutl", "-verify", "-pubin", "-inkey", dir / "release.pub.pem",
+                                        "-rawin", "-in", dir / "digest", "-sigfile", dir / ("cdn/" + sig)});
+    };
+    for (const std::string name : {"versions.json", "4/db.bytes", "zip/3/zipFile.zip"}) {
+        EXPECT_EQ(fs::file_size(dir / ("cdn/" + name + ".sig")), 64u) << name;
+        const auto verified = openssl(name, name + ".sig");
+        EXPECT_EQ(verified.exitCode, 0) << name << ": " << verified.out << verified.err;
+        EXPECT_NE(verified.out.find("Signature Verified Successfully"), std::string::npos) << verified.out;
+    }
+    // The check is real: a signature of another document does not pass for this one.
+    EXPECT_NE(openssl("versions.json", "4/db.bytes.sig").exitCode, 0);
+    // Files are verified by their digests in the signed manifest, not signed one by one.
+    EXPECT_FALSE(fs::exists(dir / "cdn/4/ui.ab.sig"));
+}
+
+// A path that names a version may sit in a CDN cache for a year: publish never writes other bytes
+// there, and refuses before it writes anything.
+TEST_F(PublishCommand, OtherBytesUnderAVersionCodedPathAreRefusedBeforeAnyWrite) {
+    WriteFile(dir / "release.pem", publisher.privatePem);
+    const std::vector<std::string> release = {"--out", dir / "cdn", "--resv", "1", "--zip", "1", "--key",
+                                              dir / "key.pem", "--release-key", dir / "release.pem"};
+    ASSERT_EQ(Publish(release).exitCode, 0);
+    const auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(dir / "cdn"))
+            if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path());
+        return files;
+    };
+    // The same release again changes nothing, the archive included (it is not built anew).
+    const auto published = snapshot();
+    auto again = Publish(release);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(snapshot(), published);
+
+    Publisher other;
+    WriteFile(dir / "other.pem", other.privatePem);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> args;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"a changed file", [&] { WriteFile(dir / "content/base/ui.ab", "ui bundle, changed"); }, release, "1/ui.ab"},
+        {"a changed manifest entry", [&] { WriteFile(dir / "content/base/new.ab", "new"); }, release, "1/db.bytes"},
+        {"another release's archive under its version", [] {},
+         {"--out", dir / "cdn", "--resv", "2", "--zip", "1", "--key", dir / "key.pem", "--release-key",
+          dir / "release.pem"},
+         "zip/1/zipFile.zip"},
+        {"a signature by another key", [] {},
+         {"--out", dir / "cdn", "--resv", "1", "--zip", "1", "--key", dir / "key.pem", "--release-key",
+          dir / "other.pem"},
+         "1/db.bytes.sig"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "content/base/new.ab");
+        WriteContent(dir.path(), publisher.privatePem);
+        c.change();
+        auto result = Publish(c.args);
+        EXPECT_EQ(result.exitCode, 1) << c.what;
+        EXPECT_NE(result.err.find(dir / ("cdn/" + c.path) + ": already published with other bytes"),
+                  std::string::npos)
+            << c.what << ": " << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(snapshot(), published) << c.what;
+    }
+    ExpectNoTemporaries(dir.path());
+}
+
 // A disk that fills up half-way (the file-size limit) leaves the tree without a new entry.
 TEST_F(PublishCommand, AWriteThatFailsHalfWayAnnouncesNothing) {
     TestSupport::ProcessOptions limited;
@@ -350,6 +431,10 @@ TEST(PublishCommandErrors, BadInputIsOneLineAndPublishesNothing) {
          [](const std::string& root) { WriteFile(root + "/key.pem", "not a key"); },
          {"--key", "key.pem"},
          "not signed"},
+        {"not a release signing key",
+         [](const std::string& root) { WriteFile(root + "/release.pem", "not a key"); },
+         {"--release-key", "release.pem"},
+         "--release-key"},
         {"one name, two contents",
          [](const std::string& root) { WriteFile(root + "/content/ot/ui.ab", "other"); },
          {},

@@ -1,13 +1,17 @@
 // `hotboot run` against a CDN written by `hotboot publish` and served by a real nginx on loopback:
-// the first start through the archive and the per-file update of the next release.
+// the first start through the archive and the per-file update of the next release; and nginx as an
+// edge cache in front of the origin while a release is published.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "apps/hotboot/static_file_server.hpp"
 #include "engine/bundle/bundle_writer.hpp"
 #include "framework/core/util.hpp"
 #include "launcher/update/asset_package.hpp"
@@ -34,6 +38,7 @@ protected:
         fs::create_directories(cdn());
         nginx = std::make_unique<TestSupport::NginxServer>(cdn());
         nginx->SetServerDirectives("access_log " + accessLog().string() + ";");
+        ConfigureNginx();
         nginx->Start();
         base = nginx->baseUrl();
 
@@ -47,6 +52,7 @@ protected:
         TestSupport::CopyLauncherBundle(dir.path() / "package");
     }
 
+    virtual void ConfigureNginx() {}
     fs::path cdn() const { return dir.path() / "cdn"; }
     fs::path res() const { return dir.path() / "data" / "res"; }
     fs::path accessLog() const { return dir.path() / "access.log"; }
@@ -210,6 +216,88 @@ TEST_F(RunNginxTest, WithAConcurrencyOfEightTheArchiveComesInRangesAndTheFilesSi
         EXPECT_EQ(asset->versionCode, 3u) << name;
     }
     EXPECT_EQ(local.pkgs.Find("base")->assets.Find("big.bundle")->versionCode, 2u);
+}
+
+// nginx as the edge cache of a CDN, in front of the origin, which serves the tree `hotboot publish`
+// writes. The origin answers the client's first request for the manifest only once the next release
+// has been published, so the client has read "versions.json" of one release and fetches the rest
+// while the tree already holds the next: it must get the one it read, whole, and the next start
+// the new one.
+class EdgeCacheRunTest : public RunNginxTest {
+protected:
+    void ConfigureNginx() override {
+        Hotboot::StaticFileServer::Options options;
+        options.beforeAnswer = [this](const std::string& path) {
+            std::function<void(const std::string&)> hook;
+            {
+                std::lock_guard lock(_hookMutex);
+                hook = _onOrigin;
+            }
+            if (hook) hook(path);
+        };
+        origin = std::make_unique<Hotboot::StaticFileServer>(cdn(), "127.0.0.1", 0, options);
+        origin->Start();
+        std::string url = origin->url();
+        url.pop_back();
+        nginx->SetCachingProxy(url);
+    }
+    void OnOrigin(std::function<void(const std::string&)> hook) {
+        std::lock_guard lock(_hookMutex);
+        _onOrigin = std::move(hook);
+    }
+    // What the client holds of base/f0..f2: the bytes and the version code of each.
+    void ExpectRelease(const std::vector<std::string>& bodies, const std::vector<std::uint32_t>& codes) {
+        const auto local = DownloadUtility::LoadPackages(res() / "tmp");
+        ASSERT_NE(local.pkgs.Find("base"), nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".bundle";
+            EXPECT_EQ(ReadFile(res() / name), bodies[static_cast<std::size_t>(i)]) << name;
+            const auto* asset = local.pkgs.Find("base")->assets.Find(name);
+            ASSERT_NE(asset, nullptr) << name;
+            EXPECT_EQ(asset->versionCode, codes[static_cast<std::size_t>(i)]) << name;
+        }
+    }
+
+    std::unique_ptr<Hotboot::StaticFileServer> origin;
+
+private:
+    std::mutex _hookMutex;
+    std::function<void(const std::string&)> _onOrigin;
+};
+
+TEST_F(EdgeCacheRunTest, AReleasePublishedMidUpdateIsSeenWholeOrNotAtAll) {
+    Publish(2, {"--zip", "1"});
+    ASSERT_EQ(Run({"--answer", "confirm"}).exitCode, 0);
+    const std::string f2 = ReadFile(res() / "f2.bundle");
+
+    Content("base", "f0.bundle", Body(40000, '3'));
+    Content("base", "f1.bundle", Body(40000, '4'));
+    Publish(3, {"--previous", cdn().string()});
+    int published = -1;
+    OnOrigin([&](const std::string& path) {
+        if (path != "/3/db.bytes" || published != -1) return;
+        Content("base", "f0.bundle", Body(50000, '5'));
+        Content("base", "f2.bundle", Body(50000, '6'));
+        published = RunProcess({TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(), "--out",
+                                cdn().string(), "--version", "1.0.0", "--resv", "4", "--previous", cdn().string(),
+                                "--base", base})
+                        .exitCode;
+    });
+    TakeRequests();
+    const auto during = Run({"--yes"});
+    OnOrigin({});
+    ASSERT_EQ(during.exitCode, 0) << during.out << during.err;
+    ASSERT_EQ(published, 0) << "release 4 was published while the client fetched release 3";
+    ExpectRelease({Body(40000, '3'), Body(40000, '4'), f2}, {3, 3, 2});
+    EXPECT_TRUE(Matching(TakeRequests(), " /4/").empty());
+
+    // "versions.json" is revalidated at the edge, so the next start sees release 4 at once.
+    const auto after = Run({"--yes"});
+    ASSERT_EQ(after.exitCode, 0) << after.out << after.err;
+    ExpectRelease({Body(50000, '5'), Body(40000, '4'), Body(50000, '6')}, {4, 3, 4});
+    auto fetched = Matching(TakeRequests(), ".bundle");
+    std::sort(fetched.begin(), fetched.end());
+    EXPECT_EQ(fetched, (std::vector<std::string>{"GET /4/f0.bundle 200", "GET /4/f2.bundle 200"}));
 }
 
 }  // namespace

@@ -227,6 +227,94 @@ TEST_F(StaticFileServerTimeTest, DropsAnAnswerTheClientStopsReading) {
     EXPECT_LT(rest->size(), 32u << 20);
 }
 
+// A release tree as a CDN caches it: what names a version is kept for good, the rest revalidated.
+TEST(StaticFileServerCache, VersionCodedPathsAreImmutableAndTheRestIsRevalidated) {
+    TestSupport::TempDir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"/2/db.bytes", "public, max-age=31536000, immutable"},
+        {"/2/db.bytes.sig", "public, max-age=31536000, immutable"},
+        {"/17/ui.ab", "public, max-age=31536000, immutable"},
+        {"/zip/1/zipFile.zip", "public, max-age=31536000, immutable"},
+        {"/zip/1/zipFile.zip.sig", "public, max-age=31536000, immutable"},
+        {"/versions.json", "no-cache"},
+        {"/versions.json.sig", "no-cache"},
+        {"/12", "no-cache"},           // a file, not a version's folder
+        {"/zip/latest/a", "no-cache"},  // no version number
+        {"/v2/a", "no-cache"},
+    };
+    for (const auto& [path, cacheControl] : cases) TestSupport::WriteFile(dir / ("root" + std::string(path)), path);
+    StaticFileServer server(dir.path() / "root");
+    server.Start();
+    httplib::Client client("127.0.0.1", server.port());
+    for (const auto& [path, cacheControl] : cases) {
+        auto answer = client.Get(path);
+        ASSERT_TRUE(answer) << path;
+        EXPECT_EQ(answer->status, 200) << path;
+        EXPECT_EQ(answer->get_header_value("Cache-Control"), cacheControl) << path;
+        EXPECT_TRUE(answer->has_header("ETag")) << path;
+        EXPECT_TRUE(answer->has_header("Last-Modified")) << path;
+    }
+}
+
+TEST(StaticFileServerCache, AConditionalRequestIs304WhileTheFileIsThatOne) {
+    TestSupport::TempDir dir;
+    TestSupport::WriteFile(dir / "root/versions.json", "{\"first\": 1}");
+    StaticFileServer server(dir.path() / "root");
+    server.Start();
+    RawHttpClient client("127.0.0.1", server.port());
+    const auto ask = [&](const std::string& fields, bool head = false) {
+        EXPECT_TRUE(client.Send(std::string(head ? "HEAD" : "GET") + " /versions.json HTTP/1.1\r\nHost: a\r\n" + fields +
+                                "\r\n"));
+        auto answer = client.ReadAnswer(head);
+        EXPECT_TRUE(answer);
+        return answer.value_or(TestSupport::RawAnswer{});
+    };
+    const auto first = ask("");
+    const std::string etag = first.Field("etag"), modified = first.Field("last-modified");
+    ASSERT_TRUE(etag.starts_with('"') && etag.ends_with('"')) << etag;
+    const std::string earlier = "Sun, 06 Nov 1994 08:49:37 GMT";
+    struct Case {
+        std::string fields;
+        int status;
+    };
+    const Case cases[] = {
+        {"If-None-Match: " + etag + "\r\n", 304},
+        {"If-None-Match: \"other\", " + etag + "\r\n", 304},
+        {"If-None-Match: W/" + etag + "\r\n", 304},
+        {"If-None-Match: *\r\n", 304},
+        {"If-None-Match: \"other\"\r\n", 200},
+        {"If-Modified-Since: " + modified + "\r\n", 304},
+        {"If-Modified-Since: " + earlier + "\r\n", 200},
+        {"If-Modified-Since: yesterday\r\n", 200},
+        // The entity tag decides when both are sent.
+        {"If-None-Match: \"other\"\r\nIf-Modified-Since: " + modified + "\r\n", 200},
+        // A range that names this state of the file is honoured; one of another state gets it whole.
+        {"Range: bytes=0-1\r\nIf-Range: " + etag + "\r\n", 206},
+        {"Range: bytes=0-1\r\nIf-Range: \"other\"\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        const auto answer = ask(c.fields);
+        EXPECT_EQ(answer.status, c.status) << c.fields;
+        EXPECT_EQ(answer.Field("etag"), etag) << c.fields;
+        EXPECT_EQ(answer.Field("cache-control"), "no-cache") << c.fields;
+        if (c.status == 304) {
+            EXPECT_EQ(answer.body, "") << c.fields;
+            EXPECT_EQ(answer.Field("content-length"), "") << "a 304 stands for the cached answer's length";
+        }
+    }
+    EXPECT_EQ(ask("If-None-Match: " + etag + "\r\n", true).status, 304);
+    // The connection carries on after a 304.
+    EXPECT_EQ(ask("").body, "{\"first\": 1}");
+
+    // Replaced as publish replaces it (a new file renamed over it): the old tag no longer matches.
+    TestSupport::WriteFile(dir / "root/versions.json.new", "{\"second\": 2}");
+    std::filesystem::rename(dir / "root/versions.json.new", dir / "root/versions.json");
+    const auto replaced = ask("If-None-Match: " + etag + "\r\n");
+    EXPECT_EQ(replaced.status, 200);
+    EXPECT_EQ(replaced.body, "{\"second\": 2}");
+    EXPECT_NE(replaced.Field("etag"), etag);
+}
+
 TEST(StaticFileServerResolve, RefusesEscapesBeforeTouchingTheDisk) {
     TestSupport::TempDir dir;
     TestSupport::WriteFile(dir / "a.txt", "a");
