@@ -18,6 +18,7 @@ PAIRS = {
     "OursWrite": ("ReferenceWrite", "libprotobuf write", 1.0),
     "BM_EventCenterDispatch/10": ("BM_PlainFunctionLoop/10", "plain std::function loop", 1.2),
     "BM_ZipHelperDecompressFile/real_time": ("BM_UnzipBaseline/real_time", "unzip", None),
+    "BM_UpdateMd5Check/real_time": ("BM_Md5sumBaseline/real_time", "md5sum", 1.1),
 }
 # Targets on a benchmark's own figure: the counter (or "time") and its bound.
 BOUNDS = {
@@ -66,6 +67,7 @@ def google_rows(json_dir):
 
 
 def script_rows(log):
+    """The rows a comparison script printed; a script that printed none has one row saying so."""
     rows = []
     for line in pathlib.Path(log).read_text(errors="replace").splitlines():
         if not line.startswith("bench-row: "):
@@ -82,6 +84,9 @@ def script_rows(log):
             except ValueError:
                 verdict = ""
         rows.append([name, ours, baseline, base_value, ratio, target, verdict])
+    if not rows:
+        name = pathlib.Path(log).name.removesuffix(".log")
+        rows.append([name, "no figures (see its output above)", "-", "-", "-", "-", "missed"])
     return rows
 
 

@@ -4,7 +4,7 @@
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "framework/core/invocation.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 
 void Delay::Awake() {
     if (!GetComponent<Duration>()) {

@@ -4,7 +4,7 @@
 
 Engine::Action ParticleSystemNode::Call(void (ParticleSystemNode::*member)()) {
     if (Engine::Component* host = _host.Get()) return Engine::Action(host, [this, member] { (this->*member)(); });
-    return Engine::Action([this, member] { (this->*member)(); });
+    return Engine::Action(_lifetime.token(), [this, member] { (this->*member)(); });
 }
 
 void ParticleSystemNode::Play(ParticleSystemMode mode) {
@@ -83,9 +83,10 @@ void ParticleSystemNode::Stop() {
 
 void ParticleSystemNode::Prepare() {
     if (!pscu || pscu->isPreparing() || pscu->isPrepared()) return;
-    pscu->onPrepared = Engine::Delegate<void(ParticleSystemComponentUnit*)>([this](ParticleSystemComponentUnit* unit) {
-        if (unit->isPrepared()) Framework::Exec::Ex(onPrepared, this);
-    });
+    pscu->onPrepared = Engine::Delegate<void(ParticleSystemComponentUnit*)>(
+        _lifetime.token(), [this](ParticleSystemComponentUnit* unit) {
+            if (unit->isPrepared()) Framework::Exec::Ex(onPrepared, this);
+        });
     pscu->Prepare();
 }
 

@@ -13,6 +13,7 @@
 #include "effects/skeleton_animation_unit.hpp"
 #include "effects/timeline_unit.hpp"
 #include "effects/trail_unit.hpp"
+#include "engine/lifetime.hpp"
 
 // One branch of an effect: its parts grouped by kind, started `delay` seconds after the effect and,
 // in Once mode, stopped `duration` seconds after its own start. A unit left empty (nullopt) is
@@ -60,4 +61,6 @@ private:
     Engine::Action Call(void (ParticleSystemNode::*member)());
 
     Engine::Handle<Engine::Component> _host;
+    // Bounds the callbacks that refer to this node: a copy or a moved-to node has a life of its own.
+    Engine::Lifetime _lifetime;
 };

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/composite_format.hpp"
-#include "framework/core/format_error.hpp"
-#include "framework/core/regex_unescape.hpp"
+#include "framework/text/composite_format.hpp"
+#include "framework/text/format_error.hpp"
+#include "framework/text/regex_unescape.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

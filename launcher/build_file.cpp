@@ -73,6 +73,14 @@ public:
         if (value.empty()) Fail(member, "must not be empty");
         return value;
     }
+    // Seconds from 0 to SplashSettings::kMaxSeconds.
+    std::optional<float> Seconds(const std::string& member) const {
+        const Json* value = Find(member, false);
+        if (!value) return std::nullopt;
+        if (!value->is_number() || !(value->get<double>() >= 0 && value->get<double>() <= SplashSettings::kMaxSeconds))
+            Fail(member, "expected seconds from 0 to " + std::to_string(static_cast<int>(SplashSettings::kMaxSeconds)));
+        return static_cast<float>(value->get<double>());
+    }
     // Warns of each member of the object that is not in `known`.
     void WarnUnknown(std::initializer_list<std::string_view> known, std::vector<std::string>& warnings) const {
         for (const auto& [name, value] : _document.items())
@@ -178,6 +186,21 @@ BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
         build.crashReport =
             CrashReport{section.NonEmpty("appId"), section.HexId("channelId", 10), section.Address("server")};
         section.WarnUnknown({"appId", "channelId", "server"}, build.warnings);
+    }
+
+    if (const Json* splash = reader.Find("splash", false); splash && splash->is_object()) {
+        const Reader section(*splash, build.source, "splash.");
+        if (const Json* logos = section.Find("logos", false)) {
+            const bool names = logos->is_array() && std::all_of(logos->begin(), logos->end(), [](const Json& logo) {
+                return logo.is_string() && !logo.get<std::string>().empty();
+            });
+            if (!names) section.Fail("logos", "expected an array of texture names");
+            build.splash.logos = logos->get<std::vector<std::string>>();
+        }
+        build.splash.fadeInDuration = section.Seconds("fadeInDuration");
+        build.splash.stayDuration = section.Seconds("stayDuration");
+        build.splash.fadeOutDuration = section.Seconds("fadeOutDuration");
+        section.WarnUnknown({"logos", "fadeInDuration", "stayDuration", "fadeOutDuration"}, build.warnings);
     }
 
     static const std::set<std::string, std::less<>> known = {

@@ -13,6 +13,7 @@
 
 #include "framework/core/runtime_configuration.hpp"
 #include "launcher/release_platform.hpp"
+#include "launcher/splash_settings.hpp"
 
 // A build file that cannot be used: one line naming the file and the member.
 class BuildFileError : public std::runtime_error {
@@ -57,6 +58,8 @@ struct BuildFile {
         std::optional<std::string> server;
     };
     std::optional<CrashReport> crashReport;
+    // Scene 0's logos and their durations.
+    SplashSettings splash;
     // Sections that later stages read (analytics, crashReport, distributor, makerSdk, splash,
     // update), as JSON text by name.
     std::map<std::string, std::string> sections;

@@ -11,8 +11,9 @@
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/reset_registry.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/web_request.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 #include "framework/event/module_events.hpp"
 #include "launcher/game.hpp"
 #include "launcher/scene_manager.hpp"
@@ -66,8 +67,10 @@ void HyBridLaunch::Start() {
 Engine::Routine HyBridLaunch::Run() {
     LastRun() = {};
     Framework::Event::InstallModuleEvents();
+    Engine::TraceSpan loading("code loading");
     co_await LoadGameDll();
     co_await LoadMetadataForAotAssembly();
+    loading.End({{"loaded", LastRun().gameCodeLoaded}});
     co_await Engine::NextFrame{};
     LastRun().finished = true;
     SceneManager::OpenFromLauncher(static_cast<std::int32_t>(SceneManager::Scene::Ready), {});
@@ -142,6 +145,7 @@ Engine::Routine HyBridLaunch::LoadGameDll() {
             co_return;
         }
         // A refused module is named on the platform log as an error by the runtime itself.
+        Engine::TraceSpan module(name, {{"bytes", it->second.size()}}, "module");
         if (!Engine::CodeRuntime::Load(name, it->second)) {
             Engine::Debug::Log("[HyBridLaunch::LoadGameDll] load " + name + " failed");
             Failed(name);
@@ -162,6 +166,7 @@ Engine::Routine HyBridLaunch::LoadMetadataForAotAssembly() {
                                                   static_cast<int>(images.size())));
     for (const auto& [name, bytes] : images) {
         Engine::Debug::Log("[HyBridLaunch::LoadMetadataForAotAssembly] load " + name);
+        Engine::TraceSpan image(name, {{"bytes", bytes.size()}}, "metadata");
         try {
             const auto error = Engine::AotMetadata::Load(bytes, Engine::AotMetadata::Mode::SuperSet);
             if (error != Engine::AotMetadata::Error::Ok) {

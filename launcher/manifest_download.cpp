@@ -4,6 +4,7 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/trace.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/log/d.hpp"
@@ -30,6 +31,7 @@ void OnDownloadDB() {
         game->downloader->onError = {};
         game->downloader.reset();
     }
+    Engine::Trace::End("manifest download");
     Debug::Log("EventDefinition.OnDownloadDB invoke 1.0f");
     Framework::Invocation::Invoke(Engine::Action([] {
                                       Framework::Event::EventCenter::Dispatch(DownloadEventDefinition::OnDownloadDB);
@@ -38,6 +40,7 @@ void OnDownloadDB() {
 }
 
 void OnDownloadDBFailed(const std::string& error) {
+    Engine::Trace::End("manifest download", {{"failed", true}});
     Framework::Log::LogManager::Log("OnDownloadDBFailed " + error);
     Debug::LogError("OnDownloadDBFailed " + error);
     if (auto* game = Game::instance(); game && game->downloader) {
@@ -46,6 +49,7 @@ void OnDownloadDBFailed(const std::string& error) {
     }
     AskUser({std::string(DownloadLanguage::UpdateFailed), std::string(DownloadLanguage::Retry), Engine::Action([] {
                  // The same downloader, with its callbacks as they are.
+                 Engine::Trace::Begin("manifest download");
                  if (auto* game = Game::instance(); game && game->downloader) game->downloader->Start();
              }),
              Engine::Action([] { Engine::Application::Quit(); })});
@@ -83,7 +87,12 @@ void Game::DownloadDB() {
     const std::string dbFile = config->dbFile.value_or("");
     Debug::Log("dbFile " + dbFile);
     Debug::Log("assetVersion " + assetVersion.value_or(""));
+    // Asked for again while its transfer is still running (the update asks twice after unpacking):
+    // a second transfer on the same queue would fall back through the addresses on its own, and
+    // could give up at the last one while the first still has one to try.
+    if (game->downloader->running()) return;
     // Bounded as the update reads it: a longer body fails like a failed request.
+    Engine::Trace::Begin("manifest download", {{"file", dbFile}, {"version", assetVersion.value_or("")}});
     game->downloader->AddToDownloadQueue(DownloaderBase::FileInfo{dbFile, assetVersion.value_or(""), std::nullopt,
                                                                   ManifestCheck::MaxBytes, ReleaseSignature::enabled()});
     game->downloader->Start();

@@ -9,6 +9,7 @@
 #include "engine/debug_log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/routine.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/log/d.hpp"
@@ -111,9 +112,11 @@ Engine::Routine RemoteConfigurationFetch() {
     Game::assetVersion.reset();
     const std::string key = std::string(Game::Prefix) + Game::version().value_or("");
     std::int32_t counter = 0;
+    Engine::TraceSpan fetch("remote configuration");
     while (counter < NetworkLines::Count()) {
         ++counter;
         const std::string url = NetworkLines::GetVersionUrl().value_or("");
+        Engine::TraceSpan line("line", {{"line", NetworkLines::index}, {"url", url}}, "line");
         auto request = Engine::WebRequest::Get(url);
         // A server that never answers or sends without end fails the line like a lost connection.
         GameRequests::Bound(*request);
@@ -176,6 +179,7 @@ Engine::Routine RemoteConfigurationFetch() {
                 reason = std::string("not readable: ") + e.what();
             }
         }
+        line.End({{"failed", lineFailed}});
         if (lineFailed) {
             LaunchFailure::Record("read", "the remote configuration", url, reason);
             co_await Engine::WaitForSeconds{1.0};
@@ -191,6 +195,7 @@ Engine::Routine RemoteConfigurationFetch() {
                 ReleaseSignature::Taken(Game::remoteConfiguration()->GetInt(std::string(Game::AssetsKey), 0));
             Debug::Log(*Game::assetVersion);
             D::Log("获取远程配置完成");
+            fetch.End();
             EventCenter::Dispatch(DownloadEventDefinition::OnGetRemoteConfiguration);
             co_return;
         }

@@ -8,6 +8,7 @@
 #include "engine/reset_registry.hpp"
 #include "engine/routine.hpp"
 #include "engine/scene_manager.hpp"
+#include "engine/trace.hpp"
 #include "framework/asset/asset_loader_wrapper.hpp"
 #include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"
@@ -31,8 +32,10 @@ void UnloadUnusedNextFrame() {
 
 Engine::Routine LoadScene(std::optional<std::string> path, Engine::Action callback, Engine::Action onFailure) {
     const std::string shown = path.value_or("");
+    Engine::TraceSpan opening("open scene", {{"scene", shown}});
     auto operation = Engine::SceneManager::LoadSceneAsync(shown);
     if (operation) co_await operation;
+    opening.End({{"failed", !operation}});
     Framework::Log::D::LogFormat("场景 {0} 加载结束", shown);
     if (operation) {
         Exec::Ex(callback);

@@ -20,6 +20,12 @@ void DistributePlatform::Init() {
 }
 
 void DistributePlatform::RequestPermissions() {
+    // The distributor's SDK grants the permissions itself: its "permissionGranted" answer raises
+    // 10009, or quits when they are refused. Nothing is granted before it answers.
+    if (!Game::isPelcar && !Game::isTestMode()) {
+        VarnSdkInterface::requestPermissions();
+        return;
+    }
     Framework::Event::EventCenter::Dispatch(DownloadEventDefinition::OnPermissionGranted);
 }
 

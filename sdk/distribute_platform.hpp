@@ -22,7 +22,8 @@ public:
     // Maker's channels: the account service and the maker's SDK start; OnSDKInitComplete (10010)
     // is raised by the local initialisation. Distributor's channel: 10010 at once.
     static void Init();
-    // Raises OnPermissionGranted (10009).
+    // Maker's channels and test mode: raises OnPermissionGranted (10009) at once. Distributor's
+    // channel: asks the SDK, whose "permissionGranted" answer raises 10009.
     static void RequestPermissions();
     static void isRealNameAuth();
     static std::string GetDeivceId();

@@ -37,7 +37,9 @@ void QXSDkManage::InitSDK(const std::string& app_id, const std::string& channel_
 }
 
 void QXSDkManage::OnEventRegister(const std::string& name, bool state) {
-    Engine::Debug::LogError(AnswerText(Java().Call("OnEventRegister", {name, state})));
+    // The SDK's answer to a registration that went through: information, not an error (an error
+    // line at every start of the maker's channels would name it as the run's last failure).
+    Engine::Debug::Log(AnswerText(Java().Call("OnEventRegister", {name, state})));
 }
 
 void QXSDkManage::OnEventPurchase(const std::string& product_type, const std::string& product_name,

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/connection.hpp"
+#include "engine/lifetime.hpp"
 #include "engine/player.hpp"
 #include "engine/reset_registry.hpp"
 #include "engine/web/java_bridge.hpp"
@@ -36,7 +37,8 @@ StandInState& State() {
 class VarnSdkAnswers {
 public:
     explicit VarnSdkAnswers(Engine::Player& player)
-        : _player(player), _hook(player.AddFrameHook(Engine::Action([this] { Deliver(); }))) {}
+        : _player(player),
+          _hook(player.AddFrameHook(Engine::Action(_lifetime.token(), [this] { Deliver(); }))) {}
     ~VarnSdkAnswers() { _hook.Disconnect(); }
     VarnSdkAnswers(const VarnSdkAnswers&) = delete;
     VarnSdkAnswers& operator=(const VarnSdkAnswers&) = delete;
@@ -62,6 +64,7 @@ private:
     };
     Engine::Player& _player;
     std::deque<Pending> _pending;
+    Engine::Lifetime _lifetime;
     Engine::Connection _hook;
 };
 
@@ -167,6 +170,8 @@ std::optional<VarnSdkScript::Answer> VarnSdkScript::DefaultAnswer(const std::str
     if (method == "showAgreementWithPrivacy") return answer("agreementWithPrivacy");
     if (method == "showGeetestView") return answer("geetestView");
     if (method == "accountUnregister") return answer("accountUnregister");
+    // The permission answer grants with 0, not with the success code of the other answers.
+    if (method == "requestPermissions") return std::optional(Answer{"permissionGranted", 0, std::nullopt});
     if (method == "pay") {
         Json data{{"uid", uid}};
         if (args.size() == 13) {
@@ -188,7 +193,7 @@ void VarnSdkCenterStandIn::Install(const std::string& className, VarnSdkScript s
                                           "getChannelId", "getFingerprint", "getUserInfo", "accountProtect",
                                           "showAgreementWithLicence", "showAgreementWithPrivacy", "showGeetestView",
                                           "start", "stop", "notifyZone", "createRole", "pay", "accountUnregister",
-                                          "aiHelpRegister"};
+                                          "aiHelpRegister", "requestPermissions"};
     std::map<std::string, Engine::JavaBridge::StaticMethod> table;
     for (const char* name : methods) {
         table[name] = [method = std::string(name)](const std::vector<std::any>& args) -> std::any {

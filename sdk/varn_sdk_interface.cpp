@@ -22,6 +22,7 @@ void VarnSdkInterface::androidFingerprint() { Call("getFingerprint"); }
 void VarnSdkInterface::getSdkType() { Call("getSdkType"); }
 void VarnSdkInterface::getChannelId() { Call("getChannelId"); }
 void VarnSdkInterface::isRealNameAuth() { Call("isRealNameAuth"); }
+void VarnSdkInterface::requestPermissions() { Call("requestPermissions"); }
 void VarnSdkInterface::getUserInfo(const std::string&) { Call("getUserInfo"); }
 void VarnSdkInterface::accountProtect() { Call("accountProtect"); }
 void VarnSdkInterface::showAgreementWithLicence() { Call("showAgreementWithLicence"); }

@@ -18,6 +18,8 @@ public:
     static void getSdkType();
     static void getChannelId();
     static void isRealNameAuth();
+    // Asks for the device permissions the SDK needs; answered with "permissionGranted" (0 grants).
+    static void requestPermissions();
     // The access key is not passed on.
     static void getUserInfo(const std::string& accesskey);
     static void accountProtect();

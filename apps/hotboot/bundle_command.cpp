@@ -15,7 +15,7 @@
 #include "apps/hotboot/printable.hpp"
 #include "engine/bundle/bundle_archive.hpp"
 #include "engine/bundle/bundle_writer.hpp"
-#include "framework/core/proto_json.hpp"
+#include "framework/proto/proto_json.hpp"
 
 namespace Hotboot {
 namespace {

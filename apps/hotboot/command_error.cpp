@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "apps/hotboot/printable.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_wire.hpp"
 
 namespace Hotboot {
 

@@ -25,7 +25,7 @@ const std::map<std::string, std::string>& Metavars() {
         {"--bind", "ADDRESS"},    {"--answer", "LIST"},      {"--port", "N"},         {"--max-seconds", "N"},
         {"--retries", "N"},       {"--resv", "N"},           {"--zip", "N"},          {"--seconds", "N"},
         {"--offset", "BYTES"},    {"--max-size", "BYTES"},   {"--version-code", "N"}, {"--name", "NAME"},
-        {"--version", "VERSION"}, {"--type", "TYPE"},        {"--optional", "LIST"},
+        {"--version", "VERSION"}, {"--type", "TYPE"},        {"--optional", "LIST"},  {"--trace", "FILE"},
         // Positionals.
         {"ROOT", "DIR"},          {"DIR", "DIR"},            {"CONTENT", "DIR"},      {"FILE", "FILE"},
         {"SPEC", "FILE"},         {"LOCAL", "FILE"},         {"REMOTE", "FILE"},

@@ -16,6 +16,7 @@ void RegisterCommands(CLI::App& app) {
     AddServeCommand(app);
     AddDownloadCommand(app);
     AddManifestCommand(app);
+    AddVerifyCommand(app);
     AddBundleCommand(app);
     AddInitCommand(app);
     AddPackageCommand(app);

@@ -22,5 +22,6 @@ void AddPublishCommand(CLI::App&);
 void AddAccountServiceCommand(CLI::App&);
 void AddInitCommand(CLI::App&);
 void AddPackageCommand(CLI::App&);
+void AddVerifyCommand(CLI::App&);
 
 }  // namespace Hotboot

@@ -8,6 +8,7 @@
 #include "engine/player.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
+#include "engine/trace.hpp"
 #include "engine/ui/rect_layout.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "framework/core/exec.hpp"
@@ -41,6 +42,12 @@ InitUpdateController* FindDialog() {
     return nullptr;
 }
 
+// A question with its answer, as an instant on the run's trace.
+void TraceAnswer(const std::string& description, const std::string& confirmLabel, bool confirm) {
+    Engine::Trace::Instant("question", "question",
+                           {{"text", description}, {"confirm", confirmLabel}, {"answer", confirm ? "confirm" : "close"}});
+}
+
 }  // namespace
 
 std::string QuestionLine(const std::string& description, const std::string& confirmLabel) {
@@ -56,13 +63,15 @@ std::string DialogLine(const std::string& title, const std::string& description,
 DialogPress::DialogPress(Engine::Player& player, std::function<Answer()> nextAnswer, int retries, std::ostream& out,
                          std::ostream& err)
     : _player(player), _nextAnswer(std::move(nextAnswer)), _retries(retries), _out(out), _err(err),
-      _onQuestion([this](const std::vector<std::any>& args) { OnQuestion(args); }),
-      _clickReport([this] { OnClick(); }), _hook(player.AddFrameHook(Engine::Action([this] { OnFrame(); }))) {
+      _onQuestion(_lifetime.token(), [this](const std::vector<std::any>& args) { OnQuestion(args); }),
+      _clickReport(_lifetime.token(), [this] { OnClick(); }),
+      _hook(player.AddFrameHook(Engine::Action(_lifetime.token(), [this] { OnFrame(); }))) {
     for (std::uint32_t id : DialogQuestion::Events) EventCenter::Observe(id, _onQuestion);
-    _wakeAtDue = player.AddTimerSource([this]() -> std::optional<Engine::Player::DueTime> {
-        if (!_waiting) return std::nullopt;
-        return Engine::Player::DueTime{_waiting->dueAt, false};
-    });
+    _wakeAtDue = player.AddTimerSource(
+        Engine::Player::TimerSource(_lifetime.token(), [this]() -> std::optional<Engine::Player::DueTime> {
+            if (!_waiting) return std::nullopt;
+            return Engine::Player::DueTime{_waiting->dueAt, false};
+        }));
 }
 
 DialogPress::~DialogPress() {
@@ -135,11 +144,13 @@ void DialogPress::Press(InitUpdateController& dialog) {
     if (!Admit(description, confirmLabel, answer)) {
         if (_waiting) {
             _out << "answer: confirm" << std::endl;
+            TraceAnswer(description, confirmLabel, true);
             _waiting->dialog = &dialog;
         }
         return;
     }
     _out << (answer.confirm ? "answer: confirm" : "answer: close") << std::endl;
+    TraceAnswer(description, confirmLabel, answer.confirm);
     if (!answer.confirm) _closedQuestion = description;
     Tap(dialog, answer.confirm);
 }
@@ -180,11 +191,13 @@ void DialogPress::AnswerDirectly() {
         if (!Admit(question.description, question.confirmLabel, answer)) {
             if (_waiting) {
                 _out << "answer: confirm" << std::endl;
+                TraceAnswer(question.description, question.confirmLabel, true);
                 _waiting->direct = question;
             }
             return;
         }
         _out << (answer.confirm ? "answer: confirm" : "answer: close") << std::endl;
+        TraceAnswer(question.description, question.confirmLabel, answer.confirm);
         if (!answer.confirm) _closedQuestion = question.description;
         AnswerDirectly(question, answer.confirm);
     }

@@ -9,6 +9,7 @@
 
 #include "engine/connection.hpp"
 #include "engine/delegate.hpp"
+#include "engine/lifetime.hpp"
 #include "engine/object.hpp"
 #include "engine/platform/math_types.hpp"
 #include "framework/event/event_info.hpp"
@@ -89,6 +90,7 @@ private:
     RetryBudget _retries;
     std::ostream& _out;
     std::ostream& _err;
+    Engine::Lifetime _lifetime;  // before the callbacks bound to it
     Framework::Event::CallbackWithParams _onQuestion;
     Engine::Action _clickReport;
     Engine::Connection _hook;

@@ -20,7 +20,7 @@
 #include "apps/hotboot/commands.hpp"
 #include "apps/hotboot/printable.hpp"
 #include "engine/platform/files.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_wire.hpp"
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/download_utility.hpp"
 #include "launcher/update/manifest_check.hpp"

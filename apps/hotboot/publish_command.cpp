@@ -26,7 +26,7 @@
 #include "engine/code/code_runtime.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/md5_digest.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_wire.hpp"
 #include "framework/core/runtime_configuration.hpp"
 #include "framework/core/util.hpp"
 #include "launcher/build_file.hpp"

@@ -19,6 +19,8 @@
 #include "apps/hotboot/run_progress.hpp"
 #include "apps/hotboot/run_watchdog.hpp"
 #include "apps/hotboot/run_screenshots.hpp"
+#include "apps/hotboot/run_trace.hpp"
+#include "apps/hotboot/usage_check.hpp"
 #include "engine/game_object.hpp"
 #include "engine/code/code_runtime.hpp"
 #include "engine/platform/application.hpp"
@@ -236,6 +238,13 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
             .clock = ManualClockAsked() ? Engine::ClockKind::Manual : Engine::ClockKind::Real, .frameRateCap = 60});
         interrupt.Wake(player.wakeHandle());
         Framework::InstallRuntime(player);
+        // Before the scenes, and gone before the player, so that it closes inside the player's clock.
+        std::string traceProblem;
+        const auto trace = RunTrace::Start(player, options.trace, traceProblem);
+        if (!options.trace.empty() && !trace) {
+            err << "hotboot run: cannot write the trace " << Printable(options.trace) << ": " << traceProblem << std::endl;
+            return kRunFailed;
+        }
 
         const bool progressOnTerminal = &out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
         auto progress = std::make_shared<RunProgress>(out, progressOnTerminal, [&player] { return player.RealtimeNow(); });
@@ -322,7 +331,7 @@ int RunClient(const RunOptions& options, std::istream& in, std::ostream& out, st
         });
         const auto screenshots = RunScreenshots::Start(player, options.screenshots, err);
 
-        RegisterLauncherScenes({build.platform, build.runtimeConfiguration});
+        RegisterLauncherScenes({build.platform, build.runtimeConfiguration, build.splash});
         std::optional<std::string> exception;
         try {
             Engine::SceneManager::LoadScene(0);
@@ -405,7 +414,15 @@ void AddRunCommand(CLI::App& app) {
     command->add_option("--screenshots", options->screenshots,
                         "Write a PNG of the screen into DIR as windows and dialogs open and close and the update "
                         "progresses");
-    command->callback([options, answerList, answer] {
+    auto* trace = command->add_option(
+        "--trace", options->trace,
+        "Write the run as a trace (Chrome Trace Event JSON, for Perfetto or chrome://tracing) to FILE as it goes");
+    command->callback([options, answerList, answer, trace, command] {
+        if (trace->count() > 0)
+            if (const auto problem = TracePathProblem(options->trace)) {
+                FailUsage(*command, "--trace " + options->trace + ": " + *problem);
+                return;
+            }
         if (answer->count() > 0) {
             std::vector<std::string> list;
             std::stringstream items(*answerList);

@@ -21,6 +21,7 @@ struct RunOptions {
     bool quiet = false;     // the engine's log on standard error: warnings and errors only
     std::string logFile;    // the whole engine log; empty: none
     std::string screenshots;  // a directory for pictures of the screen (see RunScreenshots); empty: none
+    std::string trace;        // a file for the run's trace (see RunTrace); empty: none
     // Whether questions may be asked on standard input (default: when it is a terminal).
     std::optional<bool> interactive;
 };

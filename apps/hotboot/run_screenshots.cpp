@@ -82,6 +82,15 @@ RunScreenshots::~RunScreenshots() {
 }
 
 void RunScreenshots::Follow() {
+    if (!_splashSeen)
+        if (auto* object = Engine::GameObject::FindByName("Splash"))
+            if (auto* splash = object->GetComponent<Splash>()) {
+                _splashSeen = true;
+                // Pictured at once: a long frame may fade the logo out again before the frame ends.
+                splash->LogoShown.Add(MulticastEvent<int>::Handler(_self, [this](int position) {
+                    Picture(_player.frameCount(), {"logo-" + std::to_string(position)});
+                }));
+            }
     auto* controller = FindUpdateController();
     if (!controller || controller == _followed.Get()) return;
     _followed = controller;

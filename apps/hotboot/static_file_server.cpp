@@ -264,7 +264,7 @@ std::string StaticFileServer::url() const { return "http://" + _urlHost + ":" + 
 
 void StaticFileServer::Start() {
     if (_thread.joinable()) return;
-    _thread = std::thread([this] { _impl->Run(); });
+    _thread = std::thread(&Impl::Run, _impl.get());
 }
 
 void StaticFileServer::Stop() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/debug_log.hpp"
+#include "engine/lifetime.hpp"
 #include "engine/player.hpp"
 
 namespace Engine {
@@ -18,7 +19,7 @@ struct Job {
 class LaterFrameQueue {
 public:
     explicit LaterFrameQueue(Player& player)
-        : _player(player), _hook(player.AddFrameHook(Action([this] { RunDue(); }))) {}
+        : _player(player), _hook(player.AddFrameHook(Action(_lifetime.token(), [this] { RunDue(); }))) {}
     LaterFrameQueue(const LaterFrameQueue&) = delete;
     LaterFrameQueue& operator=(const LaterFrameQueue&) = delete;
 
@@ -50,6 +51,7 @@ private:
     }
 
     Player& _player;
+    Lifetime _lifetime;
     std::vector<Job> _jobs;
     std::vector<Job> _due;
     Connection _hook;  // last: disconnected before the jobs go

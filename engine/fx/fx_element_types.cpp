@@ -58,85 +58,84 @@ PlayableOutput OutputOf(const std::string& name) {
     return PlayableOutput::None;
 }
 
+// A director's timeline: its length and tracks, each with its outputs.
+std::shared_ptr<TimelineAsset> TimelineOf(const FieldValues& f) {
+    auto timeline = std::make_shared<TimelineAsset>();
+    f.Read("length", timeline->length);
+    for (const auto& t : ObjectArray(f, "tracks")) {
+        if (!t.is_object()) continue;
+        TrackAsset track;
+        track.name = TextOf(t, "name").value_or("");
+        track.muted = BoolOf(t, "muted");
+        if (t.contains("outputs") && t["outputs"].is_array())
+            for (const auto& o : t["outputs"])
+                if (o.is_string()) track.outputs.push_back({track.name, OutputOf(o.get<std::string>())});
+        timeline->tracks.push_back(std::move(track));
+    }
+    return timeline;
+}
+
 }  // namespace
 
 void RegisterFxElementTypes() {
-    ComponentTypes::Register<ParticleSystem>("ParticleSystem", [](ParticleSystem& ps, const FieldValues& f) {
-        f.Read("duration", ps.duration);
-        f.Read("loop", ps.loop);
-        f.Read("startLifetime", ps.startLifetime);
-        f.Read("useUnscaledTime", ps.useUnscaledTime);
-        f.Read("playOnAwake", ps.playOnAwake);
-        f.Read("rateOverTime", ps.rateOverTime);
-        f.Read("emissionEnabled", ps.emissionEnabled);
-        f.Read("startRotation3D", ps.startRotation3D);
-        ReadCurve(f, "startRotation", ps.startRotation);
-        ReadCurve(f, "startRotationX", ps.startRotationX);
-        ReadCurve(f, "startRotationY", ps.startRotationY);
-        ReadCurve(f, "startRotationZ", ps.startRotationZ);
-    });
+    using namespace Fields;
+    ComponentTypes::Register<ParticleSystem>(
+        "ParticleSystem", {Value("duration", &ParticleSystem::duration), Value("loop", &ParticleSystem::loop),
+                           Value("startLifetime", &ParticleSystem::startLifetime),
+                           Value("useUnscaledTime", &ParticleSystem::useUnscaledTime),
+                           Value("playOnAwake", &ParticleSystem::playOnAwake),
+                           Value("rateOverTime", &ParticleSystem::rateOverTime),
+                           Value("emissionEnabled", &ParticleSystem::emissionEnabled),
+                           Value("startRotation3D", &ParticleSystem::startRotation3D),
+                           With("startRotation", &ParticleSystem::startRotation, ReadCurve),
+                           With("startRotationX", &ParticleSystem::startRotationX, ReadCurve),
+                           With("startRotationY", &ParticleSystem::startRotationY, ReadCurve),
+                           With("startRotationZ", &ParticleSystem::startRotationZ, ReadCurve)});
     ComponentTypes::Register<ParticleSystemRenderer>(
-        "ParticleSystemRenderer", [](ParticleSystemRenderer& r, const FieldValues& f) {
-            f.ReadEnum("renderMode", r.renderMode, ParticleSystemRenderMode::None);
-            f.ReadEnum("alignment", r.alignment, ParticleSystemRenderSpace::Velocity);
-            f.Read("lengthScale", r.lengthScale);
-            f.Read("sortingOrder", r.sortingOrder);
-        });
-    ComponentTypes::Register<MeshRenderer>(
-        "MeshRenderer", [](MeshRenderer& r, const FieldValues& f) { f.Read("sortingOrder", r.sortingOrder); });
-    ComponentTypes::Register<TrailRenderer>("TrailRenderer", [](TrailRenderer& r, const FieldValues& f) {
-        f.Read("sortingOrder", r.sortingOrder);
-        f.Read("time", r.time);
-    });
-    ComponentTypes::Register<Animation>("Animation", [](Animation& a, const FieldValues& f) {
-        f.Read("clip", a.clip);
-        f.Read("playAutomatically", a.playAutomatically);
-        for (const auto& clip : ObjectArray(f, "clips"))
-            if (auto name = clip.is_object() ? TextOf(clip, "name") : std::nullopt)
-                a.AddClip(*name, NumberOf(clip, "length"), BoolOf(clip, "loop"));
-    });
-    ComponentTypes::Register<Animator>("Animator", [](Animator& a, const FieldValues& f) {
-        f.Read("speed", a.speed);
-        f.Read("stateLength", a.stateLength);
-    });
-    ComponentTypes::Register<Bonework::SkeletonAnimation>(
-        "SkeletonAnimation", [](Bonework::SkeletonAnimation& s, const FieldValues& f) {
-            const auto animations = ObjectArray(f, "animations");
-            if (!animations.empty()) {
-                auto data = std::make_shared<Bonework::SkeletonData>();
-                for (const auto& a : animations)
-                    if (auto name = a.is_object() ? TextOf(a, "name") : std::nullopt)
-                        data->animations.push_back({*name, NumberOf(a, "duration")});
-                s.skeletonData = std::move(data);
-            }
-            f.Read("animationName", s.animationName);
-            f.Read("loop", s.loop);
-            f.Read("timeScale", s.timeScale);
-        });
-    ComponentTypes::Register<PlayableDirector>("PlayableDirector", [](PlayableDirector& d, const FieldValues& f) {
-        auto timeline = std::make_shared<TimelineAsset>();
-        f.Read("length", timeline->length);
-        for (const auto& t : ObjectArray(f, "tracks")) {
-            if (!t.is_object()) continue;
-            TrackAsset track;
-            track.name = TextOf(t, "name").value_or("");
-            track.muted = BoolOf(t, "muted");
-            if (t.contains("outputs") && t["outputs"].is_array())
-                for (const auto& o : t["outputs"])
-                    if (o.is_string()) track.outputs.push_back({track.name, OutputOf(o.get<std::string>())});
-            timeline->tracks.push_back(std::move(track));
-        }
-        d.playableAsset = std::move(timeline);
-        f.ReadEnum("extrapolationMode", d.extrapolationMode, DirectorWrapMode::None);
-        f.Read("playOnAwake", d.playOnAwake);
-        f.Read("unscaled", d.unscaled);
-    });
-    ComponentTypes::Register<AudioSource>("AudioSource", [](AudioSource& a, const FieldValues& f) {
-        f.Read("loop", a.loop);
-        f.Read("playOnAwake", a.playOnAwake);
-        f.Read("mute", a.mute);
-        f.Read("volume", a.volume);
-    });
+        "ParticleSystemRenderer",
+        {Enum("renderMode", &ParticleSystemRenderer::renderMode, ParticleSystemRenderMode::None),
+         Enum("alignment", &ParticleSystemRenderer::alignment, ParticleSystemRenderSpace::Velocity),
+         Value("lengthScale", &ParticleSystemRenderer::lengthScale),
+         Value("sortingOrder", &ParticleSystemRenderer::sortingOrder)});
+    ComponentTypes::Register<MeshRenderer>("MeshRenderer",
+                                           {Value("sortingOrder", &MeshRenderer::sortingOrder)});
+    ComponentTypes::Register<TrailRenderer>(
+        "TrailRenderer",
+        {Value("sortingOrder", &TrailRenderer::sortingOrder), Value("time", &TrailRenderer::time)});
+    ComponentTypes::Register<Animation>(
+        "Animation",
+        {Value("clip", &Animation::clip), Value("playAutomatically", &Animation::playAutomatically),
+         Custom<Animation>([](Animation& a, const FieldValues& f) {
+             for (const auto& clip : ObjectArray(f, "clips"))
+                 if (auto name = clip.is_object() ? TextOf(clip, "name") : std::nullopt)
+                     a.AddClip(*name, NumberOf(clip, "length"), BoolOf(clip, "loop"));
+         })});
+    ComponentTypes::Register<Animator>(
+        "Animator", {Value("speed", &Animator::speed), Value("stateLength", &Animator::stateLength)});
+    using Bonework::SkeletonAnimation;
+    ComponentTypes::Register<SkeletonAnimation>(
+        "SkeletonAnimation",
+        {Custom<SkeletonAnimation>([](SkeletonAnimation& s, const FieldValues& f) {
+             const auto animations = ObjectArray(f, "animations");
+             if (animations.empty()) return;
+             auto data = std::make_shared<Bonework::SkeletonData>();
+             for (const auto& a : animations)
+                 if (auto name = a.is_object() ? TextOf(a, "name") : std::nullopt)
+                     data->animations.push_back({*name, NumberOf(a, "duration")});
+             s.skeletonData = std::move(data);
+         }),
+         Value("animationName", &SkeletonAnimation::animationName), Value("loop", &SkeletonAnimation::loop),
+         Value("timeScale", &SkeletonAnimation::timeScale)});
+    ComponentTypes::Register<PlayableDirector>(
+        "PlayableDirector",
+        {Custom<PlayableDirector>(
+             [](PlayableDirector& d, const FieldValues& f) { d.playableAsset = TimelineOf(f); }),
+         Enum("extrapolationMode", &PlayableDirector::extrapolationMode, DirectorWrapMode::None),
+         Value("playOnAwake", &PlayableDirector::playOnAwake),
+         Value("unscaled", &PlayableDirector::unscaled)});
+    ComponentTypes::Register<AudioSource>(
+        "AudioSource", {Value("loop", &AudioSource::loop), Value("playOnAwake", &AudioSource::playOnAwake),
+                        Value("mute", &AudioSource::mute), Value("volume", &AudioSource::volume)});
 }
 
 }  // namespace Engine

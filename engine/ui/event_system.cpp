@@ -5,6 +5,7 @@
 
 #include "engine/connection.hpp"
 #include "engine/game_object.hpp"
+#include "engine/lifetime.hpp"
 #include "engine/platform/input.hpp"
 #include "engine/player.hpp"
 #include "engine/ui/button.hpp"
@@ -18,7 +19,8 @@ namespace {
 // The receiver each pointer pressed: the mouse, and each finger by its id.
 class PointerDispatch {
 public:
-    explicit PointerDispatch(Player& player) : _hook(player.AddFrameHook(Action([this] { Dispatch(); }))) {}
+    explicit PointerDispatch(Player& player)
+        : _hook(player.AddFrameHook(Action(_lifetime.token(), [this] { Dispatch(); }))) {}
     PointerDispatch(const PointerDispatch&) = delete;
     PointerDispatch& operator=(const PointerDispatch&) = delete;
 
@@ -58,6 +60,7 @@ private:
     }
 
     std::map<int, Handle<Component>> _pressed;
+    Lifetime _lifetime;
     Connection _hook;
 };
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/lifetime.hpp"
 #include "engine/player.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -126,14 +127,15 @@ class TweenRunner {
 public:
     explicit TweenRunner(Player& player)
         : _player(player),
-          _hook(player.AddFrameHook(Action([this] { Advance(); }))),
+          _hook(player.AddFrameHook(Action(_lifetime.token(), [this] { Advance(); }))),
           // While tweens run every frame is due, at the pace of the frame rate cap: asking for the
           // next frame from inside each frame would run frames back to back, as fast as the loop
           // goes, and take the main thread from the rest of the work.
-          _due(player.AddTimerSource([this]() -> std::optional<Player::DueTime> {
-              if (tweens.empty()) return std::nullopt;
-              return Player::DueTime{_player.RealtimeNow(), false};
-          })) {}
+          _due(player.AddTimerSource(
+              Player::TimerSource(_lifetime.token(), [this]() -> std::optional<Player::DueTime> {
+                  if (tweens.empty()) return std::nullopt;
+                  return Player::DueTime{_player.RealtimeNow(), false};
+              }))) {}
     TweenRunner(const TweenRunner&) = delete;
     TweenRunner& operator=(const TweenRunner&) = delete;
 
@@ -157,6 +159,7 @@ private:
     }
 
     Player& _player;
+    Lifetime _lifetime;
     Connection _hook;
     Connection _due;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/bundle/field_table.hpp"
+
 namespace Engine {
 
-class FieldValues;
+class Button;
 class Graphic;
 class Text;
 
@@ -15,11 +17,13 @@ class Text;
 // Pictures are set in code. Registering again replaces the registrations.
 void RegisterUiElementTypes();
 
-// Reads the fields every graphic takes ("color", "raycastTarget", "rect"), for the setters of
-// graphic types made elsewhere.
-void ReadGraphicFields(Graphic& graphic, const FieldValues& fields);
-// Reads the fields every text takes besides its content ("fontSize", "alignment"); an alignment
-// that is no anchor's number is a warning on the engine log and changes nothing.
-void ReadTextFields(Text& text, const FieldValues& fields);
+// The fields every graphic takes ("color", "raycastTarget", "rect"), for the tables of graphic
+// types made elsewhere.
+FieldTable<Graphic> GraphicFields();
+// The fields every text takes besides its content ("fontSize", "alignment"); an alignment that is
+// no anchor's number is a warning on the engine log and changes nothing.
+FieldTable<Text> TextFields();
+// The fields of a button ("interactable", "transition"), for button types made elsewhere.
+FieldTable<Button> ButtonFields();
 
 }  // namespace Engine

@@ -15,23 +15,18 @@ namespace Framework::Asset {
 namespace {
 
 using Engine::ComponentTypes;
-using Engine::FieldValues;
+
+using namespace Engine::Fields;
 
 template <class T>
 void RegisterSingleBundle(const char* name) {
-    ComponentTypes::Register<T>(name, [](T& c, const FieldValues& f) {
-        f.Read("bundle", c.bundle);
-        f.Read("multiLan", c.multiLan);
-    });
+    ComponentTypes::Register<T>(name, {Value("bundle", &T::bundle), Value("multiLan", &T::multiLan)});
 }
 
 template <class T>
 void RegisterColumns(const char* name) {
-    ComponentTypes::Register<T>(name, [](T& c, const FieldValues& f) {
-        f.Read("multiLan", c.multiLan);
-        f.Read("bundles", c.bundles);
-        f.Read("assets", c.assets);
-    });
+    ComponentTypes::Register<T>(
+        name, {Value("multiLan", &T::multiLan), Value("bundles", &T::bundles), Value("assets", &T::assets)});
 }
 
 }  // namespace
@@ -44,10 +39,8 @@ void RegisterComponentTypes() {
     RegisterColumns<PreloadIntSpriteList>("PreloadIntSpriteList");
     RegisterColumns<PreloadStringSpriteDictionary>("PreloadStringSpriteDictionary");
     RegisterColumns<PreloadStringSpriteList>("PreloadStringSpriteList");
-    ComponentTypes::Register<PreloadAsset>("PreloadAsset", [](PreloadAsset& c, const FieldValues& f) {
-        f.Read("bundles", c.bundles);
-        f.Read("assets", c.assets);
-    });
+    ComponentTypes::Register<PreloadAsset>(
+        "PreloadAsset", {Value("bundles", &PreloadAsset::bundles), Value("assets", &PreloadAsset::assets)});
 }
 
 }  // namespace Framework::Asset

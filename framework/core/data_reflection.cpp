@@ -82,7 +82,7 @@ DataNode ParseJson(std::string_view text) {
     Json json;
     try {
         json = Json::parse(text, depthGuard);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {  // a syntax error, or a number out of range
         throw std::invalid_argument(std::string("malformed JSON text: ") + error.what());
     }
     if (tooDeep)

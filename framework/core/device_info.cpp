@@ -4,7 +4,7 @@
 #include "engine/reset_registry.hpp"
 #include "engine/platform/system_info.hpp"
 #include "framework/core/shared_variable.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 
 namespace Framework {
 

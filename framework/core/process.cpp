@@ -5,7 +5,7 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/reset_registry.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/log/d.hpp"
 

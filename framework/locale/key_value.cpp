@@ -1,26 +1,24 @@
 #include "framework/locale/key_value.hpp"
 
-#include "framework/core/proto_codec.hpp"
-#include "framework/core/proto_json.hpp"
+#include "framework/proto/proto_message.hpp"
 
 namespace Framework::Locale {
 
 using namespace Framework::Protobuf;
 
 namespace {
-
-using TextsCodec = MapCodec<UInt32Codec, StringCodec>;
-
 extern const FileDescriptor kFile;
 extern const MessageDescriptor kKeyValue, kTextsEntry;
+}  // namespace
 
-constexpr FieldDescriptor kTextsEntryFields[] = {
-    {"key", "key", 1, FieldType::UInt32},
-    {"value", "value", 2, FieldType::String},
-};
-constexpr FieldDescriptor kKeyValueFields[] = {
-    {"texts", "texts", 1, FieldType::Message, true, true, &kTextsEntry},
-};
+static constexpr auto MessageFields(std::type_identity<KeyValue>) {
+    return std::tuple(Field(KeyValue::TextsFieldNumber, "texts", &KeyValue::texts, &kTextsEntry));
+}
+
+namespace {
+
+constexpr auto kTextsEntryFields = DescribeMapEntry<decltype(KeyValue::texts)>();
+constexpr auto kKeyValueFields = DescribeFields<KeyValue>();
 constexpr const MessageDescriptor* kKeyValueNested[] = {&kTextsEntry};
 
 const MessageDescriptor kTextsEntry{"TextsEntry", "Framework.Locale.KeyValue.TextsEntry", kTextsEntryFields, {},
@@ -35,35 +33,8 @@ const FileDescriptor kFile{"LanguageDataStruct.proto", "Framework.Locale", "prot
 const MessageParser<KeyValue> KeyValue::Parser{};
 const MessageDescriptor& KeyValue::Descriptor = kKeyValue;
 
-std::size_t KeyValue::Hash() const { return texts.Hash([](const std::string& s) { return std::hash<std::string>{}(s); }); }
-
-std::string KeyValue::ToString() const {
-    Json json = Json::object();
-    if (!texts.empty()) {
-        // JSON object keys are strings: the numeric keys print in decimal.
-        Json map = Json::object();
-        for (const auto& [key, text] : texts) AppendMember(map, std::to_string(key), text);
-        json["texts"] = std::move(map);
-    }
-    return DumpJson(json);
-}
-
-std::size_t KeyValue::CalculateSize() const { return TextsCodec::Size(TextsFieldNumber, texts); }
-
-void KeyValue::WriteTo(CodedOutputStream& output) const { TextsCodec::Write(output, TextsFieldNumber, texts); }
-
-void KeyValue::MergeFrom(const KeyValue& other) { TextsCodec::Merge(texts, other.texts); }
-
-void KeyValue::MergeFrom(CodedInputStream& input) {
-    while (std::uint32_t tag = input.ReadTag()) {
-        if (tag == MakeTag(TextsFieldNumber, WireType::LengthDelimited)) {
-            TextsCodec::ReadEntry(input, texts);
-        } else {
-            input.SkipLastField();
-        }
-    }
-}
-
 const FileDescriptor& LanguageDataStructReflection::Descriptor = kFile;
 
 }  // namespace Framework::Locale
+
+template struct Framework::Protobuf::MessageOps<Framework::Locale::KeyValue>;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/proto_descriptor.hpp"
-#include "framework/core/proto_map_field.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_descriptor.hpp"
+#include "framework/proto/proto_map_field.hpp"
+#include "framework/proto/proto_wire.hpp"
 
 // A language table as stored in its text asset ("LanguageDataStruct.proto"): key to text.
 namespace Framework::Locale {
@@ -23,15 +23,18 @@ struct KeyValue {
 
     KeyValue Clone() const { return *this; }
     friend bool operator==(const KeyValue&, const KeyValue&) = default;
-    std::size_t Hash() const;
-    std::string ToString() const;
+    std::size_t Hash() const { return Ops::Hash(*this); }
+    std::string ToString() const { return Ops::ToString(*this); }
 
-    std::size_t CalculateSize() const;
-    void WriteTo(Protobuf::CodedOutputStream& output) const;
+    std::size_t CalculateSize() const { return Ops::Size(*this); }
+    void WriteTo(Protobuf::CodedOutputStream& output) const { Ops::Write(output, *this); }
     void WriteTo(std::ostream& output) const { Protobuf::WriteTo(*this, output); }
     std::vector<std::uint8_t> ToByteArray() const { return Protobuf::ToByteArray(*this); }
-    void MergeFrom(const KeyValue& other);
-    void MergeFrom(Protobuf::CodedInputStream& input);
+    void MergeFrom(const KeyValue& other) { Ops::Merge(*this, other); }
+    void MergeFrom(Protobuf::CodedInputStream& input) { Ops::Read(input, *this); }
+
+private:
+    using Ops = Protobuf::MessageOps<KeyValue>;
 };
 
 // The schema file "LanguageDataStruct.proto".

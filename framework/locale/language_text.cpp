@@ -2,7 +2,7 @@
 
 #include "engine/game_object.hpp"
 #include "engine/ui/text.hpp"
-#include "framework/core/regex_unescape.hpp"
+#include "framework/text/regex_unescape.hpp"
 #include "framework/locale/language_manager.hpp"
 
 namespace Framework::Locale {

@@ -1,6 +1,8 @@
 #include "framework/locale/locale_component_types.hpp"
 
+#include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "engine/bundle/component_types.hpp"
 #include "engine/debug_log.hpp"
@@ -14,33 +16,35 @@ namespace Framework::Locale {
 using Engine::ComponentTypes;
 using Engine::FieldValues;
 
+namespace {
+
+// A table key: a number of 32 bits; one out of range is a warning and leaves the key unset.
+void ReadKey(const FieldValues& fields, std::string_view name, std::uint32_t& out) {
+    long long key = 0;
+    if (!fields.Read(name, key)) return;
+    if (key < 0 || key > std::numeric_limits<std::uint32_t>::max()) {
+        Engine::Debug::LogWarning("LanguageText key out of range in " + fields.context());
+        return;
+    }
+    out = static_cast<std::uint32_t>(key);
+}
+
+}  // namespace
+
 void RegisterComponentTypes() {
-    ComponentTypes::Register<LanguageText>("LanguageText", [](LanguageText& c, const FieldValues& f) {
-        long long key = 0;
-        if (!f.Read("key", key)) return;
-        if (key < 0 || key > std::numeric_limits<std::uint32_t>::max()) {
-            Engine::Debug::LogWarning("LanguageText key out of range in " + f.context());
-            return;
-        }
-        c.key = static_cast<std::uint32_t>(key);
-    });
-    ComponentTypes::Register<LanguageElement>("LanguageElement",
-                                              [](LanguageElement& c, const FieldValues& f) {
-                                                  f.Read("nativeSize", c.nativeSize);
-                                                  f.Read("takeEnableControl", c.takeEnableControl);
-                                                  f.Read("preloaded", c.preloaded);
-                                                  f.Read("bundleName", c.bundleName);
-                                                  f.Read("assetName", c.assetName);
-                                              });
+    using namespace Engine::Fields;
+    ComponentTypes::Register<LanguageText>("LanguageText", {With("key", &LanguageText::key, ReadKey)});
+    ComponentTypes::Register<LanguageElement>(
+        "LanguageElement",
+        {Value("nativeSize", &LanguageElement::nativeSize),
+         Value("takeEnableControl", &LanguageElement::takeEnableControl),
+         Value("preloaded", &LanguageElement::preloaded), Value("bundleName", &LanguageElement::bundleName),
+         Value("assetName", &LanguageElement::assetName)});
     ComponentTypes::Register<LanguageElementCollection>(
-        "LanguageElementCollection", [](LanguageElementCollection& c, const FieldValues& f) {
-            f.Read("bundleNames", c.bundleNames);
-            f.Read("assetNames", c.assetNames);
-        });
-    ComponentTypes::Register<LanguageButton>("LanguageButton", [](LanguageButton& c, const FieldValues& f) {
-        f.Read("bundles", c.bundles);
-        f.Read("assets", c.assets);
-    });
+        "LanguageElementCollection", {Value("bundleNames", &LanguageElementCollection::bundleNames),
+                                      Value("assetNames", &LanguageElementCollection::assetNames)});
+    ComponentTypes::Register<LanguageButton>("LanguageButton", {Value("bundles", &LanguageButton::bundles),
+                                                                Value("assets", &LanguageButton::assets)});
 }
 
 }  // namespace Framework::Locale

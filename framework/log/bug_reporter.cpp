@@ -16,7 +16,7 @@
 #include "engine/web/web_request.hpp"
 #include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 #include "framework/log/rd.hpp"
 #include "framework/log/report_common.hpp"
 

@@ -9,8 +9,8 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/delegate.hpp"
-#include "framework/core/composite_format.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/composite_format.hpp"
+#include "framework/text/strings.hpp"
 
 namespace Engine {
 class Component;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 
 namespace Framework::Log {
 

@@ -7,7 +7,7 @@
 #include "engine/reset_registry.hpp"
 #include "framework/core/device_info.hpp"
 #include "framework/core/process.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 #include "framework/locale/language_manager.hpp"
 #include "framework/log/collect.hpp"
 #include "framework/log/d.hpp"

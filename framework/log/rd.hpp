@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 #include "framework/log/d.hpp"
 
 namespace Framework::Log {

@@ -2,7 +2,7 @@
 
 #include "engine/debug_log.hpp"
 #include "engine/platform/files.hpp"
-#include "framework/core/composite_format.hpp"
+#include "framework/text/composite_format.hpp"
 
 namespace Framework::Log {
 

@@ -1,5 +1,8 @@
 #include "framework/net/net_component_types.hpp"
 
+#include <string>
+#include <string_view>
+
 #include "engine/bundle/component_types.hpp"
 #include "engine/debug_log.hpp"
 #include "framework/net/hfr.hpp"
@@ -14,11 +17,11 @@ using Engine::FieldValues;
 
 // A configuration that does not read keeps its defaults: the scene still loads, and the warning
 // names the field (a secret's value is never part of it).
-void ReadConfig(const FieldValues& fields, const char* key, SdkConfig& config) {
+void ReadConfig(const FieldValues& fields, std::string_view key, SdkConfig& config) {
     const auto json = fields.JsonOf(key);
     if (!json) return;
     try {
-        config = SdkConfig::Parse(*json, fields.context() + "." + key);
+        config = SdkConfig::Parse(*json, fields.context() + "." + std::string(key));
     } catch (const SdkConfigError& e) {
         Engine::Debug::LogWarning(e.what());
     }
@@ -27,11 +30,11 @@ void ReadConfig(const FieldValues& fields, const char* key, SdkConfig& config) {
 }  // namespace
 
 void RegisterComponentTypes() {
-    ComponentTypes::Register<NetWorkUtil>("NetWorkUtil", [](NetWorkUtil& c, const FieldValues& f) {
-        ReadConfig(f, "androidConfig", c.androidConfig);
-        ReadConfig(f, "iosConfig", c.iosConfig);
-        ReadConfig(f, "pcConfig", c.pcConfig);
-    });
+    using namespace Engine::Fields;
+    ComponentTypes::Register<NetWorkUtil>("NetWorkUtil",
+                                          {With("androidConfig", &NetWorkUtil::androidConfig, ReadConfig),
+                                           With("iosConfig", &NetWorkUtil::iosConfig, ReadConfig),
+                                           With("pcConfig", &NetWorkUtil::pcConfig, ReadConfig)});
     ComponentTypes::Register<HFR>("HFR");
 }
 

@@ -1,10 +1,10 @@
 #include "framework/ui/mesh_effect_types.hpp"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/bundle/component_types.hpp"
-#include "engine/bundle/field_values.hpp"
 #include "engine/debug_log.hpp"
 #include "framework/ui/gradient.hpp"
 #include "framework/ui/graphic_scroller.hpp"
@@ -15,22 +15,18 @@ namespace Framework::UI {
 
 namespace {
 
-template <class Orientation>
-void ReadOrientation(const Engine::FieldValues& fields, Orientation& out) {
-    int value = 0;
-    if (fields.Read("orientation", value) && (value == 0 || value == 1)) out = static_cast<Orientation>(value);
-}
-
 // A gradient from flat key lists; a list whose length is not a whole number of keys is refused
 // with a warning and leaves the field unset.
-void ReadGradient(const Engine::FieldValues& fields, std::optional<Engine::ColorGradient>& out) {
+void ReadGradient(const Engine::FieldValues& fields, std::string_view key,
+                  std::optional<Engine::ColorGradient>& out) {
     Engine::FieldValues keys;
-    if (!fields.Read("gradient", keys)) return;
+    if (!fields.Read(key, keys)) return;
     std::vector<float> colours, alphas;
     keys.Read("colorKeys", colours);
     keys.Read("alphaKeys", alphas);
     if (colours.size() % 4 != 0 || alphas.size() % 2 != 0) {
-        Engine::Debug::LogWarning(keys.context() + ": \"gradient\" keys must be [r, g, b, time] and [alpha, time]");
+        Engine::Debug::LogWarning(keys.context() +
+                                  ": \"gradient\" keys must be [r, g, b, time] and [alpha, time]");
         return;
     }
     std::vector<Engine::GradientColorKey> colorKeys;
@@ -44,24 +40,21 @@ void ReadGradient(const Engine::FieldValues& fields, std::optional<Engine::Color
 }  // namespace
 
 void RegisterMeshEffectTypes() {
-    Engine::ComponentTypes::Register<Gradient>("Gradient", [](Gradient& effect, const Engine::FieldValues& f) {
-        ReadOrientation(f, effect.orientation);
-        ReadGradient(f, effect.gradient);
-    });
-    Engine::ComponentTypes::Register<GraphicScroller>(
-        "GraphicScroller", [](GraphicScroller& effect, const Engine::FieldValues& f) {
-            ReadOrientation(f, effect.orientation);
-            f.Read("pps", effect.pps);
-            f.Read("waiting", effect.waiting);
-            f.Read("paddingStart", effect.paddingStart);
-            f.Read("paddingEnd", effect.paddingEnd);
-            f.Read("alphaBorder", effect.alphaBorder);
-        });
-    Engine::ComponentTypes::Register<VisibleArea>("VisibleArea", [](VisibleArea& effect, const Engine::FieldValues& f) {
-        f.Read("width", effect.width);
-        f.Read("height", effect.height);
-    });
-    Engine::ComponentTypes::Register<UVFlip>("UVFlip");
+    using namespace Engine::Fields;
+    using Engine::ComponentTypes;
+    ComponentTypes::Register<Gradient>(
+        "Gradient", {Enum("orientation", &Gradient::orientation, Gradient::Orientation::Horizontal),
+                     With("gradient", &Gradient::gradient, ReadGradient)});
+    ComponentTypes::Register<GraphicScroller>(
+        "GraphicScroller",
+        {Enum("orientation", &GraphicScroller::orientation, GraphicScroller::Orientation::Horizontal),
+         Value("pps", &GraphicScroller::pps), Value("waiting", &GraphicScroller::waiting),
+         Value("paddingStart", &GraphicScroller::paddingStart),
+         Value("paddingEnd", &GraphicScroller::paddingEnd),
+         Value("alphaBorder", &GraphicScroller::alphaBorder)});
+    ComponentTypes::Register<VisibleArea>(
+        "VisibleArea", {Value("width", &VisibleArea::width), Value("height", &VisibleArea::height)});
+    ComponentTypes::Register<UVFlip>("UVFlip");
 }
 
 }  // namespace Framework::UI

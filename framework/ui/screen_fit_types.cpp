@@ -1,17 +1,14 @@
 #include "framework/ui/screen_fit_types.hpp"
 
 #include "engine/bundle/component_types.hpp"
-#include "engine/bundle/field_values.hpp"
 #include "framework/ui/ui_fit.hpp"
 
 namespace Framework::UI {
 
 void RegisterScreenFitTypes() {
-    Engine::ComponentTypes::Register<UIFit>("UIFit", [](UIFit& c, const Engine::FieldValues& f) {
-        int value = 0;
-        if (f.Read("fit", value) && (value == 0 || value == 1)) c.fit = static_cast<UIFit::Fit>(value);
-        f.Read("target", c.targetPath);
-    });
+    using namespace Engine::Fields;
+    Engine::ComponentTypes::Register<UIFit>(
+        "UIFit", {Enum("fit", &UIFit::fit, UIFit::Fit::Fit), Value("target", &UIFit::targetPath)});
 }
 
 }  // namespace Framework::UI

@@ -1,7 +1,6 @@
 #include "framework/ui/ui_component_types.hpp"
 
 #include "engine/bundle/component_types.hpp"
-#include "engine/bundle/field_values.hpp"
 #include "framework/ui/touch_anywhere_to_close.hpp"
 #include "framework/ui/ui_base.hpp"
 #include "framework/ui/ui_component.hpp"
@@ -11,42 +10,32 @@
 
 namespace Framework::UI {
 
-namespace {
-
 using Engine::ComponentTypes;
-using Engine::FieldValues;
-
-}  // namespace
 
 void RegisterUIComponentTypes() {
+    using namespace Engine::Fields;
     // The backing fields directly: setters with effects must not run before the window wakes.
-    const auto readWindow = [](UIBase& ui, const FieldValues& f) {
-        f.Read("parentBundle", ui._parentBundle);
-        f.Read("parentAsset", ui._parentAsset);
-        f.Read("domain", ui._domain);
-        f.Read("dontDestroy", ui._dontDestroy);
-        f.Read("interruptible", ui._interruptible);
-        f.Read("saveAndRestore", ui._saveAndRestore);
-        f.Read("controllBehaviour", ui._controllBehaviour);
-        f.Read("autoFadeOutTransition", ui._autoFadeOutTransition);
-    };
-    ComponentTypes::Register<UIBase>("UIBase", readWindow);
-    ComponentTypes::Register<UIDialog>("UIDialog", [readWindow](UIDialog& ui, const FieldValues& f) { readWindow(ui, f); });
-    ComponentTypes::Register<UIManager>("UIManager", [](UIManager& m, const FieldValues& f) {
-        f.Read("rootCanvasScaler", m._rootCanvasScalerPath);
-        f.ReadEnum("fit", m.fit, FitMode::MinMaxAspectRatio);
-        f.ReadEnum("destroyMode", m.destroyMode, UIManager::DestroyMode::Destroy);
-        f.Read("param1", m.param1);
-        f.Read("param2", m.param2);
-    });
+    const Engine::FieldTable<UIBase> window{Value("parentBundle", &UIBase::_parentBundle),
+                                            Value("parentAsset", &UIBase::_parentAsset),
+                                            Value("domain", &UIBase::_domain),
+                                            Value("dontDestroy", &UIBase::_dontDestroy),
+                                            Value("interruptible", &UIBase::_interruptible),
+                                            Value("saveAndRestore", &UIBase::_saveAndRestore),
+                                            Value("controllBehaviour", &UIBase::_controllBehaviour),
+                                            Value("autoFadeOutTransition", &UIBase::_autoFadeOutTransition)};
+    ComponentTypes::Register<UIBase>("UIBase", window);
+    ComponentTypes::Register<UIDialog>("UIDialog", {window});
+    ComponentTypes::Register<UIManager>(
+        "UIManager", {Value("rootCanvasScaler", &UIManager::_rootCanvasScalerPath),
+                      Enum("fit", &UIManager::fit, FitMode::MinMaxAspectRatio),
+                      Enum("destroyMode", &UIManager::destroyMode, UIManager::DestroyMode::Destroy),
+                      Value("param1", &UIManager::param1), Value("param2", &UIManager::param2)});
     ComponentTypes::Register<UIComponent>("UIComponent");
     ComponentTypes::Register<TouchAnywhereToContinue>("TouchAnywhereToContinue");
     ComponentTypes::Register<TouchAnywhereToClose>("TouchAnywhereToClose");
-    ComponentTypes::Register<UIScaler>("UIScaler", [](UIScaler& s, const FieldValues& f) {
-        f.Read("freezeX", s.freezeX);
-        f.Read("freezeY", s.freezeY);
-        f.Read("freezeZ", s.freezeZ);
-    });
+    ComponentTypes::Register<UIScaler>(
+        "UIScaler", {Value("freezeX", &UIScaler::freezeX), Value("freezeY", &UIScaler::freezeY),
+                     Value("freezeZ", &UIScaler::freezeZ)});
     ComponentTypes::Register<UISizer>("UISizer");
 }
 

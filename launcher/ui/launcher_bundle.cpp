@@ -7,6 +7,7 @@
 
 #include "engine/bundle/bundle_archive.hpp"
 #include "engine/bundle/game_object_template.hpp"
+#include "engine/bundle/texture2d.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/web/local_file_reader.hpp"
 #include "framework/asset/asset_loader.hpp"
@@ -55,10 +56,13 @@ LauncherBundle::LauncherBundle(std::unique_ptr<Engine::BundleArchive> archive) :
 LauncherBundle::~LauncherBundle() = default;
 
 std::unique_ptr<LauncherBundle> LauncherBundle::Open(std::string* error) {
+    return Open(Framework::Asset::AssetLoader::assetConfiguration.assetLength, error);
+}
+
+std::unique_ptr<LauncherBundle> LauncherBundle::Open(std::uint64_t offset, std::string* error) {
     const std::string location = Location();
     std::string problem;
     auto bytes = ReadAll(location, &problem);
-    const std::uint64_t offset = Framework::Asset::AssetLoader::assetConfiguration.assetLength;
     if (bytes && bytes->size() < offset) {
         bytes.reset();
         problem = "shorter than the asset length " + std::to_string(offset);
@@ -90,6 +94,17 @@ std::shared_ptr<Engine::GameObjectTemplate> LauncherBundle::Template(std::string
         if (asset.name != name || asset.type != Engine::AssetType::GameObject) continue;
         auto bytes = _archive->Read(asset.entry);
         return bytes ? Engine::GameObjectTemplate::Decode(*bytes) : nullptr;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Engine::Texture2D> LauncherBundle::Texture(std::string_view name) const {
+    for (const auto& asset : _archive->index().assets) {
+        if (asset.name != name || asset.type != Engine::AssetType::Texture2D) continue;
+        auto bytes = _archive->Read(asset.entry);
+        auto texture = bytes ? Engine::Texture2D::FromPng(std::move(*bytes)) : nullptr;
+        if (texture) texture->name = std::string(name);
+        return texture;
     }
     return nullptr;
 }

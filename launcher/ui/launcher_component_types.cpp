@@ -16,94 +16,75 @@ namespace {
 
 using Engine::ComponentTypes;
 using Engine::FieldValues;
-using Engine::ObjectLinks;
+
+// A layout template given as a JSON object; one that does not parse is a warning.
+void ReadLayout(const FieldValues& fields, std::string_view key, std::optional<Engine::ObjectTemplate>& out) {
+    const auto layout = fields.JsonOf(key);
+    if (!layout) return;
+    std::string error;
+    out = Engine::ObjectTemplate::Parse(*layout, &error);
+    if (!out) Engine::Debug::LogWarning(fields.context() + ": \"" + std::string(key) + "\": " + error);
+}
 
 }  // namespace
 
 void RegisterLauncherComponentTypes() {
+    using namespace Engine::Fields;
     ComponentTypes::Register<AnimatedButton>(
         "AnimatedButton",
-        [](AnimatedButton& button, const FieldValues& f) {
-            bool interactable = true;
-            if (f.Read("interactable", interactable)) button.SetInteractable(interactable);
-            int transition = 0;
-            if (f.Read("transition", transition) && transition >= 0 && transition <= 3)
-                button.transition = static_cast<Engine::Button::Transition>(transition);
-            f.Read("size", button.size);
-            f.Read("siblingIndex", button.siblingIndex);
-            f.Read("pos", button.pos);
-        },
-        [](AnimatedButton& button, const FieldValues& f, const ObjectLinks& l) { l.Read(f, "container", button.container); });
-    ComponentTypes::Register<HyperlinkText>("HyperlinkText", [](HyperlinkText& text, const FieldValues& f) {
-        Engine::ReadGraphicFields(text, f);
-        Engine::ReadTextFields(text, f);
-        std::string markup;
-        if (f.Read("text", markup)) text.SetMarkup(markup);
-    });
-    ComponentTypes::Register<UserPrivateController>(
-        "UserPrivateController", {}, [](UserPrivateController& c, const FieldValues& f, const ObjectLinks& l) {
-            l.Read(f, "titleText", c.titleText);
-            l.Read(f, "closeAnimatedButton", c.closeAnimatedButton);
-            l.Read(f, "usercenterCanvasRenderer", c.usercenterCanvasRenderer);
-            l.Read(f, "descHyperlinkText", c.descHyperlinkText);
-            l.Read(f, "agreeAnimatedButton", c.agreeAnimatedButton);
-            l.Read(f, "refuseAnimatedButton", c.refuseAnimatedButton);
-            l.Read(f, "privateContentCanvasRenderer", c.privateContentCanvasRenderer);
-            l.Read(f, "contentText", c.contentText);
-            l.Read(f, "confirmAnimatedButton", c.confirmAnimatedButton);
-        });
-    ComponentTypes::Register<InitUpdateController>(
-        "InitUpdateController", {}, [](InitUpdateController& c, const FieldValues& f, const ObjectLinks& l) {
-            l.Read(f, "titleText", c.titleText);
-            l.Read(f, "closeAnimatedButton", c.closeAnimatedButton);
-            l.Read(f, "descText", c.descText);
-            l.Read(f, "confirmAnimatedButton", c.confirmAnimatedButton);
-            l.Read(f, "confirmLabelText", c.confirmLabelText);
-            l.Read(f, "cancelAnimatedButton", c.cancelAnimatedButton);
-            l.Read(f, "cancelLabelText", c.cancelLabelText);
-            l.Read(f, "popupCanvas", c.popupCanvas);
-            l.Read(f, "popupRaycaster", c.popupRaycaster);
-        });
+        {Engine::ButtonFields(), Value("size", &AnimatedButton::size),
+         Value("siblingIndex", &AnimatedButton::siblingIndex), Value("pos", &AnimatedButton::pos),
+         Reference("container", &AnimatedButton::container)});
+    ComponentTypes::Register<HyperlinkText>("HyperlinkText", {Engine::GraphicFields(), Engine::TextFields(),
+                                                              Setter("text", &HyperlinkText::SetMarkup)});
+    using User = UserPrivateController;
+    ComponentTypes::Register<User>(
+        "UserPrivateController",
+        {Reference("titleText", &User::titleText),
+         Reference("closeAnimatedButton", &User::closeAnimatedButton),
+         Reference("usercenterCanvasRenderer", &User::usercenterCanvasRenderer),
+         Reference("descHyperlinkText", &User::descHyperlinkText),
+         Reference("agreeAnimatedButton", &User::agreeAnimatedButton),
+         Reference("refuseAnimatedButton", &User::refuseAnimatedButton),
+         Reference("privateContentCanvasRenderer", &User::privateContentCanvasRenderer),
+         Reference("contentText", &User::contentText),
+         Reference("confirmAnimatedButton", &User::confirmAnimatedButton)});
+    using Init = InitUpdateController;
+    ComponentTypes::Register<Init>(
+        "InitUpdateController",
+        {Reference("titleText", &Init::titleText),
+         Reference("closeAnimatedButton", &Init::closeAnimatedButton), Reference("descText", &Init::descText),
+         Reference("confirmAnimatedButton", &Init::confirmAnimatedButton),
+         Reference("confirmLabelText", &Init::confirmLabelText),
+         Reference("cancelAnimatedButton", &Init::cancelAnimatedButton),
+         Reference("cancelLabelText", &Init::cancelLabelText), Reference("popupCanvas", &Init::popupCanvas),
+         Reference("popupRaycaster", &Init::popupRaycaster)});
     ComponentTypes::Register<OpenAssetsController>(
         "OpenAssetsController",
-        [](OpenAssetsController& c, const FieldValues& f) {
-            f.Read("param1", c.param1);
-            f.Read("param2", c.param2);
-            if (auto layout = f.JsonOf("contentLayout")) {
-                std::string error;
-                c.contentLayout = Engine::ObjectTemplate::Parse(*layout, &error);
-                if (!c.contentLayout) Engine::Debug::LogWarning(f.context() + ": \"contentLayout\": " + error);
-            }
-        },
-        [](OpenAssetsController& c, const FieldValues& f, const ObjectLinks& l) {
-            l.Read(f, "canvas", c.canvas);
-            l.Read(f, "canvasScaler", c.canvasScaler);
-            l.Read(f, "downloadCamera", c.downloadCamera);
-            l.Read(f, "downloadExpansion", c.downloadExpansion);
-        });
+        {Value("param1", &OpenAssetsController::param1), Value("param2", &OpenAssetsController::param2),
+         With("contentLayout", &OpenAssetsController::contentLayout, ReadLayout),
+         Reference("canvas", &OpenAssetsController::canvas),
+         Reference("canvasScaler", &OpenAssetsController::canvasScaler),
+         Reference("downloadCamera", &OpenAssetsController::downloadCamera),
+         Reference("downloadExpansion", &OpenAssetsController::downloadExpansion)});
     ComponentTypes::Register<DownloadExpansion>(
-        "DownloadExpansion", {}, [](DownloadExpansion& c, const FieldValues& f, const ObjectLinks& l) {
-            l.Read(f, "left", c.left);
-            l.Read(f, "right", c.right);
-            l.Read(f, "top", c.top);
-            l.Read(f, "bottom", c.bottom);
-            l.Read(f, "leftImage", c.leftImage);
-            l.Read(f, "rightImage", c.rightImage);
-            l.Read(f, "topImage", c.topImage);
-            l.Read(f, "bottomImage", c.bottomImage);
-            l.Read(f, "rootCanvasScaler", c.rootCanvasScaler);
-        });
+        "DownloadExpansion",
+        {Reference("left", &DownloadExpansion::left), Reference("right", &DownloadExpansion::right),
+         Reference("top", &DownloadExpansion::top), Reference("bottom", &DownloadExpansion::bottom),
+         Reference("leftImage", &DownloadExpansion::leftImage),
+         Reference("rightImage", &DownloadExpansion::rightImage),
+         Reference("topImage", &DownloadExpansion::topImage),
+         Reference("bottomImage", &DownloadExpansion::bottomImage),
+         Reference("rootCanvasScaler", &DownloadExpansion::rootCanvasScaler)});
     ComponentTypes::Register<Extractor>("Extractor");
     ComponentTypes::Register<AssetsController>(
-        "AssetsController", [](AssetsController& c, const FieldValues& f) { f.Read("interval", c.interval); },
-        [](AssetsController& c, const FieldValues& f, const ObjectLinks& l) {
-            l.Read(f, "extractor", c.extractor);
-            l.Read(f, "bgRawImage", c.bgRawImage);
-            l.Read(f, "progressPanelObj", c.progressPanelObj);
-            l.Read(f, "progressImage", c.progressImage);
-            l.Read(f, "progressLabelText", c.progressLabelText);
-            l.Read(f, "percentText", c.percentText);
-            l.Read(f, "sizeText", c.sizeText);
-            l.Read(f, "fullScreenButton", c.fullScreenButton);
-        });
+        "AssetsController",
+        {Value("interval", &AssetsController::interval), Reference("extractor", &AssetsController::extractor),
+         Reference("bgRawImage", &AssetsController::bgRawImage),
+         Reference("progressPanelObj", &AssetsController::progressPanelObj),
+         Reference("progressImage", &AssetsController::progressImage),
+         Reference("progressLabelText", &AssetsController::progressLabelText),
+         Reference("percentText", &AssetsController::percentText),
+         Reference("sizeText", &AssetsController::sizeText),
+         Reference("fullScreenButton", &AssetsController::fullScreenButton)});
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/proto_descriptor.hpp"
-#include "framework/core/proto_map_field.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_descriptor.hpp"
+#include "framework/proto/proto_map_field.hpp"
+#include "framework/proto/proto_wire.hpp"
 
 // The package manifest ("AssetPackage.proto"): which packages exist, which files each holds, and
 // each file's version code, MD5, size and option bits. A manifest file is the plain encoding of
@@ -38,15 +38,18 @@ struct Asset {
 
     Asset Clone() const { return *this; }
     friend bool operator==(const Asset&, const Asset&) = default;
-    std::size_t Hash() const;
-    std::string ToString() const;
+    std::size_t Hash() const { return Ops::Hash(*this); }
+    std::string ToString() const { return Ops::ToString(*this); }
 
-    std::size_t CalculateSize() const;
-    void WriteTo(Protobuf::CodedOutputStream& output) const;
+    std::size_t CalculateSize() const { return Ops::Size(*this); }
+    void WriteTo(Protobuf::CodedOutputStream& output) const { Ops::Write(output, *this); }
     void WriteTo(std::ostream& output) const { Protobuf::WriteTo(*this, output); }
     std::vector<std::uint8_t> ToByteArray() const { return Protobuf::ToByteArray(*this); }
-    void MergeFrom(const Asset& other);
-    void MergeFrom(Protobuf::CodedInputStream& input);
+    void MergeFrom(const Asset& other) { Ops::Merge(*this, other); }
+    void MergeFrom(Protobuf::CodedInputStream& input) { Ops::Read(input, *this); }
+
+private:
+    using Ops = Protobuf::MessageOps<Asset>;
 };
 
 struct AssetWithNameAndSize {
@@ -63,15 +66,18 @@ struct AssetWithNameAndSize {
     AssetWithNameAndSize Clone() const { return *this; }
     // `size` compares by its bits: NaN equals NaN, -0 differs from +0.
     friend bool operator==(const AssetWithNameAndSize& a, const AssetWithNameAndSize& b);
-    std::size_t Hash() const;
-    std::string ToString() const;
+    std::size_t Hash() const { return Ops::Hash(*this); }
+    std::string ToString() const { return Ops::ToString(*this); }
 
-    std::size_t CalculateSize() const;
-    void WriteTo(Protobuf::CodedOutputStream& output) const;
+    std::size_t CalculateSize() const { return Ops::Size(*this); }
+    void WriteTo(Protobuf::CodedOutputStream& output) const { Ops::Write(output, *this); }
     void WriteTo(std::ostream& output) const { Protobuf::WriteTo(*this, output); }
     std::vector<std::uint8_t> ToByteArray() const { return Protobuf::ToByteArray(*this); }
-    void MergeFrom(const AssetWithNameAndSize& other);
-    void MergeFrom(Protobuf::CodedInputStream& input);
+    void MergeFrom(const AssetWithNameAndSize& other) { Ops::Merge(*this, other); }
+    void MergeFrom(Protobuf::CodedInputStream& input) { Ops::Read(input, *this); }
+
+private:
+    using Ops = Protobuf::MessageOps<AssetWithNameAndSize>;
 };
 
 // One file together with the package that lists it.
@@ -88,15 +94,18 @@ struct AssetFullInfo {
 
     AssetFullInfo Clone() const { return *this; }
     friend bool operator==(const AssetFullInfo&, const AssetFullInfo&) = default;
-    std::size_t Hash() const;
-    std::string ToString() const;
+    std::size_t Hash() const { return Ops::Hash(*this); }
+    std::string ToString() const { return Ops::ToString(*this); }
 
-    std::size_t CalculateSize() const;
-    void WriteTo(Protobuf::CodedOutputStream& output) const;
+    std::size_t CalculateSize() const { return Ops::Size(*this); }
+    void WriteTo(Protobuf::CodedOutputStream& output) const { Ops::Write(output, *this); }
     void WriteTo(std::ostream& output) const { Protobuf::WriteTo(*this, output); }
     std::vector<std::uint8_t> ToByteArray() const { return Protobuf::ToByteArray(*this); }
-    void MergeFrom(const AssetFullInfo& other);
-    void MergeFrom(Protobuf::CodedInputStream& input);
+    void MergeFrom(const AssetFullInfo& other) { Ops::Merge(*this, other); }
+    void MergeFrom(Protobuf::CodedInputStream& input) { Ops::Read(input, *this); }
+
+private:
+    using Ops = Protobuf::MessageOps<AssetFullInfo>;
 };
 
 struct AssetFullInfoList {
@@ -108,15 +117,18 @@ struct AssetFullInfoList {
 
     AssetFullInfoList Clone() const { return *this; }
     friend bool operator==(const AssetFullInfoList&, const AssetFullInfoList&) = default;
-    std::size_t Hash() const;
-    std::string ToString() const;
+    std::size_t Hash() const { return Ops::Hash(*this); }
+    std::string ToString() const { return Ops::ToString(*this); }
 
-    std::size_t CalculateSize() const;
-    void WriteTo(Protobuf::CodedOutputStream& output) const;
+    std::size_t CalculateSize() const { return Ops::Size(*this); }
+    void WriteTo(Protobuf::CodedOutputStream& output) const { Ops::Write(output, *this); }
     void WriteTo(std::ostream& output) const { Protobuf::WriteTo(*this, output); }
     std::vector<std::uint8_t> ToByteArray() const { return Protobuf::ToByteArray(*this); }
-    void MergeFrom(const AssetFullInfoList& other);
-    void MergeFrom(Protobuf::CodedInputStream& input);
+    void MergeFrom(const AssetFullInfoList& other) { Ops::Merge(*this, other); }
+    void MergeFrom(Protobuf::CodedInputStream& input) { Ops::Read(input, *this); }
+
+private:
+    using Ops = Protobuf::MessageOps<AssetFullInfoList>;
 };
 
 // One package: file name to file entry, in insertion order.
@@ -131,15 +143,18 @@ struct Package {
 
     Package Clone() const { return *this; }
     friend bool operator==(const Package&, const Package&) = default;
-    std::size_t Hash() const;
-    std::string ToString() const;
+    std::size_t Hash() const { return Ops::Hash(*this); }
+    std::string ToString() const { return Ops::ToString(*this); }
 
-    std::size_t CalculateSize() const;
-    void WriteTo(Protobuf::CodedOutputStream& output) const;
+    std::size_t CalculateSize() const { return Ops::Size(*this); }
+    void WriteTo(Protobuf::CodedOutputStream& output) const { Ops::Write(output, *this); }
     void WriteTo(std::ostream& output) const { Protobuf::WriteTo(*this, output); }
     std::vector<std::uint8_t> ToByteArray() const { return Protobuf::ToByteArray(*this); }
-    void MergeFrom(const Package& other);
-    void MergeFrom(Protobuf::CodedInputStream& input);
+    void MergeFrom(const Package& other) { Ops::Merge(*this, other); }
+    void MergeFrom(Protobuf::CodedInputStream& input) { Ops::Read(input, *this); }
+
+private:
+    using Ops = Protobuf::MessageOps<Package>;
 };
 
 // A whole manifest: package name to package, in insertion order.
@@ -152,15 +167,18 @@ struct Packages {
 
     Packages Clone() const { return *this; }
     friend bool operator==(const Packages&, const Packages&) = default;
-    std::size_t Hash() const;
-    std::string ToString() const;
+    std::size_t Hash() const { return Ops::Hash(*this); }
+    std::string ToString() const { return Ops::ToString(*this); }
 
-    std::size_t CalculateSize() const;
-    void WriteTo(Protobuf::CodedOutputStream& output) const;
+    std::size_t CalculateSize() const { return Ops::Size(*this); }
+    void WriteTo(Protobuf::CodedOutputStream& output) const { Ops::Write(output, *this); }
     void WriteTo(std::ostream& output) const { Protobuf::WriteTo(*this, output); }
     std::vector<std::uint8_t> ToByteArray() const { return Protobuf::ToByteArray(*this); }
-    void MergeFrom(const Packages& other);
-    void MergeFrom(Protobuf::CodedInputStream& input);
+    void MergeFrom(const Packages& other) { Ops::Merge(*this, other); }
+    void MergeFrom(Protobuf::CodedInputStream& input) { Ops::Read(input, *this); }
+
+private:
+    using Ops = Protobuf::MessageOps<Packages>;
 };
 
 // The schema file "AssetPackage.proto".

@@ -11,10 +11,11 @@
 #include "engine/reset_registry.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
+#include "engine/trace.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "framework/asset/asset_loader.hpp"
 #include "framework/core/invocation.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 #include "framework/event/event_center.hpp"
 #include "framework/locale/language_manager.hpp"
 #include "framework/log/d.hpp"
@@ -174,6 +175,7 @@ void AssetsController::ExtractProcess() {
     e->versionFile = config->dbFile.value_or("");
     e->onProgressChanged = Engine::Delegate<void(std::int32_t, std::int32_t)>::Bind<&AssetsController::OnExtractProgressChanged>(this);
     e->complete = Engine::Action::Bind<&AssetsController::OnExtractComplete>(this);
+    Engine::Trace::Begin("extraction");
     e->Extract();
 }
 
@@ -182,6 +184,7 @@ void AssetsController::OnExtractProgressChanged(std::int32_t, std::int32_t total
 }
 
 void AssetsController::OnExtractComplete() {
+    Engine::Trace::End("extraction");
     LoadInfoAndLanguage();
     ShowPanel(false);
     _display.phase = Phase::Idle;
@@ -191,6 +194,7 @@ void AssetsController::OnExtractComplete() {
 
 void AssetsController::CheckApp() {
     const auto latest = Game::latestAppVersion();
+    Engine::TraceSpan check("version check", {{"version", Game::version().value_or("")}, {"published", latest.value_or("")}});
     if (!latest || latest->empty()) {
         D::LogError("获取版本号失败");
         Debug::LogError("获取版本号失败");
@@ -199,6 +203,7 @@ void AssetsController::CheckApp() {
                  Engine::Action([] { Game::GetRemoteConfiguration(); }), Engine::Action(&AssetsController::QuitGame)});
         return;
     }
+    check.End({{"same", Game::version() == latest}});
     InitZipUtility();
     if (Game::version() == latest) {
         UpdateProcess();
@@ -329,6 +334,7 @@ void AssetsController::OnZipNotEnoughSpace(std::uint64_t bytes) {
 }
 
 void AssetsController::OnZipDownloaded() {
+    Engine::Trace::Begin("unpacking");
     LogBoth("下载完成");
     PlayerPrefs::SetString(DownloadZipVersionKey, Game::zipVersion.value_or(""));
     PlayerPrefs::SetString(AppVersionKey, Game::version().value_or(""));
@@ -359,6 +365,7 @@ void AssetsController::OnUnpacked() {
         OnUnpackFailed(error);
         return;
     }
+    Engine::Trace::End("unpacking", {{"files", zipHelper->writtenEntries().size()}});
     ArchiveUnpacked = true;
     SelectAssets();
     if (Engine::Files::Exists(zipAssets->savePath)) {
@@ -395,6 +402,7 @@ void AssetsController::DeleteArchive() {
 }
 
 void AssetsController::OnUnpackFailed(const std::string& error) {
+    Engine::Trace::End("unpacking", {{"failed", true}});
     Debug::LogError("archive not unpacked, deleted: " + error);
     LaunchFailure::Record("unpack", std::string(CheckZipAssets::ArchiveName), "", error);
     Engine::Files::Delete(zipAssets->savePath);

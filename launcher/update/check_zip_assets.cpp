@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "engine/platform/md5_digest.hpp"
 #include "engine/platform/player_prefs.hpp"
 #include "engine/time.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/log/rd.hpp"
 #include "launcher/game_requests.hpp"
@@ -24,6 +24,7 @@
 #include "launcher/update/download_utility.hpp"
 #include "launcher/update/manifest_check.hpp"
 #include "launcher/update/release_signature.hpp"
+#include "launcher/update/response_header.hpp"
 
 namespace {
 
@@ -34,26 +35,6 @@ std::uint64_t FileLength(const std::string& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     return error ? 0 : size;
-}
-
-std::optional<std::uint64_t> ParseUnsigned(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.remove_suffix(1);
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// The first byte of "bytes FIRST-LAST/TOTAL".
-std::optional<std::uint64_t> RangeStart(const std::optional<std::string>& contentRange) {
-    if (!contentRange) return std::nullopt;
-    std::string_view text = *contentRange;
-    if (!text.starts_with("bytes ")) return std::nullopt;
-    text.remove_prefix(6);
-    const auto dash = text.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    return ParseUnsigned(text.substr(0, dash));
 }
 
 // Writes the body of the archive request into the archive file: appended after the bytes on disk
@@ -99,7 +80,7 @@ private:
         const long code = request.responseCode();
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
         if (code == 206) {
-            const auto start = RangeStart(request.GetResponseHeader("Content-Range"));
+            const auto start = ResponseHeader::RangeStart(request.GetResponseHeader("Content-Range"));
             if (start != _onDisk) {
                 error = "Content-Range " + request.GetResponseHeader("Content-Range").value_or("(none)") +
                         " does not start at byte " + std::to_string(_onDisk);
@@ -173,11 +154,13 @@ Engine::Routine CheckZipAssets::DownloadFile() {
         Debug::Log("Download zip file from " + address);
         auto head = Engine::WebRequest::Head(address);
         GameRequests::Bound(*head);
+        Engine::TraceSpan headSpan("archive HEAD", {{"address", address}});
         co_await head->SendWebRequest();
+        headSpan.End({{"status", head->responseCode()}});
         std::optional<std::uint64_t> size;
         if (head->result() != Engine::WebRequestResult::Success) {
             lastError = head->error();
-        } else if (!(size = ParseUnsigned(head->GetResponseHeader("Content-Length").value_or("")))) {
+        } else if (!(size = ResponseHeader::Unsigned(head->GetResponseHeader("Content-Length").value_or("")))) {
             lastError = address + ": unparsable Content-Length \"" + head->GetResponseHeader("Content-Length").value_or("") + "\"";
         }
         head.reset();
@@ -218,6 +201,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
                 return self && writer->Take(*self, piece, error);
             });
             request->stallTimeout = 60;
+            Engine::TraceSpan transfer("archive transfer", {{"address", address}, {"from", downloadedBytes}});
             auto operation = request->SendWebRequest();
             double sampleStart = Engine::Time::time();
             std::uint64_t sampleBase = 0;
@@ -236,6 +220,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             const bool failed = request->result() != Engine::WebRequestResult::Success;
             lastError = failed ? request->error() : std::string();
             const bool overlong = writer->overlong();
+            transfer.End({{"bytes", request->downloadedBytes()}, {"failed", failed}});
             request.reset();
             writer.reset();
             if (overlong) {

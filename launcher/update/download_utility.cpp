@@ -5,7 +5,7 @@
 #include "engine/platform/md5_digest.hpp"
 #include "engine/platform/player_prefs.hpp"
 #include "framework/asset/asset_loader.hpp"
-#include "framework/core/regex_unescape.hpp"
+#include "framework/text/regex_unescape.hpp"
 #include "launcher/game.hpp"
 
 #include <algorithm>

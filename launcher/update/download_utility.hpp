@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 #include "launcher/update/asset_package.hpp"
 
 // How the player chose what to download. Declared for the game code; the update does not read it.

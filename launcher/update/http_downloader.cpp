@@ -10,6 +10,7 @@
 #include "engine/player.hpp"
 #include "engine/platform/atomic_file.hpp"
 #include "engine/time.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/certificate_validation.hpp"
 #include "framework/core/exec.hpp"
 #include "framework/core/invocation.hpp"
@@ -196,6 +197,8 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     _request = fetch.request;
     _currentDownloadedBytes = 0;
     _reset = false;
+    const std::string& base = _config.remoteUris.at(static_cast<std::size_t>(_remoteUriIndex));
+    fetch.span = Engine::TraceSpan(fetch.file.name, {{"base", base}}, "file", Engine::TraceTrack::Downloads);
     fetch.operation = fetch.request->SendWebRequest();
     return fetch;
 }
@@ -209,7 +212,7 @@ Engine::Routine HttpDownloader::Transfer() {
     _startTime = Engine::Time::unscaledTime();
     Framework::Invocation::Cancel(_invokeID);
     _invokeID = Framework::Invocation::InvokeRepeating(
-        Engine::Delegate<void()>([this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
+        Engine::Delegate<void()>(_lifetime.token(), [this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
 
     if (!_leftoversRemoved) {
         _leftoversRemoved = true;
@@ -262,6 +265,7 @@ Engine::Routine HttpDownloader::Transfer() {
             Arrived entry;
             entry.received = inFlight->request->result() == Engine::WebRequestResult::Success;
             const FileInfo& file = inFlight->file;
+            inFlight->span.End({{"bytes", inFlight->request->downloadedBytes()}, {"received", entry.received}});
             // The worker writes what is left, compares the digest and readies the file; an empty
             // body has no digest.
             entry.finished = inFlight->body->Finish(entry.received, Verified(file) ? file.md5 : std::nullopt);

@@ -11,6 +11,7 @@
 #include "engine/lifetime.hpp"
 #include "engine/object.hpp"
 #include "engine/routine.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/core/empty.hpp"
 #include "launcher/update/body_store.hpp"
@@ -73,6 +74,7 @@ private:
         std::shared_ptr<Engine::WebRequest> request;
         std::shared_ptr<Engine::WebRequestAsyncOperation> operation;
         std::shared_ptr<BodyStore::Body> body;
+        Engine::TraceSpan span;  // from the request to its body's arrival
     };
     // A body that arrived (or whose request failed), in queue order, with its worker's outcome.
     struct Arrived {

@@ -3,7 +3,7 @@
 #include "engine/platform/files.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/core/exec.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 #include "framework/log/d.hpp"
 #include "launcher/game.hpp"
 #include "launcher/update/download_utility.hpp"

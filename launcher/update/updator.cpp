@@ -10,6 +10,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/printable.hpp"
+#include "engine/trace.hpp"
 #include "engine/web/local_file_reader.hpp"
 #include "framework/asset/asset_loader.hpp"
 #include "framework/core/invocation.hpp"
@@ -220,6 +221,7 @@ void Updator::UpdateProcess() {
 
 void Updator::StartTransfer() {
     _transferring = true;
+    Engine::Trace::Begin("file update", {{"files", totalCount - downloadedCount}, {"bytes", totalBytes}});
     if (!RecordStoredFiles()) {
         // Replacing files while the manifest still names their old digests is what the write
         // guards against: ask instead, and the retry tries the write again.
@@ -248,7 +250,10 @@ void Updator::OnGetFile() {
         }
     }
     if (recorded) ++_unrecordedFiles;
-    if (downloadedCount >= totalCount) _transferring = false;
+    if (downloadedCount >= totalCount) {
+        _transferring = false;
+        Engine::Trace::End("file update");
+    }
     // The last file is listed before its progress event, which may end the update.
     if (downloadedCount >= totalCount || _unrecordedFiles >= recordBatchFiles) {
         RecordStoredFiles();
@@ -309,6 +314,7 @@ Packages Updator::WithoutRecordsBeingReplaced() const {
 }
 
 void Updator::OnGetFileError(const std::string& err) {
+    Engine::Trace::End("file update", {{"failed", true}});
     _transferring = false;
     RecordStoredFiles();
     // The text names files of the manifest: escaped, it cannot split a line or steer a terminal.

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/proto_descriptor.hpp"
-#include "framework/core/proto_map_field.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_descriptor.hpp"
+#include "framework/proto/proto_map_field.hpp"
+#include "framework/proto/proto_wire.hpp"
 
 // The per-file version list ("Version.proto"). Offered to the game code; the update itself works
 // from the package manifest.
@@ -26,15 +26,18 @@ struct FileInfo {
 
     FileInfo Clone() const { return *this; }
     friend bool operator==(const FileInfo&, const FileInfo&) = default;
-    std::size_t Hash() const;
-    std::string ToString() const;
+    std::size_t Hash() const { return Ops::Hash(*this); }
+    std::string ToString() const { return Ops::ToString(*this); }
 
-    std::size_t CalculateSize() const;
-    void WriteTo(Protobuf::CodedOutputStream& output) const;
+    std::size_t CalculateSize() const { return Ops::Size(*this); }
+    void WriteTo(Protobuf::CodedOutputStream& output) const { Ops::Write(output, *this); }
     void WriteTo(std::ostream& output) const { Protobuf::WriteTo(*this, output); }
     std::vector<std::uint8_t> ToByteArray() const { return Protobuf::ToByteArray(*this); }
-    void MergeFrom(const FileInfo& other);
-    void MergeFrom(Protobuf::CodedInputStream& input);
+    void MergeFrom(const FileInfo& other) { Ops::Merge(*this, other); }
+    void MergeFrom(Protobuf::CodedInputStream& input) { Ops::Read(input, *this); }
+
+private:
+    using Ops = Protobuf::MessageOps<FileInfo>;
 };
 
 struct Version {
@@ -48,15 +51,18 @@ struct Version {
 
     Version Clone() const { return *this; }
     friend bool operator==(const Version&, const Version&) = default;
-    std::size_t Hash() const;
-    std::string ToString() const;
+    std::size_t Hash() const { return Ops::Hash(*this); }
+    std::string ToString() const { return Ops::ToString(*this); }
 
-    std::size_t CalculateSize() const;
-    void WriteTo(Protobuf::CodedOutputStream& output) const;
+    std::size_t CalculateSize() const { return Ops::Size(*this); }
+    void WriteTo(Protobuf::CodedOutputStream& output) const { Ops::Write(output, *this); }
     void WriteTo(std::ostream& output) const { Protobuf::WriteTo(*this, output); }
     std::vector<std::uint8_t> ToByteArray() const { return Protobuf::ToByteArray(*this); }
-    void MergeFrom(const Version& other);
-    void MergeFrom(Protobuf::CodedInputStream& input);
+    void MergeFrom(const Version& other) { Ops::Merge(*this, other); }
+    void MergeFrom(Protobuf::CodedInputStream& input) { Ops::Read(input, *this); }
+
+private:
+    using Ops = Protobuf::MessageOps<Version>;
 };
 
 // The schema file "Version.proto".

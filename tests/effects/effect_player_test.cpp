@@ -251,4 +251,19 @@ TEST_F(EffectPlayerTest, DestroyedPartsAreSkippedWithTheUnitsMessage) {
     EXPECT_EQ(errors, std::vector<std::string>(5, "特效粒子组件异常"));
 }
 
+// A node without a host that goes before its delayed start (no Detach): the start refers to the
+// node and is dropped with it, never run on the memory it left.
+TEST_F(EffectPlayerTest, ANodeGoneBeforeItsDelayedStartIsNeverStarted) {
+    auto* ps = Engine::GameObject::Create("orphan", root)->AddComponent<ParticleSystem>();
+    ps->duration = 100.0f;
+    {
+        ParticleSystemNode node;
+        node.delay = 0.25f;
+        node.psu.emplace().pss.emplace_back(ps);
+        node.Play(ParticleSystemMode::Loop);
+    }
+    Run(0.5);
+    EXPECT_FALSE(ps->isPlaying());
+}
+
 }  // namespace

@@ -15,8 +15,7 @@
 // The bytes fetched beyond one clean install are counted as re-downloaded.
 //
 // HOTBOOT_FAULT_KILLS=N (default 3) cuts per path; HOTBOOT_FAULT_SEED=S repeats a run's moments;
-// HOTBOOT_FAULT_GAPS=1 also cuts in the windows of known gaps (see KnownGap), as `./dev faults`
-// does; HOTBOOT_FAULT_WORKERS=W (default 4) installations are cut at once; HOTBOOT_FAULT_CLIENT=PATH
+// HOTBOOT_FAULT_WORKERS=W (default 4) installations are cut at once; HOTBOOT_FAULT_CLIENT=PATH
 // cuts another build of the client. The table of the cuts is printed at the end.
 #include <gtest/gtest.h>
 
@@ -62,7 +61,6 @@ constexpr std::uint64_t kSmallestLimit = 96 * 1024;
 struct Settings {
     int kills = 3;
     std::uint64_t seed = 0;
-    bool gaps = false;
     int workers = 4;
 
     static Settings FromEnvironment() {
@@ -73,7 +71,6 @@ struct Settings {
             settings.seed = std::strtoull(seed, nullptr, 10);
         else
             settings.seed = std::random_device{}() % 1000000 + 1;
-        if (const char* gaps = std::getenv("HOTBOOT_FAULT_GAPS")) settings.gaps = std::string(gaps) == "1";
         if (const char* workers = std::getenv("HOTBOOT_FAULT_WORKERS"))
             settings.workers = std::max(1, std::atoi(workers));
         return settings;
@@ -406,16 +403,6 @@ Outcome Execute(const Releases& releases, const Cut& cut, std::uint64_t seed) {
     return outcome;
 }
 
-// The windows in which a cut is known to leave a fault behind, still to close: killed after the
-// archive's manifest "zipfile" has been unpacked and before it has been merged into the local
-// manifest, the next start takes the archive as installed, fetches every file of it again on its
-// own and never deletes the archive. The short form does not aim there; `./dev faults` does.
-struct KnownGap {
-    static bool ArchiveManifestBeforeMerge(const std::string& phase) {
-        return phase == "archive manifest landed, not merged";
-    }
-};
-
 // The moments of each path. A byte count is drawn over what is still to come, so that a later
 // run of repeated kills is cut again.
 MomentMaker ArchiveDownload(const ReleaseFixture& release) {
@@ -430,28 +417,26 @@ MomentMaker ArchiveDownload(const ReleaseFixture& release) {
     };
 }
 
-MomentMaker Unpacking(const ReleaseFixture& release, bool gaps) {
-    return [&release, gaps](Installation& at, std::mt19937_64& random) {
+MomentMaker Unpacking(const ReleaseFixture& release) {
+    return [&release](Installation& at, std::mt19937_64& random) {
         std::set<std::string> names(release.archiveEntries().begin(), release.archiveEntries().end());
-        // Entries land in archive order; without the gaps, only while the archive's manifest is
-        // still some way off.
-        const std::size_t last =
-            gaps ? names.size() : std::max<std::size_t>(1, release.archiveManifestIndex() * 3 / 4);
-        const int count = static_cast<int>(UniformBytes(random, 1, last));
+        // Entries land in archive order, the archive's manifest last (after the merge).
+        const int count = static_cast<int>(UniformBytes(random, 1, names.size()));
         const auto since = fs::file_time_type::clock::now();
         return Moment{[&at, names, count, since] { return WrittenSince(at.res(), names, since) >= count; },
                       0};
     };
 }
 
-MomentMaker MergeAndSettings(bool gaps) {
-    return [gaps](Installation& at, std::mt19937_64& random) {
+// From the merge into the local manifest on: the archive's manifest written after it, and the
+// settings writes that follow.
+MomentMaker MergeAndSettings() {
+    return [](Installation& at, std::mt19937_64& random) {
         const double delay = Uniform(random, 0, 0.15);
-        if (gaps) return Moment{[&at] { return fs::exists(at.res() / "zipfile"); }, delay};
         return Moment{[&at] {
                           const auto local = Faults::ReadLocalManifest(at.res());
                           const auto* base = local ? local->pkgs.Find("base") : nullptr;
-                          return fs::exists(at.res() / "zipfile") && base && !base->assets.empty();
+                          return base && !base->assets.empty();
                       },
                       delay};
     };
@@ -591,20 +576,19 @@ std::vector<Cut> Plan(const ReleaseFixture& release, const ReleaseFixture& code,
     std::vector<Cut> plan;
     for (int i = 0; i < settings.kills; ++i) {
         plan.push_back(Cut::Kills("archive download", true, 1, {ArchiveDownload(release)}));
-        plan.push_back(Cut::Kills("unpacking", true, 1, {Unpacking(release, settings.gaps)}));
-        plan.push_back(Cut::Kills("merge and settings", true, 1, {MergeAndSettings(settings.gaps)}));
+        plan.push_back(Cut::Kills("unpacking", true, 1, {Unpacking(release)}));
+        plan.push_back(Cut::Kills("merge and settings", true, 1, {MergeAndSettings()}));
         plan.push_back(Cut::Kills("file transfer", false, 2, {FileTransfer(release, 2)}));
         plan.push_back(Cut::Kills("manifest batches", false, 2, {ManifestBatches()}));
         plan.push_back(Cut::Kills("after the last file", false, 2, {AfterTheLastFile(release, 2)}));
         plan.push_back(Cut::Restart(i % 2 == 0 ? CodeImageFetched(code) : SecondPass(code)));
     }
-    // Repeated kills before one clean run: through the archive and its unpacking, or (with the gaps)
-    // anywhere in a start; and through a file update.
+    // Repeated kills before one clean run: through the archive, then anywhere in a start; and
+    // through a file update.
     for (int i = 0; i < std::max(1, settings.kills / 2); ++i) {
         plan.push_back(Cut::Kills("repeated kills", true, 1,
                                   {ArchiveDownload(release), ArchiveDownload(release),
-                                   settings.gaps ? AnyMoment() : Unpacking(release, false),
-                                   settings.gaps ? AnyMoment() : ArchiveDownload(release)}));
+                                   AnyMoment(), AnyMoment()}));
         plan.push_back(Cut::Kills("repeated kills", false, 2,
                                   {FileTransfer(release, 2), ManifestBatches(), FileTransfer(release, 2)}));
     }
@@ -658,10 +642,9 @@ void PrintTable(const std::vector<Outcome>& outcomes, const Settings& settings,
             row->redownloaded += outcome.redownloaded;
         }
     }
-    std::printf("\ncrash matrix, seed %llu (HOTBOOT_FAULT_SEED=%llu repeats the moments), %d per path%s\n",
+    std::printf("\ncrash matrix, seed %llu (HOTBOOT_FAULT_SEED=%llu repeats the moments), %d per path\n",
                 static_cast<unsigned long long>(settings.seed),
-                static_cast<unsigned long long>(settings.seed), settings.kills,
-                settings.gaps ? ", known gaps included" : "");
+                static_cast<unsigned long long>(settings.seed), settings.kills);
     std::printf("archive: %zu entries, its manifest \"zipfile\" the %zu-th\n",
                 release.archiveEntries().size(), release.archiveManifestIndex() + 1);
     const auto print = [](const std::string& path, const std::string& phase, const Row& row) {
@@ -738,9 +721,6 @@ TEST(CrashMatrix, EveryCutLeavesAnInstallThatTheNextStartCompletes) {
                                   " (HOTBOOT_FAULT_SEED=" + std::to_string(settings.seed) + "):\n" +
                                   outcome.detail.substr(0, 3000);
         EXPECT_FALSE(outcome.corrupt) << where;
-        // A kill meant for a window beside a known gap may still land in it; only there are what it
-        // fetched again and the archive it left unchecked in the short form.
-        if (!settings.gaps && KnownGap::ArchiveManifestBeforeMerge(outcome.phase)) continue;
         EXPECT_FALSE(outcome.refetched) << where;
         EXPECT_FALSE(outcome.archiveLeft) << where;
     }

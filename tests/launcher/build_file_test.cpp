@@ -101,6 +101,41 @@ TEST(BuildFileTest, TheAnalyticsAndCrashReportSectionsAreCheckedByMember) {
     }
 }
 
+TEST(BuildFileTest, TheSplashSectionNamesLogosAndTheirDurations) {
+    const auto build = BuildFile::Parse(
+        Build(R"(, "splash": {"logos": ["StudioLogo", "GameLogo"], "fadeInDuration": 0.25, "stayDuration": 0,
+                             "fadeOutDuration": 60, "sound": true})"),
+        "b.json");
+    EXPECT_EQ(build.splash.logos, (std::vector<std::string>{"StudioLogo", "GameLogo"}));
+    EXPECT_EQ(build.splash.fadeInDuration, 0.25f);
+    EXPECT_EQ(build.splash.stayDuration, 0.0f);
+    EXPECT_EQ(build.splash.fadeOutDuration, 60.0f);
+    EXPECT_EQ(build.warnings, std::vector<std::string>{"build file b.json: unknown member \"splash.sound\" is ignored"});
+    // What is absent keeps the scene's values.
+    const auto empty = BuildFile::Parse(Build(R"(, "splash": {"logos": []})"), "b.json");
+    EXPECT_EQ(empty.splash.logos, std::vector<std::string>{});
+    EXPECT_FALSE(empty.splash.stayDuration);
+    EXPECT_FALSE(BuildFile::Parse(Build(""), "b.json").splash.logos);
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"("logos": "StudioLogo")", "logos\": expected an array of texture names"},
+        {R"("logos": ["StudioLogo", ""])", "logos\": expected an array of texture names"},
+        {R"("logos": [1])", "logos\": expected an array of texture names"},
+        {R"("stayDuration": -1)", "stayDuration\": expected seconds from 0 to 60"},
+        {R"("fadeInDuration": 3600)", "fadeInDuration\": expected seconds from 0 to 60"},
+        {R"("fadeOutDuration": "1")", "fadeOutDuration\": expected seconds from 0 to 60"},
+    };
+    for (const auto& [members, message] : cases) {
+        SCOPED_TRACE(members);
+        try {
+            BuildFile::Parse(Build(R"(, "splash": {)" + members + "}"), "b.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const BuildFileError& error) {
+            EXPECT_EQ(std::string(error.what()), "build file b.json: member \"splash." + message);
+        }
+    }
+}
+
 // The client sends requests to every address of a build file: a "file://" line or base would read
 // the device's own files.
 TEST(BuildFileTest, AddressesOtherThanHttpOrHttpsAreRefusedByMember) {

@@ -91,6 +91,22 @@ TEST_F(GameServicesTest, AFailedManifestAsksAndTheRetryUsesTheSameDownloader) {
     EXPECT_EQ(TestSupport::ReadFile(Stored()), "manifest");
 }
 
+// The update asks for the manifest twice after unpacking the first package, a frame apart. With a
+// first address that refuses connections, a second request while the first is still on its way must
+// not make two transfers fail over separately, one of them reaching the end of the list.
+TEST_F(GameServicesTest, AManifestAskedForAgainWhileOnItsWayFallsBackOnce) {
+    Game::SetRemoteConfiguration(std::make_shared<RemoteConfiguration>(
+        nlohmann::json{{"cdn", nlohmann::json::array({"http://127.0.0.1:1/res", server.baseUrl() + "/res"})}}));
+    server.AddFile("/res/7/db.bytes", "manifest");
+    Game::DownloadDB();
+    Game::DownloadDB();
+    ASSERT_TRUE(player.RunUntil([&] { return !game->downloader || !questions.empty(); }, 30));
+    ASSERT_TRUE(questions.empty()) << questions[0].description;
+    player.Advance(1.1);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(TestSupport::ReadFile(Stored()), "manifest");
+}
+
 TEST_F(GameServicesTest, OnlyTheHttpMethodDownloads) {
     runtime->updateMethod = Framework::RuntimeConfiguration::UpdateMethod::Oss;
     Game::DownloadDB();

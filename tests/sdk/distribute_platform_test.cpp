@@ -161,9 +161,13 @@ protected:
 TEST_F(DistributorChannelTest, CallsReachTheSdkAndItsAnswersArriveFramesLater) {
     DistributePlatform::Init();
     EXPECT_EQ(events.seen, std::vector<std::string>{"10010"}) << "raised at once";
-    DistributePlatform::RequestPermissions();
-    EXPECT_EQ(events.seen.back(), "10009");
     EXPECT_TRUE(VarnSdkCenterStandIn::calls().empty()) << "init makes no Java call";
+    // The SDK grants the permissions: nothing is granted before its answer.
+    DistributePlatform::RequestPermissions();
+    EXPECT_EQ(events.seen.size(), 1u);
+    EXPECT_EQ(VarnSdkCenterStandIn::calls(), std::vector<std::string>{"requestPermissions"});
+    EXPECT_GE(FramesUntil(2), 2);
+    EXPECT_EQ(events.seen.back(), "10009");
     events.seen.clear();
 
     VarnSdkInterface::login();
@@ -190,7 +194,8 @@ TEST_F(DistributorChannelTest, CallsReachTheSdkAndItsAnswersArriveFramesLater) {
     VarnSdkInterface::createRole("Li", "r-1");
     VarnSdkInterface::getUserInfo("access-key-secret");
     EXPECT_EQ(VarnSdkCenterStandIn::calls(),
-              (std::vector<std::string>{"login", "pay", "checkLogin", "logout", "getDeviceId", "createRole", "getUserInfo"}));
+              (std::vector<std::string>{"requestPermissions", "login", "pay", "checkLogin", "logout", "getDeviceId", "createRole",
+                                        "getUserInfo"}));
     const auto runLog = Framework::Log::RD::GetLog().value_or("");
     EXPECT_NE(runLog.find("SDK com.example.varn.VarnSdkCenter.pay.(13 arguments)"), std::string::npos) << runLog;
     EXPECT_EQ(runLog.find("getDeviceId"), std::string::npos) << "the device id call is not logged";
@@ -286,6 +291,8 @@ TEST(MakerChannelTest, InitStartsTheAccountServiceAndTheMakersSdk) {
     EXPECT_EQ(QXSdkStandIn::calls(),
               (std::vector<std::string>{"InitSDK hotboot-application-context 200321 dou_yin", "OnEventRegister 注册 True",
                                         "OnEventPurchase gift flower 008 1 wechat ¥ True 1"}));
+    DistributePlatform::RequestPermissions();
+    EXPECT_EQ(events.seen.back(), "10009") << "granted at once on the maker's channels";
     DistributePlatform::Logout();
     EXPECT_EQ(events.seen.back(), "10012") << "the local logout raises it at once";
     EXPECT_FALSE(DistributePlatform::GetDeivceId().empty());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -185,7 +186,8 @@ TEST_F(CrashReportRun, ACrashInGameCodeIsReportedAtTheNextStartAndKeptUntilTaken
     EXPECT_FALSE(sent["log"].empty());
 }
 
-// A first start installs a published archive; the analytics server is on the same test server.
+// A first start from scene 0, its logos pictured, installs a published archive; the analytics server
+// is on the same test server.
 TEST(AnalyticsRun, TheEventsOfAFirstStartReachTheServerWithTheSuperProperties) {
     TestSupport::TempDir dir;
     TestSupport::FaultServer files;
@@ -212,6 +214,8 @@ TEST(AnalyticsRun, TheEventsOfAFirstStartReachTheServerWithTheSuperProperties) {
     build["analytics"] = {{"productionAppId", "0123456789abcdef0123456789abcdef"},
                           {"testAppId", "fedcba9876543210fedcba9876543210"},
                           {"server", files.baseUrl() + "/sync"}};
+    // The launcher bundle's three logos, of which a build of the maker's channel shows the last two.
+    build["splash"] = {{"fadeInDuration", 0.1}, {"stayDuration", 0.1}, {"fadeOutDuration", 0.1}};
     WriteFile(dir.path() / "build.json", build.dump());
 
     // The archive waits for the event of the download's start, so that it is in before the run ends.
@@ -225,9 +229,28 @@ TEST(AnalyticsRun, TheEventsOfAFirstStartReachTheServerWithTheSuperProperties) {
     const auto run = TestSupport::RunProcess(
         {TestSupport::HotbootBinary(), "run", "--build", (dir.path() / "build.json").string(), "--package",
          package.string(), "--data", (dir.path() / "data").string(), "--answer", "confirm", "--until-entry",
-         "--max-seconds", "90"},
+         "--max-seconds", "90", "--screenshots", (dir.path() / "shots").string()},
         options);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    // Each logo pictured once at full alpha, in order, on the splash screen.
+    std::vector<std::string> shots;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "shots")) shots.push_back(entry.path().filename());
+    std::sort(shots.begin(), shots.end());
+    std::vector<std::string> logos;
+    for (const auto& shot : shots)
+        if (shot.find("-logo-") != std::string::npos) logos.push_back(shot.substr(shot.find("-logo-") + 1));
+    EXPECT_EQ(logos, (std::vector<std::string>{"logo-1.png", "logo-2.png"})) << testing::PrintToString(shots);
+    const auto shotOf = [&](const std::string& event) {
+        const auto it = std::find_if(shots.begin(), shots.end(), [&](const auto& s) { return s.ends_with(event); });
+        return it == shots.end() ? std::string() : *it;
+    };
+    ASSERT_FALSE(shotOf("-open-SplashScreen.png").empty()) << testing::PrintToString(shots);
+    ASSERT_FALSE(shotOf("-open-Launcher.png").empty()) << testing::PrintToString(shots);
+    const auto picture = [&](const std::string& event) { return ReadFile(dir.path() / "shots" / shotOf(event)); };
+    EXPECT_TRUE(picture("-logo-1.png") != picture("-open-SplashScreen.png")) << "the opening shows no logo yet";
+    EXPECT_TRUE(picture("-logo-1.png") != picture("-logo-2.png")) << "two logos of their own sizes";
+    EXPECT_TRUE(picture("-logo-2.png") != picture("-open-Launcher.png")) << "on the splash screen";
 
     std::vector<Json> events;
     for (const auto& request : files.requests())

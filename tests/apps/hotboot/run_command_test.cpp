@@ -12,6 +12,7 @@
 #include "apps/hotboot/run_command.hpp"
 #include "engine/bundle/bundle_writer.hpp"
 #include "framework/core/util.hpp"
+#include "tests/apps/hotboot/update_build.hpp"
 #include "tests/support/launcher_package.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -60,7 +61,8 @@ protected:
                       base + "/l1/versions.json\", \"" + base + "/l2/versions.json\", \"" + base +
                       R"(/l3/versions.json"], "test": ["http://127.0.0.1:1/t1", "http://127.0.0.1:1/t2",
                       "http://127.0.0.1:1/t3"]})" +
-                      (withKey ? ", \"codeSigningKey\": " + key : std::string()) + extra + "}");
+                      (withKey ? ", \"codeSigningKey\": " + key : std::string()) + ", " +
+                      UpdateBuild::kInstantSplash + extra + "}");
     }
     void Serve(int line, const std::string& document) {
         WriteFile(dir.path() / "cdn" / ("l" + std::to_string(line)) / "versions.json", document);
@@ -364,6 +366,15 @@ TEST_F(RunCommandTest, ADialogWhoseRaycasterStaysOffCannotBeAnswered) {
     spec.name = "launcher";
     const std::string text = scene.dump();
     spec.scenes.push_back({"Assets/Scenes/Launcher.unity", {}, std::vector<std::uint8_t>(text.begin(), text.end())});
+    // The splash as the launcher bundle has it, without its logos.
+    auto splash = nlohmann::json::parse(TestSupport::ReadFile(HOTBOOT_SOURCE_DIR "/data/launcher/splash.scene.json"));
+    for (auto& root : splash["objects"])
+        for (auto& child : root.value("children", nlohmann::json::array()))
+            for (auto& component : child["components"])
+                if (component["type"] == "Splash") component["fields"]["logos"] = nlohmann::json::array();
+    const std::string splashText = splash.dump();
+    spec.scenes.push_back(
+        {"Assets/Scenes/Splash.unity", {}, std::vector<std::uint8_t>(splashText.begin(), splashText.end())});
     std::string error;
     ASSERT_TRUE(Engine::BundleWriter::Write(spec, PlatformFolder() / *Framework::Util::GetMd5Hash("launcher"), 0, &error))
         << error;
@@ -382,7 +393,8 @@ TEST_F(RunCommandTest, APackageWithoutTheLauncherBundleFailsWithOneLine) {
     Serve(1, R"({"and1.0.0": )" + std::string(kEntry) + "}");
     const auto result = Run({"--until-entry", "--max-seconds", "60"});
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    const std::string cause = "the update scene cannot be built: the application package lacks the launcher bundle";
+    // Scene 0 is the first built from it.
+    const std::string cause = "the splash scene cannot be built: the application package lacks the launcher bundle";
     EXPECT_EQ(Count(result.err, "[error] " + cause), 1) << result.err;
     // The run's last line names it again.
     EXPECT_TRUE(LastLine(result.err).starts_with("hotboot run: the client quit with status 1 before reaching the entry "

@@ -30,11 +30,7 @@ using TestSupport::RunProcess;
 using TestSupport::WriteFile;
 namespace fs = std::filesystem;
 
-// The run's clock becomes the manual one while this lives: waits of seconds pass in frames.
-struct ManualClock {
-    ManualClock() { ::setenv("HOTBOOT_CLOCK", "manual", 1); }
-    ~ManualClock() { ::unsetenv("HOTBOOT_CLOCK"); }
-};
+using UpdateBuild::ManualClock;
 
 std::string LastLine(std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -106,13 +102,7 @@ class RunOutcomeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteContent('1');
-        WriteFile(dir.path() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
-        WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
-        WriteFile(dir.path() / "build.json", UpdateBuild::BuildFile(server.baseUrl() + "/versions.json"));
-        UpdateBuild::WriteEntrySceneBundle(package() / Framework::Util::GetPlatformName(),
-                                           R"({"objects": [{"name": "Ready"}]})");
-        UpdateBuild::CopySignedDemoCode(package());
-        TestSupport::CopyLauncherBundle(package());
+        UpdateBuild::WriteClient(dir.path(), server.baseUrl());
         for (const auto& entry : fs::directory_iterator(HOTBOOT_METADATA_DIR))
             fs::copy_file(entry.path(), package() / entry.path().filename());
         Publish({"--resv", "1", "--zip", "1"});

@@ -39,13 +39,7 @@ protected:
         base = server->url();
         while (!base.empty() && base.back() == '/') base.pop_back();
         for (int i = 0; i < 3; ++i) Content(i, std::string(10000 + i, static_cast<char>('a' + i)));
-        WriteFile(dir.path() / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
-        WriteFile(dir.path() / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
-        WriteFile(dir.path() / "build.json", UpdateBuild::BuildFile(base + "/versions.json"));
-        UpdateBuild::WriteEntrySceneBundle(dir.path() / "package" / Framework::Util::GetPlatformName(),
-                                           R"({"objects": [{"name": "Ready"}]})");
-        UpdateBuild::CopySignedDemoCode(dir.path() / "package");
-        TestSupport::CopyLauncherBundle(dir.path() / "package");
+        UpdateBuild::WriteClient(dir.path(), base);
     }
     void Content(int i, const std::string& body) {
         WriteFile(dir.path() / "content" / "base" / ("f" + std::to_string(i) + ".bundle"), body);

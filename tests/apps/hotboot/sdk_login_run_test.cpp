@@ -160,6 +160,28 @@ TEST_F(SdkLoginRunTest, DistributorsChannelLogsInPaysAndLogsOutThroughTheSdk) {
     }
 }
 
+// The distributor's SDK that never answers the permission request: the splash waits, as long as it
+// takes, and --max-seconds ends the run.
+TEST_F(SdkLoginRunTest, ADistributorSdkThatNeverGrantsThePermissionsHoldsTheSplash) {
+    WriteBuild("Corvel", "http://127.0.0.1:1/");
+    Json build = Json::parse(ReadFile(dir.path() / "build.json"));
+    build["distributor"]["answers"] = {{"requestPermissions", nullptr}};
+    WriteFile(dir.path() / "build.json", build.dump());
+    const auto run = TestSupport::RunHotboot(
+        {"run", "--build", (dir.path() / "build.json").string(), "--package", (dir.path() / "package").string(),
+         "--data", (dir.path() / "data").string(), "--run-log", (dir.path() / "run.log").string(), "--max-seconds",
+         "3", "--screenshots", (dir.path() / "shots").string()});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(run.err.ends_with("hotboot run: stopped after 3 seconds without reaching an end (--max-seconds)\n"))
+        << run.err;
+    EXPECT_EQ(cdn.RequestCount("/versions.json"), 0) << "scene 1 never opened";
+    const std::string runLog = ReadFile(dir.path() / "run.log");
+    EXPECT_NE(runLog.find("SDK com.example.varn.VarnSdkCenter.requestPermissions.("), std::string::npos) << runLog;
+    EXPECT_EQ(runLog.find("【系统信息】"), std::string::npos) << "nothing after the permission ran";
+    for (const auto& entry : fs::directory_iterator(dir.path() / "shots"))
+        EXPECT_EQ(entry.path().filename().string().find("-logo-"), std::string::npos) << entry.path();
+}
+
 TEST_F(SdkLoginRunTest, AnUnusableAccountOrPlatformSectionEndsTheRunWithOneLine) {
     WriteBuild("Corvel", "http://127.0.0.1:1/");
     const Json good = Json::parse(ReadFile(dir.path() / "build.json"));

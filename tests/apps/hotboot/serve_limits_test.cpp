@@ -191,9 +191,11 @@ TEST(ServeLimits, HoldsUnderAbuseAndLoad) {
          }},
         {"3 million header lines are refused early", {}, false,
          [](ServeProcess& server, auto&) {
-             RawHttpClient client(server.host, server.port);
+             // Built before connecting: on a loaded machine building it can outlast the server's
+             // idle timeout, which would close the connection before the first byte.
              std::string request = "GET /small.txt HTTP/1.1\r\n";
              for (int i = 0; i < 3'000'000; ++i) request += "X: y\r\n";
+             RawHttpClient client(server.host, server.port);
              auto answer = SendUntilAnswered(client, request + "\r\n");
              ASSERT_TRUE(answer);
              EXPECT_EQ(answer->status, 431);

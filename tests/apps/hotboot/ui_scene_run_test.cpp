@@ -49,7 +49,8 @@ TEST(UISceneRunTest, TheEntrySceneBuildsTheManagerAndReportsASecondOne) {
                   "lines": {"production": [)" +
                   versions + "," + versions + "," + versions + "], \"test\": [" + versions + "," + versions + "," +
                   versions + "]}, \"codeSigningKey\": " +
-                  nlohmann::json(TestSupport::ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pub.pem")).dump() + "}");
+                  nlohmann::json(TestSupport::ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pub.pem")).dump() + ", " +
+                  UpdateBuild::kInstantSplash + "}");
 
     const fs::path platform = dir.path() / "package" / Framework::Util::GetPlatformName();
     fs::create_directories(platform);

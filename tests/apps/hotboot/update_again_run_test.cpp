@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/platform/md5_digest.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 #include "framework/core/util.hpp"
 #include "launcher/update/asset_package.hpp"
 #include "launcher/update/download_utility.hpp"

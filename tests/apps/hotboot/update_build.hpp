@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,13 +12,17 @@
 #include "engine/code/code_runtime.hpp"
 #include "engine/platform/files.hpp"
 #include "framework/core/util.hpp"
+#include "tests/support/launcher_package.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace UpdateBuild {
 
 // A production build file whose three lines all read `versionsUrl`, with the file update on, an
-// installed archive counting while the application version starts with "1.0", and the key of the
-// demo's signed game code.
+// installed archive counting while the application version starts with "1.0", the key of the
+// demo's signed game code, and splash logos that take no time (the runs test the later stages).
+// The splash section of a run that does not look at the logos.
+inline constexpr const char* kInstantSplash = R"("splash": {"fadeInDuration": 0, "stayDuration": 0, "fadeOutDuration": 0})";
+
 inline std::string BuildFile(const std::string& versionsUrl) {
     const std::string line = "\"" + versionsUrl + "\"";
     const std::string key = nlohmann::json(TestSupport::ReadFile(HOTBOOT_DEMO_CODE_DIR "/demo_code_key.pub.pem")).dump();
@@ -26,7 +31,7 @@ inline std::string BuildFile(const std::string& versionsUrl) {
                  "dbFile": "db.bytes", "strings": [{"key": "zipAppVersionPrefix", "val": "1.0"}]},
                "lines": {"production": [)" +
            line + "," + line + "," + line + R"(], "test": [)" + line + "," + line + "," + line + "]}, " +
-           "\"codeSigningKey\": " + key + "}";
+           "\"codeSigningKey\": " + key + ", " + kInstantSplash + "}";
 }
 
 // The demo's signed game code into a package, so that a run reaches the entry scene with it.
@@ -60,6 +65,25 @@ inline void WriteSignedModule(const std::filesystem::path& object, const std::fi
     ASSERT_TRUE(signedImage) << error;
     TestSupport::WriteFile(out, std::string(signedImage->begin(), signedImage->end()));
 }
+
+// In `dir`: the content a release is published from ("content", with the remote configuration's
+// entry and the runtime configuration) and a client that reads `base`/versions.json ("build.json"
+// and a "package" with the entry scene's bundle, the demo's signed game code and the launcher
+// bundle).
+inline void WriteClient(const std::filesystem::path& dir, const std::string& base) {
+    TestSupport::WriteFile(dir / "content" / "entry.json", R"({"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"})");
+    TestSupport::WriteFile(dir / "content" / "runtime_configuration.json", R"({"dbFile": "db.bytes"})");
+    TestSupport::WriteFile(dir / "build.json", BuildFile(base + "/versions.json"));
+    WriteEntrySceneBundle(dir / "package" / Framework::Util::GetPlatformName(), R"({"objects": [{"name": "Ready"}]})");
+    CopySignedDemoCode(dir / "package");
+    TestSupport::CopyLauncherBundle(dir / "package");
+}
+
+// The run's clock becomes the manual one while this lives: waits of seconds pass in frames.
+struct ManualClock {
+    ManualClock() { ::setenv("HOTBOOT_CLOCK", "manual", 1); }
+    ~ManualClock() { ::unsetenv("HOTBOOT_CLOCK"); }
+};
 
 // The lines of `text` that begin with `prefix`, in order.
 inline std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {

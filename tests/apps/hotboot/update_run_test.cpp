@@ -313,7 +313,7 @@ TEST_F(UpdateRunTest, ScreenshotsShowTheProgressAndTheDialogThatOpens) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(shots)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    const std::regex pattern(R"(frame-(\d{6})-(open-\w+|close-\w+|progress-(archive|unpack|files)-(0|[1-9]0|100))\.png)");
+    const std::regex pattern(R"(frame-(\d{6})-(open-\w+|close-\w+|logo-\d+|progress-(archive|unpack|files)-(0|[1-9]0|100))\.png)");
     std::vector<std::string> events;
     long long lastProgress = -1, opened = -1;
     for (const auto& name : names) {

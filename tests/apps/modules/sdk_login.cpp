@@ -2,10 +2,11 @@
 // the framework's platform API, one step on each answer, and ends the run with status 0 only when
 // every answer arrived as expected.
 //
-// On the maker's channel (Game::isPelcar) the entry component "SdkLogin" initialises the platform,
-// registers an account, logs in, reads the user detail, refreshes the token, asks for an access key,
-// checks the real name, binds the distributor's id and pays with WeChat (type 2). On the
-// distributor's channel it initialises the platform, logs in, pays and logs out through the SDK.
+// The splash has initialised the platform before the entry scene opens. On the maker's channel
+// (Game::isPelcar) the entry component "SdkLogin" registers an account, logs in, reads the user
+// detail, refreshes the token, asks for an access key, checks the real name, binds the
+// distributor's id and pays with WeChat (type 2). On the distributor's channel it logs in, pays
+// and logs out through the SDK.
 // The developer log is switched on. Each step prints "SdkLogin: STEP" on standard output; a floating message (10014) or an unexpected
 // answer prints "SdkLogin: failed: WHY" and ends the run with status 3. The values a log must never
 // show (password, account, tokens, access key, encrypted payload, identity data, order signature,
@@ -137,21 +138,15 @@ void MakersChannel() {
             return Fail("the payment answer is not the order's");
         Done("paid with type 2");
     });
-    On(E::OnSDKInitComplete, Framework::Event::Callback([] {
-        Say("platform ready");
-        SDKRequest::Register(kAccount, kPassword);
-    }));
-    DistributePlatform::Init();
+    // The splash initialised the platform before the entry scene.
+    Say("platform ready");
+    SDKRequest::Register(kAccount, kPassword);
     // The encrypted payload of the login (the configuration is in place once the platform is),
     // which a log must not show either.
     Secret(LoginReq(kAccount, kPassword).data);
 }
 
 void DistributorsChannel() {
-    On(E::OnSDKInitComplete, Framework::Event::Callback([] {
-        Say("platform ready");
-        VarnSdkInterface::login();
-    }));
     On(E::OnDistributePlatformLogin, [](const ObjectArray& args) {
         Secret(Text(args, 1));
         Say("login uid=" + Text(args, 0) + " name=" + Text(args, 2));
@@ -166,7 +161,9 @@ void DistributorsChannel() {
         DistributePlatform::Logout();
     });
     On(E::UserLogout, Framework::Event::Callback([] { Done("logged out"); }));
-    DistributePlatform::Init();
+    // The splash initialised the platform before the entry scene.
+    Say("platform ready");
+    VarnSdkInterface::login();
 }
 
 void* CreateEntry(void* user) { return user; }

@@ -77,7 +77,8 @@ TEST(DataReflectionTest, RoundTripsAndRejectsMalformedText) {
     order.items = {{"a", 1}, {"b", 2}};
     const std::string text = ToJsonText(order);
     EXPECT_EQ(ToJsonText(FromJsonText<Order>(text)), text);
-    for (const char* bad : {"", "{", "[1]", "\"text\"", "{\"a\":1}}"})
+    // A number beyond a double's range is malformed text too, not another kind of error.
+    for (const char* bad : {"", "{", "[1]", "\"text\"", "{\"a\":1}}", "{\"code\":200e520}"})
         EXPECT_THROW(FromJsonText<Order>(bad), std::invalid_argument) << bad;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "framework/core/proto_map_field.hpp"
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_map_field.hpp"
+#include "framework/proto/proto_wire.hpp"
 
 // How each kind of field is read, sized and written, and map fields built from two of them. The
 // message classes use these so that every map is encoded the same way.
@@ -19,6 +19,14 @@ struct UInt32Codec {
     static void Read(CodedInputStream& input, Type& value) { value = input.ReadUInt32(); }
     static std::size_t Size(Type value) { return ComputeVarintSize(value); }
     static void Write(CodedOutputStream& output, Type value) { output.WriteUInt32(value); }
+};
+
+struct FloatCodec {
+    using Type = float;
+    static constexpr WireType wireType = WireType::Fixed32;
+    static void Read(CodedInputStream& input, Type& value) { value = input.ReadFloat(); }
+    static std::size_t Size(Type) { return 4; }
+    static void Write(CodedOutputStream& output, Type value) { output.WriteFloat(value); }
 };
 
 struct StringCodec {

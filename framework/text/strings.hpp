@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/format_error.hpp"
+#include "framework/text/format_error.hpp"
 
 namespace Framework {
 

@@ -1,4 +1,4 @@
-#include "framework/core/proto_descriptor.hpp"
+#include "framework/proto/proto_descriptor.hpp"
 
 namespace Framework::Protobuf {
 

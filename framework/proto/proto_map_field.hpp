@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_wire.hpp"
 
 namespace Framework::Protobuf {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/core/shared_variable.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 
 using Framework::FormatError;
 using Framework::Strings;

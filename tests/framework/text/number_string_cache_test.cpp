@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "framework/core/number_string_cache.hpp"
+#include "framework/text/number_string_cache.hpp"
 
 using Framework::NumberStringCache;
 

@@ -280,6 +280,21 @@ public:
     }
 };
 
+// What a message described by a table of its fields does: framework/proto/proto_message.hpp
+// defines these and the message's .cpp instantiates them, so that the message's header stays light.
+template <class Message>
+struct MessageOps {
+    static std::size_t Size(const Message& message);
+    static void Write(CodedOutputStream& output, const Message& message);
+    // Reads up to the input's current limit; a field that the table lacks is skipped.
+    static void Read(CodedInputStream& input, Message& message);
+    // The standard merge: set numbers and strings replace, messages merge, lists append, maps set.
+    static void Merge(Message& into, const Message& from);
+    static std::size_t Hash(const Message& message);
+    // The JSON form: field names as in the schema, fields holding their defaults left out.
+    static std::string ToString(const Message& message);
+};
+
 // Order-sensitive hash combination for the messages' Hash().
 inline void HashCombine(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);

@@ -1,4 +1,4 @@
-#include "framework/core/composite_format.hpp"
+#include "framework/text/composite_format.hpp"
 
 #include <cxxabi.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "framework/core/format_error.hpp"
-#include "framework/core/numeric_format.hpp"
+#include "framework/text/format_error.hpp"
+#include "framework/text/numeric_format.hpp"
 
 namespace Framework {
 namespace {

@@ -1,11 +1,11 @@
-#include "framework/core/number_string_cache.hpp"
+#include "framework/text/number_string_cache.hpp"
 
 #include <any>
 #include <bit>
 #include <unordered_map>
 
 #include "engine/reset_registry.hpp"
-#include "framework/core/composite_format.hpp"
+#include "framework/text/composite_format.hpp"
 
 namespace Framework {
 namespace {

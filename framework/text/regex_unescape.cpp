@@ -1,4 +1,4 @@
-#include "framework/core/regex_unescape.hpp"
+#include "framework/text/regex_unescape.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/format_error.hpp"
+#include "framework/text/format_error.hpp"
 
 namespace Framework {
 namespace {

@@ -1,9 +1,9 @@
-#include "framework/core/strings.hpp"
+#include "framework/text/strings.hpp"
 
 #include <stdexcept>
 
-#include "framework/core/composite_format.hpp"
-#include "framework/core/regex_unescape.hpp"
+#include "framework/text/composite_format.hpp"
+#include "framework/text/regex_unescape.hpp"
 #include "framework/core/shared_variable.hpp"
 
 namespace Framework {

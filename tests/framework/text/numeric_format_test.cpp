@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/format_error.hpp"
-#include "framework/core/strings.hpp"
+#include "framework/text/format_error.hpp"
+#include "framework/text/strings.hpp"
 
 using Framework::FormatError;
 using Framework::Strings;

@@ -1,4 +1,4 @@
-#include "framework/core/numeric_format.hpp"
+#include "framework/text/numeric_format.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/format_error.hpp"
+#include "framework/text/format_error.hpp"
 
 namespace Framework {
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/core/proto_wire.hpp"
+#include "framework/proto/proto_wire.hpp"
 
 #include <istream>
 #include <iterator>
