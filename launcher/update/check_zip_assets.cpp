@@ -40,28 +40,28 @@ std::uint64_t FileLength(const std::string& path) {
 class ArchiveWriter {
 public:
     // `size`: the archive's announced size, which the file never passes.
-    ArchiveWriter(BodyStore& store, std::string path, std::uint64_t onDisk, std::uint64_t size)
+    ArchiveWriter(Engine::BodyStore& store, std::string path, std::uint64_t onDisk, std::uint64_t size)
         : _store(store), _path(std::move(path)), _onDisk(onDisk), _size(size) {}
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-    BodyStore::Receipt Take(const Engine::WebRequest& request, std::string_view piece, std::string& error,
+    Engine::BodyStore::Receipt Take(const Engine::WebRequest& request, std::string_view piece, std::string& error,
                             std::shared_ptr<Engine::AsyncOperation>& room) {
-        if (!_body && !_discarding && !Open(request, error)) return BodyStore::Receipt::Refused;
-        if (_discarding) return BodyStore::Receipt::Taken;
+        if (!_body && !_discarding && !Open(request, error)) return Engine::BodyStore::Receipt::Refused;
+        if (_discarding) return Engine::BodyStore::Receipt::Taken;
         // A body that runs past the announced size is not that archive: the transfer stops there.
         if (piece.size() > _size - std::min(_size, _onDisk + _written)) {
             _overlong = true;
             error = "the archive runs past its announced " + std::to_string(_size) + " bytes";
-            return BodyStore::Receipt::Refused;
+            return Engine::BodyStore::Receipt::Refused;
         }
         const auto receipt = _body->Append(piece, error, &room);
-        if (receipt == BodyStore::Receipt::Taken) _written += piece.size();
+        if (receipt == Engine::BodyStore::Receipt::Taken) _written += piece.size();
         return receipt;
     }
     // Once the request has ended: what was taken is written out (kept also when the transfer was
     // cut off, for the next run to resume). Null when nothing was written.
-    std::shared_ptr<BodyStore::Finished> Finish() { return _body ? _body->Finish(true, std::nullopt) : nullptr; }
+    std::shared_ptr<Engine::BodyStore::Finished> Finish() { return _body ? _body->Finish(true, std::nullopt) : nullptr; }
     // Bytes of the file before this request's body: 0 once a whole answer replaced them.
     std::uint64_t base() const { return _onDisk; }
     bool overlong() const { return _overlong; }
@@ -69,7 +69,7 @@ public:
 private:
     bool Open(const Engine::WebRequest& request, std::string& error) {
         const long code = request.responseCode();
-        BodyStore::Mode mode = BodyStore::Mode::Append;
+        Engine::BodyStore::Mode mode = Engine::BodyStore::Mode::Append;
         if (code == 206) {
             const auto start = ResponseHeader::RangeStart(request.GetResponseHeader("Content-Range"));
             if (start != _onDisk) {
@@ -78,7 +78,7 @@ private:
                 return false;
             }
         } else if (code == 200) {
-            mode = BodyStore::Mode::Truncate;
+            mode = Engine::BodyStore::Mode::Truncate;
             _onDisk = 0;
         } else {
             _discarding = true;
@@ -88,12 +88,12 @@ private:
         return true;
     }
 
-    BodyStore& _store;
+    Engine::BodyStore& _store;
     std::string _path;
     std::uint64_t _onDisk;
     std::uint64_t _size;
     std::uint64_t _written = 0;
-    std::shared_ptr<BodyStore::Body> _body;
+    std::shared_ptr<Engine::BodyStore::Body> _body;
     bool _discarding = false;
     bool _overlong = false;
 };
@@ -177,7 +177,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             Engine::PlayerPrefs::SetString(PartVersionKey, dawnloadVersion);
             Engine::PlayerPrefs::SetString(PartSizeKey, std::to_string(fileSize));
 
-            if (!_store) _store = std::make_unique<BodyStore>(storeSettings);
+            if (!_store) _store = std::make_unique<Engine::BodyStore>(storeSettings);
             if (concurrency > 1 && fileSize - downloadedBytes > kRangeBytes) {
                 RangedOutcome ranged;
                 co_await TransferInRanges(address, ranged);
@@ -204,10 +204,10 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             Debug::Log("Range " + range);
             request->SetRequestHeader("Range", range);
             std::weak_ptr<Engine::WebRequest> weak = request;
-            BodyStore::Receive(*request, [writer, weak](std::string_view piece, std::string& error,
+            Engine::BodyStore::Receive(*request, [writer, weak](std::string_view piece, std::string& error,
                                                         std::shared_ptr<Engine::AsyncOperation>& room) {
                 auto self = weak.lock();
-                return self ? writer->Take(*self, piece, error, room) : BodyStore::Receipt::Refused;
+                return self ? writer->Take(*self, piece, error, room) : Engine::BodyStore::Receipt::Refused;
             });
             request->stallTimeout = 60;
             Engine::TraceSpan transfer("archive transfer", {{"address", address}, {"from", downloadedBytes}});
@@ -273,7 +273,7 @@ Engine::Routine CheckZipAssets::TransferInRanges(std::string address, RangedOutc
         std::uint64_t length = 0;
         std::shared_ptr<Engine::WebRequest> request;
     };
-    auto body = _store->Begin(savePath, false, 0644, BodyStore::Mode::Append);
+    auto body = _store->Begin(savePath, false, 0644, Engine::BodyStore::Mode::Append);
     std::deque<Range> ranges;  // in flight or arrived, in archive order
     std::uint64_t next = downloadedBytes;
     std::uint64_t appended = downloadedBytes;
@@ -326,11 +326,11 @@ Engine::Routine CheckZipAssets::TransferInRanges(std::string address, RangedOutc
             std::string error;
             std::shared_ptr<Engine::AsyncOperation> room;
             const auto receipt = body->Append(request.text(), error, &room);
-            if (receipt == BodyStore::Receipt::Paused) {
+            if (receipt == Engine::BodyStore::Receipt::Paused) {
                 co_await room;
                 continue;
             }
-            if (receipt == BodyStore::Receipt::Refused) {
+            if (receipt == Engine::BodyStore::Receipt::Refused) {
                 fail(error);
                 break;
             }

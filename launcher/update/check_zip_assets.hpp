@@ -9,7 +9,7 @@
 
 #include "engine/routine.hpp"
 #include "launcher/update/asset_package.hpp"
-#include "launcher/update/body_store.hpp"
+#include "engine/web/body_store.hpp"
 #include "launcher/update/disk_space.hpp"
 #include "launcher/update/multicast_event.hpp"
 #include "launcher/update/zip_helper.hpp"
@@ -60,7 +60,7 @@ public:
     // Room kept free beyond the archive and its unpacking.
     std::uint64_t diskSpaceMargin = DiskSpace::kDefaultMargin;
     // How the archive is written (one worker; tests slow it down).
-    BodyStore::Settings storeSettings{.workers = 1};
+    Engine::BodyStore::Settings storeSettings{.workers = 1};
 
     // The download routine; the caller runs it on a component of its own. This object must
     // outlive it.
@@ -103,5 +103,5 @@ private:
 
     std::vector<std::uint8_t> _archiveManifestBytes;
     // Writes the archive off the main thread; made by the first transfer.
-    std::unique_ptr<BodyStore> _store;
+    std::unique_ptr<Engine::BodyStore> _store;
 };

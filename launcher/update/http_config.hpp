@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/update/body_store.hpp"
+#include "engine/web/body_store.hpp"
 
 // Where an HttpDownloader fetches from and stores to, and how.
 struct HttpConfig {
@@ -17,5 +17,5 @@ struct HttpConfig {
     // Requests in flight at once on the player's transfer engine (1 to 32).
     int concurrency = 1;
     // Writes, hashes and stores the bodies off the main thread.
-    BodyStore::Settings store = {};
+    Engine::BodyStore::Settings store = {};
 };

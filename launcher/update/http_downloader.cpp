@@ -168,10 +168,10 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     fetch.request->stallTimeout = _config.stallTimeoutSeconds;
     // Written to its temporary and hashed as it arrives: memory stays the same whatever the size.
     if (fetch.file.size) fetch.request->maxBodyBytes = *fetch.file.size;
-    if (!_store) _store = std::make_unique<BodyStore>(_config.store);
+    if (!_store) _store = std::make_unique<Engine::BodyStore>(_config.store);
     fetch.body =
         _store->Begin(std::filesystem::path(_config.localPath) / fetch.file.name, Verified(fetch.file), 0644);
-    BodyStore::Receive(*fetch.request, fetch.body);
+    Engine::BodyStore::Receive(*fetch.request, fetch.body);
     _request = fetch.request;
     if (concurrency() > 1) _counting.push_back(fetch.request);
     _currentDownloadedBytes = 0;
@@ -286,7 +286,7 @@ Engine::Routine HttpDownloader::Transfer() {
         arrived.erase(stored);
         FileInfo& file = head.fetch.file;
         const auto& request = head.fetch.request;
-        const BodyStore::Outcome& outcome = head.finished->outcome();
+        const Engine::BodyStore::Outcome& outcome = head.finished->outcome();
         std::string storeError = outcome.storeError;
         std::string errorText;  // of a failure at this address
         std::string reason;     // the same without the file and the address

@@ -16,7 +16,7 @@
 #include "engine/trace.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/net/download_host.hpp"
-#include "launcher/update/body_store.hpp"
+#include "engine/web/body_store.hpp"
 #include "launcher/update/downloader_base.hpp"
 #include "launcher/update/http_config.hpp"
 
@@ -80,13 +80,13 @@ private:
         std::string address;
         std::shared_ptr<Engine::WebRequest> request;
         std::shared_ptr<Engine::WebRequestAsyncOperation> operation;
-        std::shared_ptr<BodyStore::Body> body;
+        std::shared_ptr<Engine::BodyStore::Body> body;
         Engine::TraceSpan span;  // from the request to its body's arrival
     };
     // A body that arrived (or whose request failed), in queue order, with its worker's outcome.
     struct Arrived {
         Fetch fetch;
-        std::shared_ptr<BodyStore::Finished> finished;
+        std::shared_ptr<Engine::BodyStore::Finished> finished;
         bool received = false;
     };
     Engine::Routine Transfer();
@@ -115,7 +115,7 @@ private:
     bool _leftoversRemoved = false;  // the first run removes the temporaries of ended processes
     std::map<std::string, int> _mismatches;  // per file name, within one run
     // Writes, hashes and stores the bodies off the main thread; made by the first run.
-    std::unique_ptr<BodyStore> _store;
+    std::unique_ptr<Engine::BodyStore> _store;
     int _runs = 0;  // numbers the runs: a run that a newer one replaced leaves the shared state alone
     // The transfer routine runs on the hidden host for as long as this downloader lives.
     Engine::Lifetime _lifetime;

@@ -1,4 +1,4 @@
-#include "launcher/update/body_store.hpp"
+#include "engine/web/body_store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,14 @@
 #include <future>
 
 #include "engine/player.hpp"
-#include "framework/core/util.hpp"
+#include "engine/platform/md5_digest.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
 
-std::string Md5(const std::string& body) { return Framework::Util::GetMd5Hash(std::string_view(body)).value_or(""); }
+using Engine::BodyStore;
+
+std::string Md5(const std::string& body) { return Engine::Md5Digest::Of(std::string_view(body)); }
 
 std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
     std::vector<std::string> names;

@@ -14,6 +14,8 @@
 #include "engine/platform/atomic_file.hpp"
 #include "engine/web/web_request.hpp"
 
+namespace Engine {
+
 // The one sink of downloaded bodies: writes (and hashes) them on worker threads, so that the disk
 // and the digest of one file overlap with the network of the next, and the frame loop never waits
 // for the disk. A body goes to one worker, whose queue keeps its pieces in order; bodies go to the
@@ -132,3 +134,5 @@ private:
     bool _finished = false;
     bool _abandoned = false;
 };
+
+}  // namespace Engine

@@ -1,4 +1,4 @@
-#include "launcher/update/body_store.hpp"
+#include "engine/web/body_store.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +20,8 @@
 #include "engine/player.hpp"
 #include "engine/web/local_file_reader.hpp"
 #include "engine/worker_completion.hpp"
+
+namespace Engine {
 
 namespace {
 // Pieces are gathered into writes of this size: a body of up to this size is one task for its
@@ -502,3 +504,5 @@ void BodyStore::Receive(Engine::WebRequest& request, std::shared_ptr<Body> body)
         return body->Append(piece, error, mayPause ? &room : nullptr);
     });
 }
+
+}  // namespace Engine
