@@ -11,6 +11,7 @@
 
 #include "engine/platform/atomic_file.hpp"
 #include "engine/player.hpp"
+#include "engine/web/body_store.hpp"
 #include "engine/web/certificate_validation.hpp"
 #include "engine/web/local_file_reader.hpp"
 #include "engine/web/web_transport.hpp"
@@ -27,6 +28,12 @@ struct WebRequest::Transfer {
         if (headers) curl_slist_free_all(headers);
         if (easy) curl_easy_cleanup(easy);
     }
+};
+
+struct WebRequest::StoredBody {
+    std::shared_ptr<BodyStore::Body> body;
+    std::shared_ptr<BodyStore::Finished> finished;  // once the transfer has ended
+    bool mayPause = true;                        // a local read cannot pause: it waits for room
 };
 
 namespace {
@@ -186,6 +193,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     _operation = std::make_shared<WebRequestAsyncOperation>();
     _operation->_request = shared_from_this();
     auto operation = _operation;
+    if (_bodyKind == Body::File && _method != "HEAD") BeginStoredBody(*player);
     WebTransport::For(*player).Start(shared_from_this());
     return operation;
 }
@@ -222,6 +230,7 @@ void WebRequest::Abort() {
     if (!_sent || isDone()) return;
     auto self = weak_from_this().lock();  // the transport may hold the last reference
     if (_transport) _transport->Cancel(*this);
+    if (auto stored = std::move(_stored)) stored->body->Abandon();
     FinishWith(WebRequestResult::ConnectionError, "Request aborted");
 }
 
@@ -274,7 +283,7 @@ void* WebRequest::PrepareEasyHandle() {
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, _transfer->headers);
 
-    if (_bodyKind == Body::File) OpenDownloadFile();
+    if (_bodyKind == Body::File && !_stored) OpenDownloadFile();
     return easy;
 }
 
@@ -312,7 +321,10 @@ WebRequest::BodyReceipt WebRequest::OnBody(const char* data, std::size_t size) {
     // The body of an error answer is no content to write out: the transfer ends at its status.
     if (_responseCode >= 400 && (_bodyKind == Body::File || _bodyKind == Body::Receiver)) return BodyReceipt::Refused;
     if (!AcceptsLength(_downloadedBytes + size)) return BodyReceipt::Refused;
-    if (_bodyKind == Body::File) {
+    if (_bodyKind == Body::File && _stored) {
+        const BodyReceipt receipt = StoreBodyPiece(std::string_view(data, size));
+        if (receipt != BodyReceipt::Taken) return receipt;
+    } else if (_bodyKind == Body::File) {
         if (!_transfer || !_transfer->file || !_transfer->file->Write(std::string_view(data, size), &_bodyError))
             return BodyReceipt::Refused;
     } else if (_bodyKind == Body::Receiver) {
@@ -337,7 +349,7 @@ void WebRequest::ResumeBody() {
     if (_transport) _transport->Advanced();
 }
 
-void WebRequest::OpenDownloadFile() {
+void WebRequest::PrepareDownloadFolder() const {
     std::filesystem::path target(_downloadPath);
     std::error_code ignored;
     if (target.has_parent_path()) {
@@ -346,12 +358,58 @@ void WebRequest::OpenDownloadFile() {
     } else {
         AtomicFile::RemoveLeftovers(".");
     }
+}
+
+void WebRequest::BeginStoredBody(Player& player) {
+    PrepareDownloadFolder();
+    auto& store = player.context().GetOrEmplace<BodyStore>(BodyStore::Settings{});
+    _stored = std::make_unique<StoredBody>();
+    _stored->body = store.Begin(_downloadPath, false, 0644, BodyStore::Mode::Replace);
+    _stored->mayPause = !LocalFileReader::IsLocalAddress(_url);
+}
+
+WebRequest::BodyReceipt WebRequest::StoreBodyPiece(std::string_view piece) {
+    if (_stored->finished) return BodyReceipt::Refused;
+    std::shared_ptr<AsyncOperation> room;
+    const BodyReceipt receipt = _stored->body->Append(piece, _bodyError, _stored->mayPause ? &room : nullptr);
+    if (receipt == BodyReceipt::Paused) {
+        _bodyPaused = true;
+        if (room)
+            room->OnCompleted(AsyncOperation::CompletedCallback(
+                weak_from_this(), [this](AsyncOperation&) { ResumeBody(); }));
+    }
+    return receipt;
+}
+
+void WebRequest::FinishStoredBody(WebRequestResult result, std::string error) {
+    const bool keep = result == WebRequestResult::Success;
+    // The body stays until its outcome: dropping it earlier abandons the queued end.
+    _stored->finished = _stored->body->Finish(keep, std::nullopt);
+    _stored->finished->OnCompleted(AsyncOperation::CompletedCallback(
+        weak_from_this(), [this, keep, result, error = std::move(error)](AsyncOperation&) mutable {
+            auto stored = std::move(_stored);
+            if (!stored || isDone()) return;
+            const BodyStore::Outcome& outcome = stored->finished->outcome();
+            std::string storeError;
+            if (!outcome.storeError.empty()) {
+                FinishWith(WebRequestResult::DataProcessingError, outcome.storeError);
+            } else if (keep && !(outcome.ready && stored->finished->Commit(&storeError))) {
+                FinishWith(WebRequestResult::DataProcessingError,
+                           storeError.empty() ? "write " + _downloadPath + ": failed" : storeError);
+            } else {
+                FinishWith(result, std::move(error));
+            }
+        }));
+}
+
+void WebRequest::OpenDownloadFile() {
+    PrepareDownloadFolder();
     if (!_transfer) _transfer = std::make_unique<Transfer>();
-    _transfer->file = AtomicFile::Begin(target, &_bodyError);
+    _transfer->file = AtomicFile::Begin(std::filesystem::path(_downloadPath), &_bodyError);
 }
 
 bool WebRequest::CloseDownloadFile(bool keep) {
-    if (!_transfer || _bodyKind != Body::File) return true;
+    if (!_transfer || _bodyKind != Body::File || _stored) return true;
     if (!keep) {
         _transfer->file.reset();
         return true;
@@ -395,13 +453,17 @@ void WebRequest::Finish(int curlCode) {
         error = _bodyError.empty() ? "write " + _downloadPath + ": failed" : _bodyError;
     }
     _transfer.reset();
+    if (_stored) {
+        FinishStoredBody(result, std::move(error));
+        return;
+    }
     FinishWith(result, std::move(error));
 }
 
 void WebRequest::FinishLocal() {
     _transport = nullptr;
     _responseCode = 200;
-    if (_bodyKind == Body::File && _method != "HEAD") OpenDownloadFile();
+    if (_bodyKind == Body::File && _method != "HEAD" && !_stored) OpenDownloadFile();
     // The content streams into the body like a network answer's, so the same limits hold.
     const auto read = LocalFileReader::Stream(_url, [this](std::string_view piece) {
         return _method == "HEAD" || OnBody(piece.data(), piece.size()) == BodyReceipt::Taken;
@@ -410,6 +472,7 @@ void WebRequest::FinishLocal() {
         _responseCode = 0;
         _transfer.reset();
         _body.clear();
+        if (_stored) return FinishStoredBody(WebRequestResult::ConnectionError, read.error);
         FinishWith(WebRequestResult::ConnectionError, read.error);
         return;
     }
@@ -417,11 +480,14 @@ void WebRequest::FinishLocal() {
     _transfer.reset();
     if (!stored) {
         _body.clear();
-        FinishWith(WebRequestResult::DataProcessingError, _bodyError.empty() ? "the body was refused" : _bodyError);
+        std::string error = _bodyError.empty() ? "the body was refused" : _bodyError;
+        if (_stored) return FinishStoredBody(WebRequestResult::DataProcessingError, std::move(error));
+        FinishWith(WebRequestResult::DataProcessingError, std::move(error));
         return;
     }
     _expectedLength = read.size;
     _responseHeaders = {{"Content-Length", std::to_string(read.size)}};
+    if (_stored) return FinishStoredBody(WebRequestResult::Success, {});
     FinishWith(WebRequestResult::Success, {});
 }
 

@@ -14,6 +14,7 @@
 
 namespace Engine {
 
+class Player;
 class WebRequest;
 class WebTransport;
 
@@ -53,9 +54,12 @@ public:
                                                std::string contentType = "application/octet-stream");
     static std::shared_ptr<WebRequest> Put(std::string url, std::string body);
     static std::shared_ptr<WebRequest> Head(std::string url);
-    // A GET whose body goes straight to a file: written to an AtomicFile beside `path` and
-    // renamed into place when the request succeeds, so a failed download never leaves a torn file.
-    // Leftover temporaries of ended processes in that directory are removed first.
+    // A GET whose body goes straight to a file: written to a temporary beside `path` and renamed
+    // into place when the request succeeds, so a failed download never leaves a torn file.
+    // Leftover temporaries of ended processes in that directory are removed first. Sent on a
+    // player, the body is written by the player's body store on its workers (the transfer pauses
+    // while the store's queue is full), and the request completes once the file is stored or has
+    // failed; sent blocking, it is written on the calling thread.
     static std::shared_ptr<WebRequest> Download(std::string url, std::string path);
 
     // Blocking: a HEAD of `url` on the calling thread (no player needed), answering its
@@ -145,6 +149,12 @@ private:
     void CompleteOperation();
     void OpenDownloadFile();
     bool CloseDownloadFile(bool keep);  // false (with _bodyError set) when the file could not be stored
+    void PrepareDownloadFolder() const;
+    void BeginStoredBody(Player& player);
+    BodyReceipt StoreBodyPiece(std::string_view piece);
+    // Ends a stored body: the request completes with `result` once the store has written it (and
+    // it was committed), or with the store's error.
+    void FinishStoredBody(WebRequestResult result, std::string error);
     bool AcceptsLength(std::uint64_t length);
 
     std::string _method;
@@ -169,6 +179,8 @@ private:
 
     struct Transfer;
     std::unique_ptr<Transfer> _transfer;
+    struct StoredBody;
+    std::unique_ptr<StoredBody> _stored;  // a file body that the player's body store writes
     WebTransport* _transport = nullptr;
     std::shared_ptr<WebRequestAsyncOperation> _operation;
 };
