@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <semaphore>
+#include <stdexcept>
 
 #include "engine/debug_log.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
+#include "engine/web/body_store.hpp"
 #include "framework/core/empty.hpp"
 #include "framework/event/event_center.hpp"
 #include "tests/support/fault_server.hpp"
@@ -280,6 +287,73 @@ TEST_F(NetWorkUtilTest, InvalidAddressesAndRoutineForms) {
     RunUntil([&] { return headDone && postDone; });
     auto received = server.requests();
     ASSERT_EQ(received.size(), 2u) << "an empty address was sent";
+}
+
+// Each write of the store waits for a frame to pass: a download that wrote on the main thread, or
+// waited there for the queue, would stall instead of finishing.
+TEST_F(NetWorkUtilTest, DownloadOnASlowStoreCompletesWhileFramesKeepRunning) {
+    std::counting_semaphore<> frameGate(0);
+    struct OpenGate {
+        std::counting_semaphore<>& gate;
+        ~OpenGate() { gate.release(1 << 20); }  // no worker may be left waiting at teardown
+    } openGate{frameGate};
+    player.context().Emplace<Engine::BodyStore>(Engine::BodyStore::Settings{
+        .workers = 1, .maxQueuedBytes = 0, .beforeWrite = [&frameGate] { frameGate.acquire(); }});
+    const std::string body(2 * 1024 * 1024 + 5, 'z');
+    server.AddFile("/big", body);
+    TestSupport::TempDir dir;
+    std::optional<std::string> error;
+    util->DownloadFile(Url("/big"), dir / "big.bin", [&](const NetWorkUtil::Request& r) { error = r->error(); });
+
+    const long long firstFrame = player.frameCount();
+    const auto stallGuard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::chrono::steady_clock::duration longestFrame{};
+    while (!error && std::chrono::steady_clock::now() < stallGuard) {
+        const auto start = std::chrono::steady_clock::now();
+        player.RunFrame();
+        longestFrame = std::max(longestFrame, std::chrono::steady_clock::now() - start);
+        frameGate.release();
+    }
+    const long long frames = player.frameCount() - firstFrame;
+    std::printf("slow-store download: %lld frames, longest frame %.1f ms\n", frames,
+                std::chrono::duration<double, std::milli>(longestFrame).count());
+    ASSERT_TRUE(error.has_value()) << "the download stalled";
+    EXPECT_EQ(*error, "");
+    EXPECT_EQ(TestSupport::ReadFile(dir / "big.bin"), body);
+    // Nine writes of 256 KiB, each a frame apart at least.
+    EXPECT_GE(frames, 9);
+}
+
+// A write that fails fails the download with the store's reason, keeps the old file and leaves no
+// temporary beside it; a 404 likewise stores nothing.
+TEST_F(NetWorkUtilTest, FailedStoreWriteKeepsTheOldFileAndLeavesNoTemporary) {
+    player.context().Emplace<Engine::BodyStore>(
+        Engine::BodyStore::Settings{.beforeWrite = [] { throw std::runtime_error("disk full"); }});
+    server.AddFile("/new", std::string(100000, 'n'));
+    server.SetFault("/gone", FaultRule::Status(404));
+    TestSupport::TempDir dir;
+    const auto target = dir / "kept.bin";
+    TestSupport::WriteFile(target, "old content");
+    struct Case {
+        std::string path;
+        Engine::WebRequestResult result;
+        std::string error;
+    };
+    for (const Case& c : {Case{"/new", Engine::WebRequestResult::DataProcessingError, "write " + target + ": disk full"},
+                          Case{"/gone", Engine::WebRequestResult::ProtocolError, "HTTP/1.1 404 Fault"}}) {
+        SCOPED_TRACE(c.path);
+        std::optional<Engine::WebRequestResult> result;
+        std::string error;
+        util->DownloadFile(Url(c.path), target, [&](const NetWorkUtil::Request& r) {
+            result = r->result();
+            error = r->error();
+        });
+        RunUntil([&] { return result.has_value(); });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(TestSupport::ReadFile(target), "old content");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a temporary file was left";
+    }
 }
 
 }  // namespace
