@@ -453,11 +453,7 @@ void WebRequest::Finish(int curlCode) {
         error = _bodyError.empty() ? "write " + _downloadPath + ": failed" : _bodyError;
     }
     _transfer.reset();
-    if (_stored) {
-        FinishStoredBody(result, std::move(error));
-        return;
-    }
-    FinishWith(result, std::move(error));
+    FinishBody(result, std::move(error));
 }
 
 void WebRequest::FinishLocal() {
@@ -472,23 +468,26 @@ void WebRequest::FinishLocal() {
         _responseCode = 0;
         _transfer.reset();
         _body.clear();
-        if (_stored) return FinishStoredBody(WebRequestResult::ConnectionError, read.error);
-        FinishWith(WebRequestResult::ConnectionError, read.error);
+        FinishBody(WebRequestResult::ConnectionError, read.error);
         return;
     }
     const bool stored = read.ok && CloseDownloadFile(true);
     _transfer.reset();
     if (!stored) {
         _body.clear();
-        std::string error = _bodyError.empty() ? "the body was refused" : _bodyError;
-        if (_stored) return FinishStoredBody(WebRequestResult::DataProcessingError, std::move(error));
-        FinishWith(WebRequestResult::DataProcessingError, std::move(error));
+        FinishBody(WebRequestResult::DataProcessingError, _bodyError.empty() ? "the body was refused" : _bodyError);
         return;
     }
     _expectedLength = read.size;
     _responseHeaders = {{"Content-Length", std::to_string(read.size)}};
-    if (_stored) return FinishStoredBody(WebRequestResult::Success, {});
-    FinishWith(WebRequestResult::Success, {});
+    FinishBody(WebRequestResult::Success, {});
+}
+
+void WebRequest::FinishBody(WebRequestResult result, std::string error) {
+    if (_stored)
+        FinishStoredBody(result, std::move(error));
+    else
+        FinishWith(result, std::move(error));
 }
 
 void WebRequest::FinishWith(WebRequestResult result, std::string error) {

@@ -152,6 +152,8 @@ private:
     void PrepareDownloadFolder() const;
     void BeginStoredBody(Player& player);
     BodyReceipt StoreBodyPiece(std::string_view piece);
+    // Ends the transfer's body: at once, or for a stored body through FinishStoredBody.
+    void FinishBody(WebRequestResult result, std::string error);
     // Ends a stored body: the request completes with `result` once the store has written it (and
     // it was committed), or with the store's error.
     void FinishStoredBody(WebRequestResult result, std::string error);
