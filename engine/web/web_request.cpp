@@ -385,6 +385,8 @@ void WebRequest::FinishStoredBody(WebRequestResult result, std::string error) {
     const bool keep = result == WebRequestResult::Success;
     // The body stays until its outcome: dropping it earlier abandons the queued end.
     _stored->finished = _stored->body->Finish(keep, std::nullopt);
+    if (Player* player = Player::Current())
+        if (WebTransport* transport = WebTransport::Find(*player)) transport->Storing(shared_from_this());
     _stored->finished->OnCompleted(AsyncOperation::CompletedCallback(
         weak_from_this(), [this, keep, result, error = std::move(error)](AsyncOperation&) mutable {
             auto stored = std::move(_stored);
@@ -426,6 +428,7 @@ void WebRequest::ReleaseTransfer() { _transfer.reset(); }
 void WebRequest::Abandon() {
     _transport = nullptr;
     _transfer.reset();
+    if (auto stored = std::move(_stored)) stored->body->Abandon();
     if (isDone()) return;
     _result = WebRequestResult::ConnectionError;
     _error = "Request aborted";

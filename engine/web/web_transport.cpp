@@ -33,6 +33,14 @@ WebTransport::WebTransport(Player& player) : _player(player) {
     if (!_multi) throw std::runtime_error("curl_multi_init failed");
 }
 
+void WebTransport::Storing(const std::shared_ptr<WebRequest>& request) {
+    std::erase_if(_storing, [](const std::weak_ptr<WebRequest>& weak) {
+        auto stored = weak.lock();
+        return !stored || stored->isDone();
+    });
+    _storing.push_back(request);
+}
+
 WebTransport::~WebTransport() {
     // The player is going: requests still in flight end as aborted without running callbacks, since
     // whatever they would call is being torn down too.
@@ -43,6 +51,8 @@ WebTransport::~WebTransport() {
     _active.clear();
     for (auto& request : _local) request->Abandon();
     _local.clear();
+    for (auto& weak : _storing)
+        if (auto request = weak.lock(); request && !request->isDone()) request->Abandon();
     // Other threads may be waking the loop: they stop using this source before the handle goes.
     if (&_player.wakeSource() == this) _player.SetWakeSource(nullptr);
     curl_multi_cleanup(Multi(_multi));

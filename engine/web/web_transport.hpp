@@ -33,6 +33,9 @@ public:
     // Takes a request out of the transfer engine without completing it.
     void Cancel(WebRequest& request);
     std::size_t activeCount() const { return _active.size() + _local.size(); }
+    // A request whose transfer has ended and whose file the body store is finishing: abandoned
+    // with the others should the player go first.
+    void Storing(const std::shared_ptr<WebRequest>& request);
     // A transfer moved outside Process (a paused one went on): the next wait must not block.
     void Advanced() { _unreadProgress = true; }
 
@@ -45,6 +48,7 @@ private:
     void* _multi;  // CURLM*
     std::unordered_map<void*, std::shared_ptr<WebRequest>> _active;  // by CURL*
     std::vector<std::shared_ptr<WebRequest>> _local;                 // file reads due next Process
+    std::vector<std::weak_ptr<WebRequest>> _storing;
     bool _unreadProgress = false;  // transfers advanced outside Process: the next wait must not block
 };
 

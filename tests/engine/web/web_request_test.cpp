@@ -4,10 +4,12 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <semaphore>
 
 #include "engine/component.hpp"
 #include "engine/game_object.hpp"
 #include "engine/player.hpp"
+#include "engine/web/body_store.hpp"
 #include "engine/web/web_transport.hpp"
 #include "tests/support/fault_server.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -457,6 +459,28 @@ TEST(WebRequestLifetime, PlayerGoingAbandonsRequestsInFlight) {
     }
     EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
     EXPECT_EQ(request->error(), "Request aborted");
+}
+
+// A download whose transfer has ended but whose file the store is still writing goes with the
+// player the same way: aborted, its callbacks not run, nothing of it kept.
+TEST(WebRequestLifetime, PlayerGoingAbandonsADownloadTheStoreIsWriting) {
+    FaultServer server;
+    server.AddFile("/file", "stored late");
+    TestSupport::TempDir dir;
+    std::binary_semaphore gate(0);
+    auto request = WebRequest::Download(server.baseUrl() + "/file", dir / "f.bin");
+    bool called = false;
+    {
+        Player player{PlayerOptions{.clock = ClockKind::Manual}};
+        player.context().Emplace<BodyStore>(BodyStore::Settings{.workers = 1, .beforeWrite = [&gate] { gate.acquire(); }});
+        request->SendWebRequest()->OnCompleted([&called](AsyncOperation&) { called = true; });
+        ASSERT_TRUE(player.RunUntil([&] { return WebTransport::Find(player)->activeCount() == 0; }, 60));
+        gate.release();
+    }
+    EXPECT_FALSE(called);
+    EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(request->error(), "Request aborted");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
 }
 
 }  // namespace
