@@ -4,14 +4,11 @@
 # the peak memory of the command, for each N. The table lists N * (N - 1) names, so time per name
 # is the figure that should stay about flat.
 #   HOTBOOT=path/to/hotboot COUNTS="500 1000 2000" bash bench/bundle_manifest_dense.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/bench.sh
-source bench/lib/bench.sh
-HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
+source "$(dirname "$0")/lib/bench.sh"
 COUNTS=${COUNTS:-500 1000 2000}
 TIMEOUT=${TIMEOUT:-300}
-require_hotboot
+require hotboot
 require_python "the specs, the timing and the peak memory"
 bench_workdir hotboot-bench
 

@@ -3,18 +3,12 @@
 # loopback: wall time ratio (target at most 1.25) and the peak memory of each. curl fetches the
 # address list sequentially in one process, reusing its connection, as the downloader does.
 #   HOTBOOT=path/to/hotboot RUNS=3 bash bench/download_vs_curl.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/bench.sh
-source bench/lib/bench.sh
-HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
+source "$(dirname "$0")/lib/bench.sh"
 RUNS=${RUNS:-3}
 FILES=${FILES:-2000}
 SIZE=${SIZE:-65536}
-NGINX=${NGINX:-/usr/sbin/nginx}
-require_hotboot
-require_nginx
-require_tools curl
+require hotboot nginx curl
 require_python "the files, the timing and the peak memory"
 bench_workdir hotboot-bench
 

@@ -4,20 +4,14 @@
 # file of 256 MiB. Prints the median wall time of each (and the ratio to nginx, target at most
 # 1.5) and the peak memory of the hotboot server.
 #   HOTBOOT=path/to/hotboot RUNS=3 bash bench/serve_vs_nginx.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/bench.sh
-source bench/lib/bench.sh
-HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
+source "$(dirname "$0")/lib/bench.sh"
 RUNS=${RUNS:-3}
 FILES=${FILES:-2000}
 SIZE=${SIZE:-65536}
 PARALLEL=${PARALLEL:-16}
 BIG_MIB=${BIG_MIB:-256}
-NGINX=${NGINX:-/usr/sbin/nginx}
-require_hotboot
-require_nginx
-require_tools curl
+require hotboot nginx curl
 require_python "the files and the timing"
 bench_workdir hotboot-serve-bench
 

@@ -4,18 +4,15 @@
 # time and the CPU time (user + system) of each process, median of RUNS.
 #   HOTBOOT=path/to/hotboot PACKAGE=path/to/demo/package RUNS=10 bash bench/start_vs_curl.sh
 # (BUILD_FILE defaults to the build.json beside the package.)
-set -euo pipefail
-cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/bench.sh
-source bench/lib/bench.sh
-HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
+source "$(dirname "$0")/lib/bench.sh"
 PACKAGE=${PACKAGE:-build/release/demo/package}
 # The build writes the demo's build file with the public key its game code is signed with.
 BUILD_FILE=${BUILD_FILE:-$(dirname "$PACKAGE")/build.json}
 RUNS=${RUNS:-10}
-require_hotboot
+require hotboot
 require_demo "$PACKAGE" "$BUILD_FILE"
-require_tools curl
+require curl
 require_python "the timing"
 bench_workdir hotboot-start
 

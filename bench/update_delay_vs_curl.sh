@@ -13,26 +13,15 @@
 # stored and the update waits for it: every row gives the whole run and the run less that wait,
 # and the targets hold for the latter. Median wall time of RUNS (default 1).
 #   HOTBOOT=path/to/hotboot PACKAGE=path/to/demo/package DEMO_BUILD=path/to/demo/build.json RUNS=1 bash bench/update_delay_vs_curl.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/bench.sh
-source bench/lib/bench.sh
-HOTBOOT=$(realpath "${HOTBOOT:-build/release/apps/hotboot/hotboot}")
-PACKAGE=${PACKAGE:-build/release/demo/package}
-DEMO_BUILD=${DEMO_BUILD:-build/release/demo/build.json}
+source "$(dirname "$0")/lib/bench.sh"
 RUNS=${RUNS:-1}
 FILES=${FILES:-2000}
 SIZE=${SIZE:-16384}
 ARCHIVE_MIB=${ARCHIVE_MIB:-64}
 CONCURRENCY=${CONCURRENCY:-8}
 DELAY_MS=${DELAY_MS:-25}
-NGINX=${NGINX:-/usr/sbin/nginx}
-require_hotboot
-require_demo "$PACKAGE" "$DEMO_BUILD"
-require_nginx
-require_tools curl unzip python3
-bench_workdir hotboot-delay-bench
-cp -r "$PACKAGE" "$WORK/package"
+demo_release_setup hotboot-delay-bench
 
 # content DIR KIND SEED: a release's content; "files": FILES files of SIZE bytes, "archive": files
 # of 1 MiB making ARCHIVE_MIB MiB.

@@ -12,26 +12,15 @@
 #    one sync of their file system (the like-for-like baseline, printed on lines of its own).
 # Median wall time of RUNS.
 #   HOTBOOT=path/to/hotboot PACKAGE=path/to/demo/package DEMO_BUILD=path/to/demo/build.json RUNS=3 bash bench/update_nginx_vs_curl.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/bench.sh
-source bench/lib/bench.sh
-HOTBOOT=$(realpath "${HOTBOOT:-build/release/apps/hotboot/hotboot}")
-PACKAGE=${PACKAGE:-build/release/demo/package}
-DEMO_BUILD=${DEMO_BUILD:-build/release/demo/build.json}
+source "$(dirname "$0")/lib/bench.sh"
 RUNS=${RUNS:-3}
 FILES=${FILES:-2000}
 SIZE=${SIZE:-65536}
-NGINX=${NGINX:-/usr/sbin/nginx}
-require_hotboot
-require_demo "$PACKAGE" "$DEMO_BUILD"
-require_nginx
-require_tools curl unzip python3
-bench_workdir hotboot-update-bench
+demo_release_setup hotboot-update-bench
 
 PORT=$(free_port)
 BASE="http://127.0.0.1:$PORT"
-cp -r "$PACKAGE" "$WORK/package"
 
 # content SEED: the release's content, FILES files of SIZE random bytes from SEED.
 content() { release_content "$WORK/content" "$FILES" "$SIZE" "$1"; }

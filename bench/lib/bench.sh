@@ -1,21 +1,32 @@
-# Sourced by the comparison scripts (after they cd to the repository root): the checks of what a
-# script needs, its temporary folder and background servers (both gone on every exit, Ctrl-C
-# included), and the pieces several scripts run the same way.
+# shellcheck shell=bash
+# Sourced first by the comparison scripts (source "$(dirname "$0")/lib/bench.sh"): strict mode, the
+# repository root as the working folder, the checks of what a script needs, its temporary folder
+# and background servers (both gone on every exit, Ctrl-C included), and the pieces several
+# scripts run the same way.
+set -euo pipefail
+cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/nginx.sh
-source "$(dirname "${BASH_SOURCE[0]}")/nginx.sh"
+source bench/lib/nginx.sh
 
 die() { echo "$*" >&2; exit 1; }
 
-require_hotboot() { [ -x "$HOTBOOT" ] || die "no hotboot binary at $HOTBOOT (./dev build)"; }
+HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
+NGINX=${NGINX:-/usr/sbin/nginx}
+# require WHAT...: "hotboot" (the binary at HOTBOOT), "nginx" (at NGINX) or a command on the PATH.
+require() {
+  local what
+  for what in "$@"; do
+    case $what in
+      hotboot) [ -x "$HOTBOOT" ] || die "no hotboot binary at $HOTBOOT (./dev build)" ;;
+      nginx) [ -x "$NGINX" ] || die "nginx is not installed" ;;
+      *) command -v "$what" >/dev/null || die "$what is not installed" ;;
+    esac
+  done
+}
 # require_demo PACKAGE BUILD_FILE: the demo package and its build file the release build writes.
 require_demo() {
   [ -d "$1" ] || die "no demo package at $1 (./dev build)"
   [ -f "$2" ] || die "no demo build file at $2 (./dev build)"
-}
-require_nginx() { [ -x "$NGINX" ] || die "nginx is not installed"; }
-require_tools() {
-  local tool
-  for tool in "$@"; do command -v "$tool" >/dev/null || die "$tool is not installed"; done
 }
 # require_python WHAT: python3, which the script needs for WHAT.
 require_python() { command -v python3 >/dev/null || die "python3 is needed for $1"; }
@@ -68,7 +79,19 @@ print(name, f"{seconds:.3f}", resource.getrusage(resource.RUSAGE_CHILDREN).ru_ma
 PY
 }
 
-# The release scripts: the demo package copied to WORK/package, the client run from it.
+# demo_release_setup PREFIX: for the scripts that publish releases for the demo: its package
+# (PACKAGE) and build file (DEMO_BUILD), the release build's unless set, checked with hotboot,
+# nginx, curl and unzip; bench_workdir PREFIX; the package copied to WORK/package.
+demo_release_setup() {
+  PACKAGE=${PACKAGE:-build/release/demo/package}
+  DEMO_BUILD=${DEMO_BUILD:-build/release/demo/build.json}
+  HOTBOOT=$(realpath "$HOTBOOT")
+  require hotboot
+  require_demo "$PACKAGE" "$DEMO_BUILD"
+  require nginx curl unzip python3
+  bench_workdir "$1"
+  cp -r "$PACKAGE" "$WORK/package"
+}
 # demo_build_file SOURCE BASE OUT: the demo's build file (with the key its game code is signed
 # with) naming the server at BASE.
 demo_build_file() { sed "s#http://127.0.0.1:8080#$2#g" "$1" > "$3"; }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by bench/lib/bench.sh. start_nginx WORK PORT: nginx with one worker serving WORK/www on
 # 127.0.0.1:PORT in the background (its process id in NGINX_PID, stopped on exit), logs in
 # WORK/logs.
