@@ -34,9 +34,7 @@ class ReleaseSignatureRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(cdn());
-        server = std::make_unique<TestSupport::BackgroundProcess>(std::vector<std::string>{
-            TestSupport::HotbootBinary(), "serve", cdn().string(), "--port", "0", "--access-log", accessLog().string()});
-        base = TestSupport::ServeBase(*server);
+        base = TestSupport::StartServe(server, cdn().string(), {"--access-log", accessLog().string()});
         ASSERT_FALSE(base.empty()) << "hotboot serve did not announce its address";
 
         for (int i = 0; i < 3; ++i) Content("base", "f" + std::to_string(i) + ".bundle", Original(i));
