@@ -90,7 +90,7 @@ for route in delay plain; do
   [ -d "$WORK/content-files-2" ] || content "$WORK/content-files-2" files 2
   publish "files-$route" "$WORK/content-files-1" --resv 2 --zip 1
   curl_list "$base" "$WORK/curl-$route.cfg"
-  build_file "$base" 0 "$WORK/build-$route-1.json"
+  build_file "$base" 1 "$WORK/build-$route-1.json"
   build_file "$base" "$CONCURRENCY" "$WORK/build-$route-n.json"
   client "$WORK/build-$route-1.json" "$WORK/installed" > /dev/null 2>&1 ||
     { echo "the first start from the archive failed" >&2; exit 1; }
