@@ -50,4 +50,7 @@ for count in map(int, sys.argv[4:]):
     listed = count * (count - 1)
     result = "ok" if os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0 else f"failed (status {status})"
     print(f"{count:>6} {listed:>10} {seconds:>9.2f} {seconds * 1e9 / max(listed, 1):>9.0f} {usage.ru_maxrss / 1024:>9.0f}  {result}")
+    # No baseline: the figure is the time per name, which should stay about flat as N grows.
+    print(f"bench-row: bundle manifest of {count} dense specs | {seconds * 1e9 / max(listed, 1):.0f} ns/name | - | - | - | "
+          f"{'information' if result == 'ok' else result}")
 PY

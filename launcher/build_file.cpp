@@ -203,6 +203,17 @@ BuildFile BuildFile::Parse(std::string_view json, std::string_view sourceName) {
         section.WarnUnknown({"logos", "fadeInDuration", "stayDuration", "fadeOutDuration"}, build.warnings);
     }
 
+    if (const Json* update = reader.Find("update", false); update && update->is_object()) {
+        const Reader section(*update, build.source, "update.");
+        if (const Json* concurrency = section.Find("concurrency", false)) {
+            if (!concurrency->is_number_integer() || concurrency->get<long long>() < 1 ||
+                concurrency->get<long long>() > kMaxUpdateConcurrency)
+                section.Fail("concurrency", "expected a whole number from 1 to " + std::to_string(kMaxUpdateConcurrency));
+            build.updateConcurrency = concurrency->get<int>();
+        }
+        section.WarnUnknown({"concurrency"}, build.warnings);
+    }
+
     static const std::set<std::string, std::less<>> known = {
         "applicationVersion", "platform", "runtimeConfiguration", "lines",          "production",
         "sdkConfig",          "localTestServer", "intranetCheck",  "codeSigningKey", "accountService",

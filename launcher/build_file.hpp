@@ -60,6 +60,9 @@ struct BuildFile {
     std::optional<CrashReport> crashReport;
     // Scene 0's logos and their durations.
     SplashSettings splash;
+    // The "update" section's "concurrency": the file update's requests in flight at once.
+    static constexpr int kMaxUpdateConcurrency = 32;
+    int updateConcurrency = 1;
     // Sections that later stages read (analytics, crashReport, distributor, makerSdk, splash,
     // update), as JSON text by name.
     std::map<std::string, std::string> sections;

@@ -152,6 +152,7 @@ void Game::ResetState() {
     crashReportAppId.clear();
     crashReportChannelId.clear();
     crashReportServerUrl.clear();
+    updateConcurrency = 1;
 }
 
 void Game::Awake() {

@@ -70,6 +70,8 @@ public:
     static inline std::string crashReportAppId;
     static inline std::string crashReportChannelId;
     static inline std::string crashReportServerUrl;
+    // Build data of the resource update: the requests in flight at once.
+    static inline int updateConcurrency = 1;
     // Takes the analytics and crash-report build data from the build file's sections.
     static void UseReportingBuildData(const BuildFile& build);
 

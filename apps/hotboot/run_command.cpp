@@ -54,6 +54,7 @@ void ApplyBuild(const BuildFile& build) {
     if (build.intranetCheck) NetworkLines::intranetCheckUrl = *build.intranetCheck;
     if (build.accountService) Game::defaultSdkRequestUrl = *build.accountService;
     Game::UseReportingBuildData(build);
+    Game::updateConcurrency = build.updateConcurrency;
     // The marquee list lies beside "versions.json" on line 1 of the test servers.
     std::string marquee = build.testLines[0];
     if (auto slash = marquee.rfind('/'); slash != std::string::npos) marquee.resize(slash + 1);

@@ -84,7 +84,12 @@ struct WebRequestCallbacks {
     }
     static size_t Write(char* data, size_t size, size_t count, void* user) {
         auto* request = static_cast<WebRequest*>(user);
-        return request->OnBody(data, size * count) ? size * count : 0;
+        switch (request->OnBody(data, size * count)) {
+            case WebRequest::BodyReceipt::Taken: return size * count;
+            case WebRequest::BodyReceipt::Paused: return CURL_WRITEFUNC_PAUSE;
+            case WebRequest::BodyReceipt::Refused: break;
+        }
+        return 0;
     }
 };
 
@@ -303,20 +308,33 @@ bool WebRequest::OnHeaderLine(std::string name, std::string value) {
     return true;
 }
 
-bool WebRequest::OnBody(const char* data, std::size_t size) {
+WebRequest::BodyReceipt WebRequest::OnBody(const char* data, std::size_t size) {
     // The body of an error answer is no content to write out: the transfer ends at its status.
-    if (_responseCode >= 400 && (_bodyKind == Body::File || _bodyKind == Body::Receiver)) return false;
-    if (!AcceptsLength(_downloadedBytes + size)) return false;
+    if (_responseCode >= 400 && (_bodyKind == Body::File || _bodyKind == Body::Receiver)) return BodyReceipt::Refused;
+    if (!AcceptsLength(_downloadedBytes + size)) return BodyReceipt::Refused;
     if (_bodyKind == Body::File) {
         if (!_transfer || !_transfer->file || !_transfer->file->Write(std::string_view(data, size), &_bodyError))
-            return false;
+            return BodyReceipt::Refused;
     } else if (_bodyKind == Body::Receiver) {
-        if (!_receiver || !_receiver(std::string_view(data, size), _bodyError)) return false;
+        const BodyReceipt receipt = _receiver ? _receiver(std::string_view(data, size), _bodyError) : BodyReceipt::Refused;
+        if (receipt == BodyReceipt::Paused) _bodyPaused = true;
+        if (receipt != BodyReceipt::Taken) return receipt;
     } else if (_bodyKind == Body::Buffer) {
         _body.append(data, size);
     }
     _downloadedBytes += size;
-    return true;
+    return BodyReceipt::Taken;
+}
+
+void WebRequest::ResumeBody() {
+    if (!_bodyPaused) return;
+    _bodyPaused = false;
+    auto* easy = static_cast<CURL*>(easyHandle());
+    if (!easy || !_transport) return;
+    auto self = weak_from_this().lock();  // the pieces handed over now may end the request's owner
+    // Hands the piece held back to the receiver at once, which may pause the transfer again.
+    curl_easy_pause(easy, CURLPAUSE_CONT);
+    if (_transport) _transport->Advanced();
 }
 
 void WebRequest::OpenDownloadFile() {
@@ -386,7 +404,7 @@ void WebRequest::FinishLocal() {
     if (_bodyKind == Body::File && _method != "HEAD") OpenDownloadFile();
     // The content streams into the body like a network answer's, so the same limits hold.
     const auto read = LocalFileReader::Stream(_url, [this](std::string_view piece) {
-        return _method == "HEAD" || OnBody(piece.data(), piece.size());
+        return _method == "HEAD" || OnBody(piece.data(), piece.size()) == BodyReceipt::Taken;
     });
     if (!read.ok && !read.error.empty()) {
         _responseCode = 0;

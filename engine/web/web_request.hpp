@@ -38,9 +38,12 @@ private:
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
 public:
     enum class Body { Buffer, File, Receiver, None };
-    // Takes each piece of the body as it arrives; false (with `error` set) ends the request as a
-    // DataProcessingError with that text.
-    using BodyReceiver = std::function<bool(std::string_view piece, std::string& error)>;
+    // What a receiver did with a piece. Paused: not taken; the transfer waits (without reading from
+    // the network) until ResumeBody, and then hands the same piece again. Refused (with `error`
+    // set) ends the request as a DataProcessingError with that text.
+    enum class BodyReceipt { Taken, Paused, Refused };
+    // Takes each piece of the body as it arrives.
+    using BodyReceiver = std::function<BodyReceipt(std::string_view piece, std::string& error)>;
 
     static std::shared_ptr<WebRequest> Get(std::string url);
     // A form POST (urlencoded; an empty form sends an empty body).
@@ -93,6 +96,9 @@ public:
     void SendBlocking();
     // Ends a request in flight at once: ConnectionError "Request aborted"; the operation completes.
     void Abort();
+    // Main thread: lets a transfer that its receiver paused go on (nothing when it is not paused).
+    void ResumeBody();
+    bool bodyPaused() const { return _bodyPaused; }
     // Releases the request's resources (aborting it when in flight).
     void Dispose() { Abort(); }
 
@@ -132,7 +138,7 @@ private:
     void Abandon();
     void OnStatusLine(long code, std::string line);
     bool OnHeaderLine(std::string name, std::string value);  // false: the answer is refused
-    bool OnBody(const char* data, std::size_t size);
+    BodyReceipt OnBody(const char* data, std::size_t size);
     void Finish(int curlCode);
     void FinishLocal();
     void FinishWith(WebRequestResult result, std::string error);
@@ -149,6 +155,7 @@ private:
     std::string _downloadPath;
     BodyReceiver _receiver;
     std::string _bodyError;  // why the body was refused
+    bool _bodyPaused = false;
 
     bool _sent = false;
     WebRequestResult _result = WebRequestResult::InProgress;

@@ -33,6 +33,8 @@ public:
     // Takes a request out of the transfer engine without completing it.
     void Cancel(WebRequest& request);
     std::size_t activeCount() const { return _active.size() + _local.size(); }
+    // A transfer moved outside Process (a paused one went on): the next wait must not block.
+    void Advanced() { _unreadProgress = true; }
 
     void Process() override;
     void Wait(double timeoutSeconds) override;

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/game_object.hpp"
 #include "framework/core/invocation.hpp"
 
 namespace Framework::Networking {
@@ -16,16 +15,11 @@ WebRequestDownloader::~WebRequestDownloader() {
 }
 
 void WebRequestDownloader::Start() {
-    if (!_empty) _empty = Engine::GameObject::Create("WebRequestDownloader")->AddComponent<Empty>();
-    _empty->StartCoroutine(Download(), _lifetime.token());
+    _host.Start(Download(), _lifetime.token());
 }
 
 void WebRequestDownloader::Stop() {
-    if (auto* host = _empty.Get()) {
-        host->StopAllCoroutines();
-        Engine::Object::Destroy(host->gameObject());
-    }
-    _empty = Engine::Handle<Empty>();
+    _host.Stop();
     if (auto request = std::move(_request)) request->Abort();
 }
 

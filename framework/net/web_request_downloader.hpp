@@ -4,10 +4,9 @@
 #include <memory>
 
 #include "engine/lifetime.hpp"
-#include "engine/object.hpp"
 #include "engine/routine.hpp"
 #include "engine/web/web_request.hpp"
-#include "framework/core/empty.hpp"
+#include "framework/net/download_host.hpp"
 #include "framework/net/i_downloader.hpp"
 #include "framework/net/i_strategy.hpp"
 
@@ -39,7 +38,7 @@ private:
     std::uint64_t _currentDownloadedBytes = 0;
     std::uint64_t _downloadedBytes = 0;
     std::uint64_t _speed = 0;
-    Engine::Handle<Empty> _empty;
+    DownloadHost _host{"WebRequestDownloader"};
     std::shared_ptr<IStrategy> _strategy;
     std::shared_ptr<Engine::WebRequest> _request;
     std::uint32_t _invokeID = 0;

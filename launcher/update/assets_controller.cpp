@@ -239,6 +239,7 @@ void AssetsController::InitZipUtility() {
         std::vector<std::string> cdns;
         if (const auto& remote = Game::remoteConfiguration(); remote && remote->cdns()) cdns = *remote->cdns();
         zipAssets = std::make_unique<CheckZipAssets>(SearchPath(), std::move(cdns), Game::zipVersion.value_or(""));
+        zipAssets->concurrency = Game::updateConcurrency;
         zipAssets->DownloadProgressChanged.Add(
             Engine::Delegate<void(const CheckZipAssets::DownloadProgressEventArgs&)>::Bind<
                 &AssetsController::RefreshDownLoadSpeed>(this));

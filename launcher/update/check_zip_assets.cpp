@@ -1,11 +1,9 @@
 #include "launcher/update/check_zip_assets.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -37,40 +35,33 @@ std::uint64_t FileLength(const std::string& path) {
     return error ? 0 : size;
 }
 
-// Writes the body of the archive request into the archive file: appended after the bytes on disk
-// for a 206 that starts exactly there, from byte 0 for a 200, and not at all for an error answer.
+// Hands the body of the archive request to the store, appended after the bytes on disk for a 206
+// that starts exactly there, from byte 0 for a 200, and not at all for an error answer.
 class ArchiveWriter {
 public:
     // `size`: the archive's announced size, which the file never passes.
-    ArchiveWriter(std::string path, std::uint64_t onDisk, std::uint64_t size)
-        : _path(std::move(path)), _onDisk(onDisk), _size(size) {}
-    ~ArchiveWriter() {
-        if (_fd >= 0) ::close(_fd);
-    }
+    ArchiveWriter(BodyStore& store, std::string path, std::uint64_t onDisk, std::uint64_t size)
+        : _store(store), _path(std::move(path)), _onDisk(onDisk), _size(size) {}
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-    bool Take(const Engine::WebRequest& request, std::string_view piece, std::string& error) {
-        if (_fd < 0 && !_discarding && !Open(request, error)) return false;
-        if (_discarding) return true;
+    BodyStore::Receipt Take(const Engine::WebRequest& request, std::string_view piece, std::string& error,
+                            std::shared_ptr<Engine::AsyncOperation>& room) {
+        if (!_body && !_discarding && !Open(request, error)) return BodyStore::Receipt::Refused;
+        if (_discarding) return BodyStore::Receipt::Taken;
         // A body that runs past the announced size is not that archive: the transfer stops there.
         if (piece.size() > _size - std::min(_size, _onDisk + _written)) {
             _overlong = true;
             error = "the archive runs past its announced " + std::to_string(_size) + " bytes";
-            return false;
+            return BodyStore::Receipt::Refused;
         }
-        _written += piece.size();
-        while (!piece.empty()) {
-            const ssize_t written = ::write(_fd, piece.data(), piece.size());
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                error = "write " + _path + ": " + std::strerror(errno);
-                return false;
-            }
-            piece.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
+        const auto receipt = _body->Append(piece, error, &room);
+        if (receipt == BodyStore::Receipt::Taken) _written += piece.size();
+        return receipt;
     }
+    // Once the request has ended: what was taken is written out (kept also when the transfer was
+    // cut off, for the next run to resume). Null when nothing was written.
+    std::shared_ptr<BodyStore::Finished> Finish() { return _body ? _body->Finish(true, std::nullopt) : nullptr; }
     // Bytes of the file before this request's body: 0 once a whole answer replaced them.
     std::uint64_t base() const { return _onDisk; }
     bool overlong() const { return _overlong; }
@@ -78,7 +69,7 @@ public:
 private:
     bool Open(const Engine::WebRequest& request, std::string& error) {
         const long code = request.responseCode();
-        int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+        BodyStore::Mode mode = BodyStore::Mode::Append;
         if (code == 206) {
             const auto start = ResponseHeader::RangeStart(request.GetResponseHeader("Content-Range"));
             if (start != _onDisk) {
@@ -86,27 +77,23 @@ private:
                         " does not start at byte " + std::to_string(_onDisk);
                 return false;
             }
-            flags |= O_APPEND;
         } else if (code == 200) {
-            flags |= O_TRUNC;
+            mode = BodyStore::Mode::Truncate;
             _onDisk = 0;
         } else {
             _discarding = true;
             return true;
         }
-        _fd = ::open(_path.c_str(), flags, 0644);
-        if (_fd < 0) {
-            error = "open " + _path + ": " + std::strerror(errno);
-            return false;
-        }
+        _body = _store.Begin(_path, false, 0644, mode);
         return true;
     }
 
+    BodyStore& _store;
     std::string _path;
     std::uint64_t _onDisk;
     std::uint64_t _size;
     std::uint64_t _written = 0;
-    int _fd = -1;
+    std::shared_ptr<BodyStore::Body> _body;
     bool _discarding = false;
     bool _overlong = false;
 };
@@ -182,7 +169,7 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             }
             // The rest of the archive, and about as much again once it is unpacked.
             const std::uint64_t needed = (fileSize - downloadedBytes) + fileSize;
-            if (!DiskSpace::Fits(std::filesystem::path(savePath).parent_path(), needed)) {
+            if (!DiskSpace::Fits(std::filesystem::path(savePath).parent_path(), needed, diskSpaceMargin)) {
                 Debug::LogError("not enough free space for the archive: " + std::to_string(needed) + " bytes");
                 NotEnoughSpace.Raise(needed);
                 co_return;
@@ -190,15 +177,37 @@ Engine::Routine CheckZipAssets::DownloadFile() {
             Engine::PlayerPrefs::SetString(PartVersionKey, dawnloadVersion);
             Engine::PlayerPrefs::SetString(PartSizeKey, std::to_string(fileSize));
 
-            auto writer = std::make_shared<ArchiveWriter>(savePath, downloadedBytes, fileSize);
+            if (!_store) _store = std::make_unique<BodyStore>(storeSettings);
+            if (concurrency > 1 && fileSize - downloadedBytes > kRangeBytes) {
+                RangedOutcome ranged;
+                co_await TransferInRanges(address, ranged);
+                if (!ranged.refused) {
+                    const std::uint64_t onDisk = FileLength(savePath);
+                    if (!ranged.failed && onDisk == fileSize) {
+                        DownloadProgressChanged.Raise(DownloadProgressEventArgs{onDisk, fileSize, 0});
+                        DownloadProgressCompleted.Raise();
+                        co_return;
+                    }
+                    lastError = ranged.failed ? ranged.error
+                                              : address + ": the archive ends at byte " + std::to_string(onDisk) +
+                                                    " of " + std::to_string(fileSize);
+                    Framework::Log::RD::Log(lastError);
+                    ++remoteUrlIndex;
+                    continue;
+                }
+                // The server sends the whole archive for a range: one request takes it, as below.
+                downloadedBytes = FileLength(savePath);
+            }
+            auto writer = std::make_shared<ArchiveWriter>(*_store, savePath, downloadedBytes, fileSize);
             auto request = Engine::WebRequest::Get(address);
             const std::string range = "bytes=" + std::to_string(downloadedBytes) + "-" + std::to_string(fileSize);
             Debug::Log("Range " + range);
             request->SetRequestHeader("Range", range);
             std::weak_ptr<Engine::WebRequest> weak = request;
-            request->SetBodyReceiver([writer, weak](std::string_view piece, std::string& error) {
+            BodyStore::Receive(*request, [writer, weak](std::string_view piece, std::string& error,
+                                                        std::shared_ptr<Engine::AsyncOperation>& room) {
                 auto self = weak.lock();
-                return self && writer->Take(*self, piece, error);
+                return self ? writer->Take(*self, piece, error, room) : BodyStore::Receipt::Refused;
             });
             request->stallTimeout = 60;
             Engine::TraceSpan transfer("archive transfer", {{"address", address}, {"from", downloadedBytes}});
@@ -217,8 +226,15 @@ Engine::Routine CheckZipAssets::DownloadFile() {
                 }
                 co_await Engine::NextFrame{};
             }
-            const bool failed = request->result() != Engine::WebRequestResult::Success;
+            bool failed = request->result() != Engine::WebRequestResult::Success;
             lastError = failed ? request->error() : std::string();
+            if (const auto finished = writer->Finish()) {
+                co_await finished;
+                if (!finished->outcome().storeError.empty()) {
+                    failed = true;
+                    lastError = finished->outcome().storeError;
+                }
+            }
             const bool overlong = writer->overlong();
             transfer.End({{"bytes", request->downloadedBytes()}, {"failed", failed}});
             request.reset();
@@ -249,6 +265,95 @@ Engine::Routine CheckZipAssets::DownloadFile() {
     remoteUrlIndex = 0;
     Debug::LogError("Download failed, no more remote urls.");
     DownloadFailed.Raise(lastError);
+}
+
+Engine::Routine CheckZipAssets::TransferInRanges(std::string address, RangedOutcome& outcome) {
+    struct Range {
+        std::uint64_t start = 0;
+        std::uint64_t length = 0;
+        std::shared_ptr<Engine::WebRequest> request;
+    };
+    auto body = _store->Begin(savePath, false, 0644, BodyStore::Mode::Append);
+    std::deque<Range> ranges;  // in flight or arrived, in archive order
+    std::uint64_t next = downloadedBytes;
+    std::uint64_t appended = downloadedBytes;
+    const std::uint64_t first = downloadedBytes;
+    double sampleStart = Engine::Time::time();
+    std::uint64_t sampleBase = 0;
+    auto received = [&] {
+        std::uint64_t bytes = appended - first;
+        for (const auto& range : ranges) bytes += range.request->downloadedBytes();
+        return bytes;
+    };
+    auto fail = [&](std::string error) {
+        outcome.failed = true;
+        outcome.error = address + ": " + std::move(error);
+    };
+    while (!outcome.failed && !outcome.refused && appended < fileSize) {
+        while (ranges.size() < static_cast<std::size_t>(concurrency) && next < fileSize) {
+            Range range{next, std::min<std::uint64_t>(kRangeBytes, fileSize - next), nullptr};
+            range.request = Engine::WebRequest::Get(address);
+            const std::string header =
+                "bytes=" + std::to_string(range.start) + "-" + std::to_string(range.start + range.length - 1);
+            Debug::Log("Range " + header);
+            range.request->SetRequestHeader("Range", header);
+            range.request->maxBodyBytes = range.length;
+            range.request->stallTimeout = 60;
+            range.request->SendWebRequest();
+            next += range.length;
+            ranges.push_back(std::move(range));
+        }
+        // The ranges that arrived go to the file in archive order; the others wait in memory.
+        if (ranges.front().request->isDone()) {
+            const Range& range = ranges.front();
+            const auto& request = *range.request;
+            if (request.responseCode() == 200) {
+                outcome.refused = true;
+                break;
+            }
+            if (request.result() != Engine::WebRequestResult::Success) {
+                fail(request.error());
+                break;
+            }
+            if (request.responseCode() != 206 ||
+                ResponseHeader::RangeStart(request.GetResponseHeader("Content-Range")) != range.start ||
+                request.text().size() != range.length) {
+                fail("Content-Range " + request.GetResponseHeader("Content-Range").value_or("(none)") + " with " +
+                     std::to_string(request.text().size()) + " bytes does not answer bytes " + std::to_string(range.start) +
+                     "-" + std::to_string(range.start + range.length - 1));
+                break;
+            }
+            std::string error;
+            std::shared_ptr<Engine::AsyncOperation> room;
+            const auto receipt = body->Append(request.text(), error, &room);
+            if (receipt == BodyStore::Receipt::Paused) {
+                co_await room;
+                continue;
+            }
+            if (receipt == BodyStore::Receipt::Refused) {
+                fail(error);
+                break;
+            }
+            appended += range.length;
+            ranges.pop_front();
+            continue;
+        }
+        const double now = Engine::Time::time();
+        if (now - sampleStart >= 1.0) {
+            const std::uint64_t bytes = received();
+            DownloadProgressChanged.Raise(DownloadProgressEventArgs{
+                first + bytes, fileSize, static_cast<float>(static_cast<double>(bytes - sampleBase) / (now - sampleStart))});
+            sampleStart = now;
+            sampleBase = bytes;
+        }
+        co_await Engine::NextFrame{};
+    }
+    for (auto& range : ranges) range.request->Abort();
+    ranges.clear();
+    // What was appended stays, for the next transfer to resume after.
+    const auto finished = body->Finish(true, std::nullopt);
+    co_await finished;
+    if (!finished->outcome().storeError.empty() && !outcome.failed) fail(finished->outcome().storeError);
 }
 
 Packages CheckZipAssets::LoadLocal() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -8,14 +9,16 @@
 
 #include "engine/routine.hpp"
 #include "launcher/update/asset_package.hpp"
+#include "launcher/update/body_store.hpp"
+#include "launcher/update/disk_space.hpp"
 #include "launcher/update/multicast_event.hpp"
 #include "launcher/update/zip_helper.hpp"
 
 // Downloads the first-package archive "zipFile.zip" into the search path from BASE/zip/VERSION/
 // zipFile.zip, resuming with a byte range from where the file on disk ends and falling back along
 // the base addresses, and merges the archive's manifest "zipfile" into the local manifest once it
-// has been unpacked. The body is appended to the file as it arrives, so a transfer cut off keeps
-// what it received, and never past the announced size. Main thread; handlers may be added from any
+// has been unpacked. The body is appended to the file as it arrives (by a store worker), so a
+// transfer cut off keeps what it received, and never past the announced size. Main thread; handlers may be added from any
 // thread.
 class CheckZipAssets {
 public:
@@ -50,6 +53,14 @@ public:
     std::uint64_t downloadedBytes = 0;
     std::string savePath;
     std::string dawnloadVersion;
+    // Ranges of the archive in flight at once when the server answers ranges (1: one request for
+    // the rest of the archive).
+    int concurrency = 1;
+    static constexpr std::uint64_t kRangeBytes = 1u << 20;
+    // Room kept free beyond the archive and its unpacking.
+    std::uint64_t diskSpaceMargin = DiskSpace::kDefaultMargin;
+    // How the archive is written (one worker; tests slow it down).
+    BodyStore::Settings storeSettings{.workers = 1};
 
     // The download routine; the caller runs it on a component of its own. This object must
     // outlive it.
@@ -76,6 +87,14 @@ public:
     std::size_t RecordUnpackedFiles();
 
 private:
+    struct RangedOutcome {
+        bool refused = false;  // the server answered a range with another status: nothing was taken
+        bool failed = false;
+        std::string error;
+    };
+    // The rest of the archive in ranges of kRangeBytes, up to `concurrency` of them in flight,
+    // appended in order as they arrive.
+    Engine::Routine TransferInRanges(std::string address, RangedOutcome& outcome);
     // The local manifest, or an empty one when it is absent or unreadable.
     Framework::Vcs::Packages LoadLocal() const;
     std::string Address() const;
@@ -83,4 +102,6 @@ private:
     void DiscardForeignLeftover();
 
     std::vector<std::uint8_t> _archiveManifestBytes;
+    // Writes the archive off the main thread; made by the first transfer.
+    std::unique_ptr<BodyStore> _store;
 };

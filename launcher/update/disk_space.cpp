@@ -22,7 +22,7 @@ std::uint64_t DiskSpace::Available(const std::filesystem::path& path) {
     return info.available;
 }
 
-bool DiskSpace::Fits(const std::filesystem::path& path, std::uint64_t bytes) {
+bool DiskSpace::Fits(const std::filesystem::path& path, std::uint64_t bytes, std::uint64_t margin) {
     const std::uint64_t available = Available(path);
     if (bytes > std::numeric_limits<std::uint64_t>::max() - margin) return false;
     return bytes + margin <= available;

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "engine/debug_log.hpp"
-#include "engine/game_object.hpp"
+#include "engine/first_of.hpp"
 #include "engine/player.hpp"
 #include "engine/platform/atomic_file.hpp"
 #include "engine/time.hpp"
@@ -52,10 +52,8 @@ HttpDownloader::HttpDownloader(HttpConfig& config) {
 HttpDownloader::~HttpDownloader() {
     Framework::Invocation::Cancel(_invokeID);
     if (_request) _request->Abort();
-    if (auto* host = _mono.Get()) {
-        host->StopAllCoroutines();
-        Engine::Object::Destroy(host->gameObject());
-    }
+    for (auto& request : _counting) request->Abort();
+    _host.Stop();
 }
 
 std::string HttpDownloader::AddressOf(const FileInfo& file) const {
@@ -79,24 +77,17 @@ void HttpDownloader::Start() {
         Notify(onGetAllFiles);
         return;
     }
-    if (!_mono) {
-        auto* object = Engine::GameObject::Create("HttpDownloader");
-        _mono = object->AddComponent<Framework::Empty>();
-    }
-    _mono->StartCoroutine(Transfer(), _lifetime.token());
+    _host.Start(Transfer(), _lifetime.token());
 }
 
 void HttpDownloader::Stop() {
     DownloaderBase::Stop();
-    if (auto* host = _mono.Get()) {
-        host->StopAllCoroutines();
-        Engine::Object::Destroy(host->gameObject());
-    }
-    _mono = Engine::Handle<Framework::Empty>();
+    _host.Stop();
     _running = 0;
     Framework::Invocation::Cancel(_invokeID);
     // Abandoned: its completion reaches no routine and no callback.
     if (auto request = std::move(_request)) request->Abort();
+    for (auto& request : std::exchange(_counting, {})) request->Abort();
     _stopped = true;
 }
 
@@ -109,7 +100,11 @@ void HttpDownloader::ResetCounters() {
 
 void HttpDownloader::CalcSpeed() {
     std::uint64_t current = 0;
-    if (!_reset && _request) current = _request->downloadedBytes();
+    if (concurrency() > 1) {
+        for (const auto& request : _counting) current += request->downloadedBytes();
+    } else if (!_reset && _request) {
+        current = _request->downloadedBytes();
+    }
     _currentDownloadedBytes = current;
     auto elapsed = static_cast<std::uint64_t>(std::ceil(Engine::Time::unscaledTime() - _startTime));
     if (elapsed == 0) elapsed = 1;
@@ -141,13 +136,6 @@ std::optional<std::string> HttpDownloader::Refusal(const FileInfo& file) const {
 }
 
 namespace {
-// A body takes its worker longer (digest, write, block allocation) than the network takes to bring
-// it, so a few workers take the bodies in turn; what they hold waiting for the disk stays under a
-// few megabytes.
-constexpr std::size_t kStoreWorkers = 3;
-constexpr std::size_t kStoreQueueBytes = 8 * 1024 * 1024;
-// Bodies that arrived and wait for their worker at most: the next request waits beyond that.
-constexpr std::size_t kStoreDepth = HttpDownloader::kFilesInFlight - 1;
 
 bool Verified(const DownloaderBase::FileInfo& file) { return file.md5 && !file.md5->empty(); }
 
@@ -157,21 +145,12 @@ Engine::NextFrame NextFrameAtOnce() {
     return {};
 }
 
-// Completes when the first of the two operations (either may be null) completes.
-std::shared_ptr<Engine::AsyncOperation> FirstDone(const std::shared_ptr<Engine::AsyncOperation>& a,
-                                                  const std::shared_ptr<Engine::AsyncOperation>& b) {
-    auto first = std::make_shared<Engine::AsyncOperation>();
-    auto complete = [weak = std::weak_ptr<Engine::AsyncOperation>(first)](Engine::AsyncOperation&) {
-        if (auto operation = weak.lock()) operation->Complete();
-    };
-    if (a) a->OnCompleted(complete);
-    if (b) b->OnCompleted(complete);
-    return first;
-}
 }  // namespace
 
-bool HttpDownloader::MaySendNext(const std::deque<Arrived>& arrived) {
-    if (_stopped || fileQueue.empty() || arrived.size() >= kStoreDepth || Refusal(fileQueue.front())) return false;
+bool HttpDownloader::MaySendNext(std::size_t inFlight, const std::deque<Arrived>& arrived) {
+    if (_stopped || fileQueue.empty() || inFlight >= static_cast<std::size_t>(concurrency()) ||
+        inFlight + arrived.size() + 1 >= FilesInFlight(concurrency()) || Refusal(fileQueue.front()))
+        return false;
     // A failure sends the files behind it back to the queue, and so may a file at the last
     // mismatch allowed (it changes the address): nothing goes out while one may be coming.
     return std::none_of(arrived.begin(), arrived.end(), [this](const Arrived& entry) {
@@ -186,15 +165,15 @@ HttpDownloader::Fetch HttpDownloader::Send(FileInfo file) {
     fetch.file = std::move(file);
     if (debugable) Engine::Debug::Log(fetch.address);
     fetch.request = Engine::WebRequest::Get(fetch.address);
-    fetch.request->stallTimeout = stallTimeoutSeconds;
+    fetch.request->stallTimeout = _config.stallTimeoutSeconds;
     // Written to its temporary and hashed as it arrives: memory stays the same whatever the size.
     if (fetch.file.size) fetch.request->maxBodyBytes = *fetch.file.size;
-    if (!_store) _store = std::make_unique<BodyStore>(kStoreWorkers, kStoreQueueBytes);
+    if (!_store) _store = std::make_unique<BodyStore>(_config.store);
     fetch.body =
         _store->Begin(std::filesystem::path(_config.localPath) / fetch.file.name, Verified(fetch.file), 0644);
-    fetch.request->SetBodyReceiver(
-        [body = fetch.body](std::string_view piece, std::string& error) { return body->Append(piece, error); });
+    BodyStore::Receive(*fetch.request, fetch.body);
     _request = fetch.request;
+    if (concurrency() > 1) _counting.push_back(fetch.request);
     _currentDownloadedBytes = 0;
     _reset = false;
     const std::string& base = _config.remoteUris.at(static_cast<std::size_t>(_remoteUriIndex));
@@ -212,7 +191,7 @@ Engine::Routine HttpDownloader::Transfer() {
     _startTime = Engine::Time::unscaledTime();
     Framework::Invocation::Cancel(_invokeID);
     _invokeID = Framework::Invocation::InvokeRepeating(
-        Engine::Delegate<void()>(_lifetime.token(), [this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
+        Engine::Action(_lifetime.token(), [this] { CalcSpeed(); }), 0.0f, 1.0f, -1, true);
 
     if (!_leftoversRemoved) {
         _leftoversRemoved = true;
@@ -223,29 +202,35 @@ Engine::Routine HttpDownloader::Transfer() {
         co_await CallOut(onError, std::string("no base address to download from"));
     }
 
-    // The request for the next file goes out as soon as the one before has arrived, while the
-    // workers write and check the bodies that arrived (up to kStoreDepth of them): it is still one
-    // request in flight at a time, files are stored and reported strictly in queue order, and the
-    // queue ends up as if the files were taken one after the other.
-    std::optional<Fetch> inFlight;
+    // With one request in flight, the request for the next file goes out as soon as the one before
+    // has arrived, while the workers write and check the bodies that arrived: files are stored and
+    // reported strictly in queue order, and the queue ends up as if the files were taken one after
+    // the other. With more, up to that many go out at once and each is stored and reported as its
+    // worker is done with it. Either way, the bodies under their temporaries stay bounded.
+    const bool inOrder = concurrency() == 1;
+    std::deque<Fetch> inFlight;
     std::deque<Arrived> arrived;
     long long reportFrame = -1;
-    // What follows the file at the head, when it fails: back to the head of the queue, in order.
+    auto uncount = [this](const std::shared_ptr<Engine::WebRequest>& request) { std::erase(_counting, request); };
+    // What is in flight or waits for its worker, when a file fails: back to the head of the queue,
+    // in the order it was sent.
     auto giveBack = [&] {
-        if (inFlight) {
-            inFlight->request->Abort();
-            fileQueue.push_front(std::move(inFlight->file));
-            inFlight.reset();
+        while (!inFlight.empty()) {
+            inFlight.back().request->Abort();
+            uncount(inFlight.back().request);
+            fileQueue.push_front(std::move(inFlight.back().file));
+            inFlight.pop_back();
         }
         while (!arrived.empty()) {
             arrived.back().fetch.body->Abandon();
+            uncount(arrived.back().fetch.request);
             fileQueue.push_front(std::move(arrived.back().fetch.file));
             arrived.pop_back();
         }
     };
 
-    while (!_stopped && !_config.remoteUris.empty() && (inFlight || !arrived.empty() || !fileQueue.empty())) {
-        if (!inFlight && arrived.empty() && !fileQueue.empty()) {
+    while (!_stopped && !_config.remoteUris.empty() && (!inFlight.empty() || !arrived.empty() || !fileQueue.empty())) {
+        if (inFlight.empty() && arrived.empty() && !fileQueue.empty()) {
             if (auto refusal = Refusal(fileQueue.front())) {
                 const std::string address = AddressOf(fileQueue.front());
                 _lastFailure = {fileQueue.front().name, address, *refusal};
@@ -255,31 +240,39 @@ Engine::Routine HttpDownloader::Transfer() {
                 break;
             }
         }
-        if (!inFlight && MaySendNext(arrived)) {
+        while (MaySendNext(inFlight.size(), arrived)) {
             FileInfo next = std::move(fileQueue.front());
             fileQueue.pop_front();
-            inFlight = Send(std::move(next));
+            inFlight.push_back(Send(std::move(next)));
         }
 
-        if (inFlight && inFlight->operation->isDone()) {
+        // The requests that have finished hand their bodies to the workers, in the order they were sent.
+        const auto finished = std::find_if(inFlight.begin(), inFlight.end(),
+                                           [](const Fetch& fetch) { return fetch.operation->isDone(); });
+        if (finished != inFlight.end() && (!inOrder || finished == inFlight.begin())) {
             Arrived entry;
-            entry.received = inFlight->request->result() == Engine::WebRequestResult::Success;
-            const FileInfo& file = inFlight->file;
-            inFlight->span.End({{"bytes", inFlight->request->downloadedBytes()}, {"received", entry.received}});
+            entry.received = finished->request->result() == Engine::WebRequestResult::Success;
+            const FileInfo& file = finished->file;
+            finished->span.End({{"bytes", finished->request->downloadedBytes()}, {"received", entry.received}});
             // The worker writes what is left, compares the digest and readies the file; an empty
             // body has no digest.
-            entry.finished = inFlight->body->Finish(entry.received, Verified(file) ? file.md5 : std::nullopt);
-            entry.fetch = std::move(*inFlight);
-            inFlight.reset();
+            entry.finished = finished->body->Finish(entry.received, Verified(file) ? file.md5 : std::nullopt);
+            entry.fetch = std::move(*finished);
+            inFlight.erase(finished);
             arrived.push_back(std::move(entry));
             continue;
         }
-        if (arrived.empty() || !arrived.front().finished->isDone()) {
-            // Named first: GCC 12 miscompiles conditional operands inside a co_await expression.
-            std::shared_ptr<Engine::AsyncOperation> request, store;
-            if (inFlight) request = inFlight->operation;
-            if (!arrived.empty()) store = arrived.front().finished;
-            const auto first = FirstDone(request, store);
+        const auto stored = inOrder ? arrived.begin()
+                                    : std::find_if(arrived.begin(), arrived.end(),
+                                                   [](const Arrived& entry) { return entry.finished->isDone(); });
+        if (stored == arrived.end() || !stored->finished->isDone()) {
+            std::vector<std::shared_ptr<Engine::AsyncOperation>> awaited;
+            for (const auto& fetch : inFlight) awaited.push_back(fetch.operation);
+            if (inOrder && !arrived.empty()) awaited.push_back(arrived.front().finished);
+            if (!inOrder)
+                for (const auto& entry : arrived) awaited.push_back(entry.finished);
+            if (awaited.empty()) break;  // nothing to send and nothing to wait for: stopped
+            const auto first = Engine::FirstOf(std::move(awaited));
             co_await first;
             continue;
         }
@@ -289,8 +282,8 @@ Engine::Routine HttpDownloader::Transfer() {
             continue;
         }
 
-        Arrived head = std::move(arrived.front());
-        arrived.pop_front();
+        Arrived head = std::move(*stored);
+        arrived.erase(stored);
         FileInfo& file = head.fetch.file;
         const auto& request = head.fetch.request;
         const BodyStore::Outcome& outcome = head.finished->outcome();
@@ -311,7 +304,8 @@ Engine::Routine HttpDownloader::Transfer() {
                 Engine::Debug::LogError(errorText);
             } else if (outcome.ready) {
                 if (head.finished->Commit(&storeError)) {
-                    if (!inFlight && arrived.empty()) _reset = true;
+                    if (inFlight.empty() && arrived.empty()) _reset = true;
+                    uncount(request);
                     _downloadedBytes += request->downloadedBytes();
                     _currentDownloadedBytes = 0;
                     _lastDownloadedFile = file.name;
@@ -322,6 +316,7 @@ Engine::Routine HttpDownloader::Transfer() {
             } else {
                 // Fetched again later from the same address, up to the limit: then it is a failure
                 // at this address like a transport error, so that the owner hears of it.
+                uncount(request);
                 if (++_mismatches[file.name] < kMismatchLimit) {
                     fileQueue.push_back(std::move(file));
                     co_await NextFrameAtOnce();
@@ -342,6 +337,7 @@ Engine::Routine HttpDownloader::Transfer() {
             reason = "cannot store it: " + storeError;
             errorText = "cannot store " + file.name + " from " + head.fetch.address + ": " + storeError;
         }
+        uncount(request);
         _lastFailure = {file.name, head.fetch.address, reason};
         giveBack();
         fileQueue.push_back(std::move(file));

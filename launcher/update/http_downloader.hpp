@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/connection.hpp"
 #include "engine/lifetime.hpp"
@@ -13,13 +15,16 @@
 #include "engine/routine.hpp"
 #include "engine/trace.hpp"
 #include "engine/web/web_request.hpp"
-#include "framework/core/empty.hpp"
+#include "framework/net/download_host.hpp"
 #include "launcher/update/body_store.hpp"
 #include "launcher/update/downloader_base.hpp"
 #include "launcher/update/http_config.hpp"
 
-// Fetches a queue of files one after the other from a list of base addresses, verifies each
-// against its MD5 digest and stores it under the local directory. Each body is written to its
+// Fetches a queue of files from a list of base addresses, verifies each against its MD5 digest and
+// stores it under the local directory. With a concurrency of 1 one request is in flight at a time
+// and the files are stored and reported in queue order; with more, up to that many requests are in
+// flight on the player's transfer engine (its kept-alive connections reused) and the files are
+// stored and reported as they complete. Each body is written to its
 // temporary and hashed while it arrives (on a store worker, so that the disk and the digest of one
 // file overlap with the network of the next), and refused once it grows past the size queued with
 // it. A file that fails goes back to the tail of the queue; a transport failure moves to the next
@@ -29,15 +34,17 @@ public:
     // A file whose body mismatches its digest this often in one run counts as a failed request.
     static constexpr int kMismatchLimit = 3;
 
-    // Bodies under their temporaries at once at most: those that arrived and wait for their
-    // worker, and the one in flight.
+    // Bodies under their temporaries at once at most with one request in flight: those that
+    // arrived and wait for their worker, and the one in flight.
     static constexpr std::size_t kFilesInFlight = 7;
+    // The concurrency allowed, and the bodies under their temporaries at once with it.
+    static constexpr int kMaxConcurrency = 32;
+    static std::size_t FilesInFlight(int concurrency) {
+        return kFilesInFlight - 1 + static_cast<std::size_t>(std::clamp(concurrency, 1, kMaxConcurrency));
+    }
 
     // When true, every request address is written to the platform log before it is sent.
     static inline bool debugable = false;
-    // A server that sends nothing for this long fails the request like a lost connection, so a
-    // stalled server cannot hold the queue forever.
-    static inline int stallTimeoutSeconds = 60;
 
     // Puts "http://" in front of every base address of `config` (the caller's own list) that does
     // not begin with "http" or "file://", creates the local directory and adds this downloader's certificate
@@ -83,7 +90,8 @@ private:
         bool received = false;
     };
     Engine::Routine Transfer();
-    bool MaySendNext(const std::deque<Arrived>& arrived);
+    bool MaySendNext(std::size_t inFlight, const std::deque<Arrived>& arrived);
+    int concurrency() const { return std::clamp(_config.concurrency, 1, kMaxConcurrency); }
     // Sends the request for one file and makes it the request in flight.
     Fetch Send(FileInfo file);
     std::string AddressOf(const FileInfo& file) const;
@@ -93,10 +101,12 @@ private:
     std::optional<std::string> Refusal(const FileInfo& file) const;
 
     HttpConfig _config;
-    Engine::Handle<Framework::Empty> _mono;
+    Framework::Networking::DownloadHost _host{"HttpDownloader"};
     bool _stopped = false;
     std::int32_t _remoteUriIndex = 0;
-    std::shared_ptr<Engine::WebRequest> _request;
+    std::shared_ptr<Engine::WebRequest> _request;  // the one sent last
+    // The requests sent whose bytes are not counted as downloaded yet (with more than one in flight).
+    std::vector<std::shared_ptr<Engine::WebRequest>> _counting;
     std::uint32_t _invokeID = 0;
     bool _reset = false;
     double _startTime = 0;

@@ -4,7 +4,9 @@
 #include <openssl/pem.h>
 
 #include <array>
+#include <fstream>
 #include <limits>
+#include <vector>
 
 #include "engine/platform/files.hpp"
 #include "engine/platform/player_prefs.hpp"
@@ -140,13 +142,6 @@ std::optional<std::string> Problem(std::span<const std::uint8_t> bytes, std::str
     return ProblemOfDigest(DigestOf(bytes), signature);
 }
 
-std::optional<std::string> ProblemOfFile(const std::filesystem::path& file, std::string_view signature) {
-    std::string error;
-    auto digest = DigestOfFile(file, &error);
-    if (!digest && !error.empty()) return error;
-    return ProblemOfDigest(digest, signature);
-}
-
 std::optional<std::string> Sign(std::span<const std::uint8_t> bytes, std::string_view privateKeyPem,
                                 std::string* error) {
     return SignDigest(DigestOf(bytes), privateKeyPem, error);
@@ -185,8 +180,37 @@ Engine::Routine Verify(std::string address, std::string bytes, std::shared_ptr<s
 Engine::Routine VerifyFile(std::string address, std::filesystem::path file, std::shared_ptr<std::string> problem) {
     auto fetched = std::make_shared<Fetched>();
     co_await FetchSignature(address, fetched);
-    if (fetched->problem.empty()) fetched->problem = ProblemOfFile(file, fetched->signature).value_or("");
-    *problem = std::move(fetched->problem);
+    if (!fetched->problem.empty()) {
+        *problem = std::move(fetched->problem);
+        co_return;
+    }
+    // Read a few megabytes a frame, so that hashing a large archive does not hold the frame loop.
+    constexpr std::size_t kBytesPerFrame = 16 * 1024 * 1024;
+    std::ifstream in(file, std::ios::binary);
+    Context context(EVP_MD_CTX_new());
+    if (!in || !context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+        *problem = "read " + file.string() + ": cannot be opened";
+        co_return;
+    }
+    std::vector<char> buffer(1024 * 1024);
+    std::size_t sinceFrame = 0;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto count = static_cast<std::size_t>(in.gcount());
+        if (count > 0 && EVP_DigestUpdate(context.get(), buffer.data(), count) != 1) break;
+        sinceFrame += count;
+        if (sinceFrame >= kBytesPerFrame) {
+            sinceFrame = 0;
+            co_await Engine::NextFrame{};
+        }
+    }
+    Digest digest{};
+    unsigned int size = 0;
+    if (in.bad() || !in.eof() || EVP_DigestFinal_ex(context.get(), digest.data(), &size) != 1 || size != digest.size()) {
+        *problem = "read " + file.string() + ": failed";
+        co_return;
+    }
+    *problem = ProblemOfDigest(digest, fetched->signature).value_or("");
 }
 
 }  // namespace ReleaseSignature

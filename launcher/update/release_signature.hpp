@@ -31,7 +31,6 @@ bool enabled();
 // Why `signature` is not the trusted key's signature of the SHA-256 digest of `bytes`; nullopt
 // when it is.
 std::optional<std::string> Problem(std::span<const std::uint8_t> bytes, std::string_view signature);
-std::optional<std::string> ProblemOfFile(const std::filesystem::path& file, std::string_view signature);
 
 // Publishing side: the signature of the SHA-256 digest of `bytes` with an Ed25519 private key
 // (PEM); nullopt with `error` when the key is none.

@@ -68,7 +68,7 @@ std::unordered_set<std::string> PresentFiles() {
 
 }  // namespace
 
-Updator::Updator() = default;
+Updator::Updator(UpdatorSettings settings) : settings(settings) {}
 
 Updator::~Updator() {
     _transferring = false;
@@ -115,10 +115,10 @@ void Updator::OnSelectAssets(bool showDialog) {
         return;
     }
 
-    _config = HttpConfig{BaseAddresses(), SearchPath()};
+    _config = HttpConfig{.remoteUris = BaseAddresses(), .localPath = SearchPath(), .concurrency = Game::updateConcurrency};
     auto http = std::make_unique<HttpDownloader>(_config);
-    http->onGetFile = [this] { OnGetFile(); };
-    http->onError = [this](const std::string& err) { OnGetFileError(err); };
+    http->onGetFile = Engine::Action::Bind<&Updator::OnGetFile>(weak_from_this());
+    http->onError = Engine::Delegate<void(const std::string&)>::Bind<&Updator::OnGetFileError>(weak_from_this());
     downloader = std::move(http);
     totalCount = 0;
     downloadedCount = 0;
@@ -195,8 +195,8 @@ bool Updator::CheckFreeSpace() {
         const auto onDisk = std::filesystem::file_size(std::filesystem::path(SearchPath()) / file.name, error);
         writes.push_back({file.size.value_or(0), error ? std::nullopt : std::optional<std::uint64_t>(onDisk)});
     }
-    const std::uint64_t needed = DiskSpace::TransferPeak(writes, HttpDownloader::kFilesInFlight);
-    if (DiskSpace::Fits(SearchPath(), needed)) return true;
+    const std::uint64_t needed = DiskSpace::TransferPeak(writes, HttpDownloader::FilesInFlight(_config.concurrency));
+    if (DiskSpace::Fits(SearchPath(), needed, settings.diskSpaceMargin)) return true;
     Debug::LogError("not enough free space for " + std::to_string(needed) + " bytes in " + SearchPath());
     LaunchFailure::Record("store", "the update", "",
                           "not enough free space for " + std::to_string(needed) + " bytes in " + SearchPath());
@@ -255,7 +255,7 @@ void Updator::OnGetFile() {
         Engine::Trace::End("file update");
     }
     // The last file is listed before its progress event, which may end the update.
-    if (downloadedCount >= totalCount || _unrecordedFiles >= recordBatchFiles) {
+    if (downloadedCount >= totalCount || _unrecordedFiles >= settings.recordBatchFiles) {
         RecordStoredFiles();
     } else if (_unrecordedFiles > 0 && !_recordTimer) {
         _recordTimer = Framework::Invocation::Invoke(
@@ -263,7 +263,7 @@ void Updator::OnGetFile() {
                 _recordTimer = 0;
                 RecordStoredFiles();
             }),
-            recordBatchSeconds, true);
+            settings.recordBatchSeconds, true);
     }
     if (!recorded) {
         Framework::Log::LogManager::LogFormat("get {0} info failed", Engine::Printable(name));

@@ -9,13 +9,23 @@
 
 #include "engine/delegate.hpp"
 #include "launcher/update/asset_package.hpp"
+#include "launcher/update/disk_space.hpp"
 #include "launcher/update/downloader_base.hpp"
 #include "launcher/update/http_config.hpp"
+
+// What an update driver may be tuned by.
+struct UpdatorSettings {
+    // See Updator: the local manifest is written per batch of this many files or seconds.
+    std::int32_t recordBatchFiles = 1024;
+    float recordBatchSeconds = 1.0f;
+    // Room kept free beyond what the transfer needs.
+    std::uint64_t diskSpaceMargin = DiskSpace::kDefaultMargin;
+};
 
 // The update driver: fetches the server manifest of the resource version (through the launch
 // controller), selects the files the installation lacks or holds in another version, asks the user,
 // fetches them with a queued downloader, records the stored files in the local manifest "tmp" (per
-// batch, see recordBatchFiles) and reports progress as UpdatorProgress (10003) {done, total}; the
+// batch, see UpdatorSettings) and reports progress as UpdatorProgress (10003) {done, total}; the
 // end is {total, total, 0}. One driver per attempt of the update controller; it is held by a shared
 // pointer, since the events and scheduled calls it waits on hold it weakly. Main thread only.
 class Updator : public std::enable_shared_from_this<Updator> {
@@ -33,14 +43,12 @@ public:
     // An update cut off thus loses the records of at most one batch, and the next start fetches
     // those files again; when the driver stops on its own (a failure, the driver going) the records
     // of the files not replaced are written back as they were.
-    static inline std::int32_t recordBatchFiles = 1024;
-    static inline float recordBatchSeconds = 1.0f;
-
-    Updator();
+    explicit Updator(UpdatorSettings settings = {});
     ~Updator();
     Updator(const Updator&) = delete;
     Updator& operator=(const Updator&) = delete;
 
+    UpdatorSettings settings;
     std::unique_ptr<DownloaderBase> downloader;
     std::uint64_t totalBytes = 0;
     std::string localVersionFile;

@@ -16,6 +16,8 @@
 #include <utility>
 
 #include "engine/debug_log.hpp"
+#include "engine/player.hpp"
+#include "engine/worker_completion.hpp"
 #include "engine/platform/atomic_file.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/md5_digest.hpp"
@@ -242,13 +244,40 @@ namespace {
 
 // What an unpacking on a worker thread hands to the routine that waits for it.
 struct WorkerReport {
+    explicit WorkerReport(Engine::WorkerCompletion completion) : completion(std::move(completion)) {}
     std::atomic<std::uint64_t> processedBytes{0};
     std::atomic<bool> done{false};
-    std::mutex mutex;  // guards the three below
+    const Engine::WorkerCompletion completion;
+    std::mutex mutex;  // guards the ones below
     std::vector<std::pair<std::string, std::string>> refused;  // entry name, reason, in archive order
     std::string error;                                          // set before `done` when it failed
     std::vector<std::string> written;                           // set before `done`
+    bool news = false;  // something the main thread has not seen yet
+    std::shared_ptr<Engine::AsyncOperation> waiting;  // what the main thread waits on for news
+
+    // Worker: tells the main thread there is news.
+    void Tell() {
+        std::lock_guard lock(mutex);
+        news = true;
+        if (waiting) completion.Complete(std::move(waiting));
+    }
+    // Main thread: what completes with the next news (done at once when there is some).
+    std::shared_ptr<Engine::AsyncOperation> NextNews() {
+        auto operation = std::make_shared<Engine::AsyncOperation>();
+        {
+            std::lock_guard lock(mutex);
+            if (!std::exchange(news, false)) {
+                waiting = operation;
+                return operation;
+            }
+        }
+        operation->Complete();
+        return operation;
+    }
 };
+
+// The worker tells of its progress after every entry and every this many bytes.
+constexpr std::uint64_t kProgressBytes = 1u << 20;
 
 }  // namespace
 
@@ -298,13 +327,14 @@ Engine::Routine ZipHelper::DecompressFileAsync(std::string zipFilePath, std::str
 
 Engine::Routine ZipHelper::UnpackOnWorker(Unpacker unpacker, double total) {
     const std::string zipPath = unpacker.zipPath();
-    auto report = std::make_shared<WorkerReport>();
+    auto report = std::make_shared<WorkerReport>(Engine::WorkerCompletion(*Engine::Player::Current()));
     // Stopping the routine destroys its frame, and with it this thread: asked to stop, it drops the
     // entry in hand (no temporary stays) and is joined before the frame is gone.
     std::jthread worker([report, unpacker = std::move(unpacker)](std::stop_token stop) mutable {
         std::string error;
         auto count = [&](std::size_t bytes) {
-            report->processedBytes.fetch_add(bytes, std::memory_order_relaxed);
+            const auto before = report->processedBytes.fetch_add(bytes, std::memory_order_relaxed);
+            if ((before + bytes) / kProgressBytes != before / kProgressBytes) report->Tell();
             return !stop.stop_requested();
         };
         try {
@@ -315,6 +345,7 @@ Engine::Routine ZipHelper::UnpackOnWorker(Unpacker unpacker, double total) {
                     std::lock_guard lock(report->mutex);
                     report->refused.emplace_back(std::move(refused.name), std::move(refused.why));
                 }
+                report->Tell();
             }
             if (error.empty() && !stop.stop_requested()) Engine::Files::SyncFileSystem(unpacker.root(), &error);
         } catch (const std::exception& e) {
@@ -327,9 +358,12 @@ Engine::Routine ZipHelper::UnpackOnWorker(Unpacker unpacker, double total) {
             report->written = unpacker.TakeWritten();
         }
         report->done.store(true, std::memory_order_release);
+        report->Tell();
     });
     float reported = -1;
     for (;;) {
+        // Woken by the worker's news, not every frame.
+        co_await report->NextNews();
         const bool done = report->done.load(std::memory_order_acquire);
         std::vector<std::pair<std::string, std::string>> refused;
         {
@@ -344,7 +378,6 @@ Engine::Routine ZipHelper::UnpackOnWorker(Unpacker unpacker, double total) {
             OnProgressChanged({fraction});
         }
         if (done) break;
-        co_await Engine::NextFrame{};
     }
     worker.join();
     std::string error;

@@ -101,6 +101,24 @@ TEST(BuildFileTest, TheAnalyticsAndCrashReportSectionsAreCheckedByMember) {
     }
 }
 
+// The update's concurrency: 1 without the member, and only whole numbers from 1 to 32.
+TEST(BuildFileTest, TheUpdateConcurrencyIsAWholeNumberFromOneToThirtyTwo) {
+    EXPECT_EQ(BuildFile::Parse(Build(""), "b.json").updateConcurrency, 1);
+    EXPECT_EQ(BuildFile::Parse(Build(R"(, "update": {})"), "b.json").updateConcurrency, 1);
+    EXPECT_EQ(BuildFile::Parse(Build(R"(, "update": {"concurrency": 8})"), "b.json").updateConcurrency, 8);
+    EXPECT_EQ(BuildFile::Parse(Build(R"(, "update": {"concurrency": 32})"), "b.json").updateConcurrency, 32);
+    for (const char* value : {"0", "33", "-1", "2.5", "\"8\"", "true", "18446744073709551615"}) {
+        SCOPED_TRACE(value);
+        try {
+            BuildFile::Parse(Build(std::string(R"(, "update": {"concurrency": )") + value + "}"), "b.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const BuildFileError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      R"(build file b.json: member "update.concurrency": expected a whole number from 1 to 32)");
+        }
+    }
+}
+
 TEST(BuildFileTest, TheSplashSectionNamesLogosAndTheirDurations) {
     const auto build = BuildFile::Parse(
         Build(R"(, "splash": {"logos": ["StudioLogo", "GameLogo"], "fadeInDuration": 0.25, "stayDuration": 0,

@@ -302,6 +302,14 @@ TEST_F(RunCommandTest, AnImageWithoutAValidSignatureIsRefusedAndNamedAndTheEntry
     EXPECT_NE(badKey.err.find("member \"codeSigningKey\": not an Ed25519 public key"), std::string::npos)
         << badKey.err;
     EXPECT_EQ(badKey.err.find("version url"), std::string::npos) << badKey.err;
+
+    // So is a release signing key that is none.
+    WriteBuild(R"(, "releaseSigningKey": "not a key")", true);
+    const auto badReleaseKey = Run({"--until-entry", "--max-seconds", "60"});
+    EXPECT_EQ(badReleaseKey.exitCode, 1);
+    EXPECT_NE(badReleaseKey.err.find("member \"releaseSigningKey\": not an Ed25519 public key"), std::string::npos)
+        << badReleaseKey.err;
+    EXPECT_EQ(badReleaseKey.err.find("version url"), std::string::npos) << badReleaseKey.err;
 }
 
 TEST_F(RunCommandTest, OnlyATestBuildMayBeToldToLoadUnsignedGameCode) {

@@ -176,6 +176,48 @@ TEST_F(RunNginxTest, AFirstStartThroughTheArchiveThenAnUpdateOfThreeFiles) {
     }
 }
 
+// With the build file's concurrency of 8 the archive comes in ranges side by side and the changed
+// files of the next release as many at once; nginx answers each of them once, and the files and
+// the local manifest are those of one request at a time.
+TEST_F(RunNginxTest, WithAConcurrencyOfEightTheArchiveComesInRangesAndTheFilesSideBySide) {
+    std::string build = UpdateBuild::BuildFile(base + "/versions.json");
+    build.replace(0, 1, R"({"update": {"concurrency": 8}, )");
+    WriteFile(dir.path() / "build.json", build);
+    const std::string big = TestSupport::Noise(2500000, 7);  // does not compress: an archive of three ranges
+    Content("base", "big.bundle", big);
+    Publish(2, {"--zip", "1"});
+    const std::string archivePath = "/zip/1/zipFile.zip";
+
+    const auto first = Run({"--answer", "confirm"});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    const auto archive = Matching(TakeRequests(), archivePath);
+    ASSERT_GE(archive.size(), 4u);
+    EXPECT_EQ(archive.front(), "HEAD " + archivePath + " 200");
+    for (std::size_t i = 1; i < archive.size(); ++i) EXPECT_EQ(archive[i], "GET " + archivePath + " 206");
+    EXPECT_EQ(ReadFile(res() / "big.bundle"), big);
+    EXPECT_EQ(ReadFile(res() / "table.bytes"), Body(9000, 't'));
+
+    for (int i = 0; i < 6; ++i) Content("base", "f" + std::to_string(i) + ".bundle", Body(50000 + i, 'k' + i));
+    Publish(3, {"--previous", cdn().string()});
+    const auto update = Run({"--yes"});
+    ASSERT_EQ(update.exitCode, 0) << update.out << update.err;
+    auto fetched = Matching(TakeRequests(), ".bundle");
+    std::sort(fetched.begin(), fetched.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < 6; ++i) expected.push_back("GET /3/f" + std::to_string(i) + ".bundle 200");
+    EXPECT_EQ(fetched, expected);
+    const auto local = DownloadUtility::LoadPackages(res() / "tmp");
+    ASSERT_NE(local.pkgs.Find("base"), nullptr);
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bundle";
+        EXPECT_EQ(ReadFile(res() / name), Body(50000 + i, 'k' + i)) << name;
+        const auto* asset = local.pkgs.Find("base")->assets.Find(name);
+        ASSERT_NE(asset, nullptr) << name;
+        EXPECT_EQ(asset->versionCode, 3u) << name;
+    }
+    EXPECT_EQ(local.pkgs.Find("base")->assets.Find("big.bundle")->versionCode, 2u);
+}
+
 // nginx as the edge cache of a CDN, in front of the origin, which serves the tree `hotboot publish`
 // writes. The origin answers the client's first request for the manifest only once the next release
 // has been published, so the client has read "versions.json" of one release and fetches the rest

@@ -235,7 +235,7 @@ TEST_F(WebRequestTest, BodyReceiverTakesThePiecesAndMayRefuseThem) {
     auto taken = WebRequest::Get(Url("/r"));
     taken->SetBodyReceiver([&](std::string_view piece, std::string&) {
         received += piece;
-        return true;
+        return WebRequest::BodyReceipt::Taken;
     });
     Finish(taken);
     EXPECT_EQ(taken->result(), WebRequestResult::Success);
@@ -246,11 +246,39 @@ TEST_F(WebRequestTest, BodyReceiverTakesThePiecesAndMayRefuseThem) {
     auto refused = WebRequest::Get(Url("/r"));
     refused->SetBodyReceiver([](std::string_view, std::string& error) {
         error = "disk says no";
-        return false;
+        return WebRequest::BodyReceipt::Refused;
     });
     Finish(refused);
     EXPECT_EQ(refused->result(), WebRequestResult::DataProcessingError);
     EXPECT_EQ(refused->error(), "disk says no");
+}
+
+// A paused piece is handed over again once the transfer is resumed, and nothing is lost or doubled.
+TEST_F(WebRequestTest, APausedBodyGoesOnWithTheSamePieceWhenResumed) {
+    std::string body(300000, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 % 251);
+    server.AddFile("/p", body);
+    std::string received;
+    int pauses = 0;
+    bool pauseNext = true;
+    auto request = WebRequest::Get(Url("/p"));
+    request->SetBodyReceiver([&](std::string_view piece, std::string&) {
+        if (std::exchange(pauseNext, !pauseNext)) {
+            ++pauses;
+            return WebRequest::BodyReceipt::Paused;
+        }
+        received += piece;
+        return WebRequest::BodyReceipt::Taken;
+    });
+    request->SendWebRequest();
+    ASSERT_TRUE(player.RunUntil([&] {
+        if (request->bodyPaused()) request->ResumeBody();
+        return request->isDone();
+    }, 20));
+    EXPECT_EQ(request->result(), WebRequestResult::Success) << request->error();
+    EXPECT_EQ(received, body);
+    EXPECT_EQ(request->downloadedBytes(), body.size());
+    EXPECT_GT(pauses, 1);
 }
 
 // The blocking size query needs no player and shares the request set-up (redirects, local files).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 
 #include "engine/player.hpp"
 #include "framework/core/util.hpp"
@@ -176,6 +177,77 @@ TEST_F(BodyStoreThreadTest, AbandonedBodiesAndAGoingStoreLeaveNoTemporary) {
     EXPECT_TRUE(finished->isDone());
     EXPECT_FALSE(finished->outcome().ready);
     EXPECT_NE(finished->outcome().storeError.find("closed"), std::string::npos) << finished->outcome().storeError;
+}
+
+// A full queue does not hold the main thread: the piece is not taken, and the worker that drains
+// the queue completes the operation the transfer waits for, in a frame.
+TEST_F(BodyStoreThreadTest, AFullQueuePausesThePieceUntilTheDrainedQueueOffersRoom) {
+    std::promise<void> disk;
+    const std::shared_future<void> diskReady = disk.get_future().share();
+    BodyStore store({.workers = 1, .maxQueuedBytes = 1, .beforeWrite = [diskReady] { diskReady.wait(); }});
+    auto body = store.Begin(dir.path() / "f", true, 0644);
+    const std::string first(300000, '1'), second(300000, '2');
+    std::string error;
+    std::shared_ptr<Engine::AsyncOperation> room;
+    EXPECT_EQ(body->Append(first, error, &room), BodyStore::Receipt::Taken) << "an empty queue takes any piece";
+    EXPECT_EQ(room, nullptr);
+    ASSERT_EQ(body->Append(second, error, &room), BodyStore::Receipt::Paused);
+    ASSERT_NE(room, nullptr);
+    std::shared_ptr<Engine::AsyncOperation> again;
+    EXPECT_EQ(body->Append(second, error, &again), BodyStore::Receipt::Paused);
+    EXPECT_EQ(again, room) << "the paused transfers wait for one operation";
+    player.RunFrames(3);
+    EXPECT_FALSE(room->isDone()) << "the worker still holds the first write";
+
+    disk.set_value();
+    ASSERT_TRUE(player.RunUntil([&] { return room->isDone(); }, 20));
+    room.reset();
+    EXPECT_EQ(body->Append(second, error, &room), BodyStore::Receipt::Taken);
+    const auto finished = body->Finish(true, Md5(first + second));
+    Await(finished);
+    ASSERT_TRUE(finished->outcome().ready) << finished->outcome().storeError;
+    ASSERT_TRUE(finished->Commit(&error)) << error;
+    EXPECT_EQ(TestSupport::ReadFile(dir.path() / "f"), first + second);
+}
+
+// An appended body writes into its target piece by piece and keeps what it wrote when it is cut
+// off; a truncated one starts the target afresh. Neither leaves a temporary.
+TEST_F(BodyStoreThreadTest, AppendedBodiesGrowTheTargetInPlaceAndKeepWhatTheyWrote) {
+    struct Case {
+        const char* what;
+        BodyStore::Mode mode;
+        std::optional<std::string> before;
+        bool abandon;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"appended", BodyStore::Mode::Append, "old", false, "oldnew"},
+        {"appended to nothing", BodyStore::Mode::Append, std::nullopt, false, "new"},
+        {"truncated", BodyStore::Mode::Truncate, "old", false, "new"},
+        {"appended and cut off", BodyStore::Mode::Append, "old", true, "oldnew"},
+    };
+    BodyStore store(2, 1 << 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir.path() / "f");
+        if (c.before) TestSupport::WriteFile(dir.path() / "f", *c.before);
+        auto body = store.Begin(dir.path() / "f", false, 0644, c.mode);
+        std::string error;
+        ASSERT_TRUE(body->Append("ne", error)) << error;
+        ASSERT_TRUE(body->Append("w", error)) << error;
+        if (c.abandon) {
+            ASSERT_TRUE(player.RunUntil([&] { return TestSupport::ReadFile(dir.path() / "f") == c.after; }, 20));
+            body->Abandon();
+        } else {
+            const auto finished = body->Finish(true, std::nullopt);
+            Await(finished);
+            EXPECT_TRUE(finished->outcome().ready) << finished->outcome().storeError;
+            EXPECT_EQ(finished->outcome().size, 3u);
+            EXPECT_TRUE(finished->Commit(&error)) << error;
+        }
+        EXPECT_EQ(TestSupport::ReadFile(dir.path() / "f"), c.after);
+        EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"f"});
+    }
 }
 
 }  // namespace

@@ -160,6 +160,62 @@ TEST_F(CheckZipAssetsTest, FailuresMoveAlongTheBasesResumingFromDiskAndTheLastOn
     EXPECT_EQ(Archive(), body);
 }
 
+// With a concurrency above one the rest of the archive comes in ranges side by side, appended in
+// order; a server that answers a range with the whole archive gets one request for it, and a range
+// cut off moves to the next base, which resumes after what was appended.
+TEST_F(CheckZipAssetsTest, RangesInParallelAreAppendedInOrderAndResumable) {
+    const std::uint64_t mib = CheckZipAssets::kRangeBytes;
+    const std::string body = Body(3 * mib + 12345);
+    const std::string size = std::to_string(body.size());
+    struct Case {
+        const char* what;
+        std::optional<FaultRule> fault;  // on the first base
+        std::vector<std::string> firstBase;
+        std::vector<std::string> secondBase;  // the ranges' order aside
+    };
+    auto range = [](std::uint64_t from, std::uint64_t to) { return "GET bytes=" + std::to_string(from) + "-" + std::to_string(to); };
+    auto cutOnce = FaultRule::Of(Fault::ResetMidBody, 2);  // the HEAD and one range
+    std::vector<std::string> ranges = {"HEAD "};
+    for (std::uint64_t from = 100000; from < body.size(); from += mib) ranges.push_back(range(from, std::min<std::uint64_t>(from + mib, body.size()) - 1));
+    const Case cases[] = {
+        {"ranges", std::nullopt, ranges, {}},
+        {"ranges ignored", FaultRule::Of(Fault::IgnoreRange), {"HEAD ", "GET bytes=100000-" + size}, {}},
+        {"a range cut off", cutOnce, {"HEAD ", range(100000, 100000 + mib - 1)}, {"HEAD "}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string a = "/r" + std::to_string(index++), b = "/r" + std::to_string(index++);
+        server.AddFile(a + kPath, body);
+        server.AddFile(b + kPath, body);
+        if (c.fault) server.SetFault(a + kPath, *c.fault);
+        completed = 0;
+        Leftover(body.substr(0, 100000), "5", body.size());
+        auto zip = Make({server.baseUrl() + a, server.baseUrl() + b});
+        zip->concurrency = 4;
+        ASSERT_TRUE(Run(*zip));
+        EXPECT_EQ(completed, 1);
+        EXPECT_TRUE(failures.empty());
+        EXPECT_TRUE(Archive() == body) << "the archive comes whole and in order";
+        auto firstBase = Ranges(a);
+        std::sort(firstBase.begin() + 1, firstBase.end());
+        auto expected = c.firstBase;
+        std::sort(expected.begin() + 1, expected.end());
+        if (std::string(c.what) == "ranges ignored") {
+            // The ranges in flight were abandoned; one request takes the whole archive from byte 0.
+            EXPECT_EQ(firstBase.front(), "HEAD ");
+            EXPECT_EQ(Ranges(a).back(), "GET bytes=100000-" + size);
+        } else if (std::string(c.what) == "a range cut off") {
+            // Whatever else was in flight was abandoned; the second base goes on after what was appended.
+            EXPECT_EQ(Ranges(b).front(), "HEAD ");
+            EXPECT_GT(Ranges(b).size(), 1u);
+        } else {
+            EXPECT_EQ(firstBase, expected);
+            EXPECT_EQ(Ranges(b), c.secondBase);
+        }
+    }
+}
+
 TEST_F(CheckZipAssetsTest, TheMergeTakesTheArchivesPackagesAndKeepsTheOthers) {
     Packages local, archive;
     local.pkgs["base"].assets.Set("old.bundle", {1, "x", 1, 1});

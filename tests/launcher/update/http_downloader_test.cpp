@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
+#include <thread>
 
 #include <unistd.h>
 
 #include "engine/game_object.hpp"
 #include "engine/web/certificate_validation.hpp"
 #include "engine/player.hpp"
+#include "framework/core/empty.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/util.hpp"
 #include "framework/runtime/runtime.hpp"
@@ -31,8 +35,10 @@ protected:
         Framework::InstallRuntime(player);
     }
 
-    std::unique_ptr<HttpDownloader> Make(std::vector<std::string> bases) {
-        config = HttpConfig{std::move(bases), dir / "store"};
+    std::unique_ptr<HttpDownloader> Make(std::vector<std::string> bases, HttpConfig settings = {}) {
+        config = std::move(settings);
+        config.remoteUris = std::move(bases);
+        config.localPath = dir / "store";
         auto downloader = std::make_unique<HttpDownloader>(config);
         downloader->onGetFile = [this, d = downloader.get()] { stored.push_back(d->lastDownloadedFile()); };
         downloader->onGetAllFiles = [this] { ++allFiles; };
@@ -542,13 +548,11 @@ TEST_F(HttpDownloaderTest, FailuresAmongFilesInTheWorkersKeepTheOneByOneOrder) {
 }
 
 TEST_F(HttpDownloaderTest, StalledServerFailsTheRequestInsteadOfHoldingTheQueue) {
-    HttpDownloader::stallTimeoutSeconds = 1;
-    auto downloader = Make({a.baseUrl()});
+    auto downloader = Make({a.baseUrl()}, {.stallTimeoutSeconds = 1});
     Offer(a, *downloader, "stuck", "never sent");
     a.SetFault("/1/stuck", FaultRule::Of(Fault::SlowFirstByte));
     downloader->Start();
     RunToEnd(*downloader);
-    HttpDownloader::stallTimeoutSeconds = 60;
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "cannot download stuck from " + a.baseUrl() + "/1/stuck: Request timeout");
     EXPECT_EQ(downloader->remain(), 1);
@@ -636,6 +640,106 @@ TEST_F(HttpDownloaderTest, RestartFromInsideOnGetFileRunsToTheEnd) {
     RunToEnd(*downloader);
     EXPECT_EQ(stored, (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(downloader->remain(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A disk slower than the network: the transfers pause while the store's queue is full, instead of
+// holding the frame loop in the body callback, and the download still completes. The verdict is
+// that frames kept coming while it ran; their figures are printed, not judged.
+TEST(HttpDownloaderSlowStore, FramesKeepComingAtTheCapWhileTheSlowStorePausesTheTransfers) {
+    Engine::Player player(Engine::PlayerOptions{.frameRateCap = 60});
+    Framework::InstallRuntime(player);
+    TestSupport::TempDir dir;
+    FaultServer server;
+    HttpConfig config{.remoteUris = {server.baseUrl()},
+                      .localPath = dir / "store",
+                      .store = {.workers = 1,
+                                .maxQueuedBytes = 1,
+                                .beforeWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }}};
+    HttpDownloader downloader(config);
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "big" + std::to_string(i);
+        const std::string body(1 << 20, static_cast<char>('a' + i));
+        server.AddFile("/1/" + name, body);
+        downloader.AddToDownloadQueue(name, "1", Md5(body));
+        names.push_back(name);
+    }
+    std::vector<std::string> stored, errors;
+    downloader.onGetFile = [&] { stored.push_back(downloader.lastDownloadedFile()); };
+    downloader.onError = [&](const std::string& text) { errors.push_back(text); };
+
+    long frames = 0;
+    double longest = 0;
+    auto last = std::chrono::steady_clock::now();
+    const Engine::Connection counter = player.AddFrameHook(Engine::Action([&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (frames++ > 0) longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+        last = now;
+    }));
+    // A game that draws every frame.
+    auto* drawing = Engine::GameObject::Create("drawing")->AddComponent<Framework::Empty>();
+    drawing->StartCoroutine([]() -> Engine::Routine {
+        for (;;) co_await Engine::NextFrame{};
+    }());
+    downloader.Start();
+    ASSERT_TRUE(player.RunUntil([&] { return !downloader.running(); }, 120));
+    std::cout << "slowed store: " << frames << " frames during the download, the longest "
+              << static_cast<int>(longest * 1000) << " ms\n";
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(stored, names);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(TestSupport::ReadFile(dir.path() / "store" / names[i]), std::string(1 << 20, static_cast<char>('a' + i)));
+    // Twelve writes of 40 ms take half a second at least: a frame loop held by the store would have
+    // run a handful of frames in it.
+    EXPECT_GT(frames, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Several in flight: a held file does not hold the others, which are stored as they complete; a
+// failure at the first base moves what is queued and in flight to the second, and every file is
+// stored once.
+TEST_F(HttpDownloaderTest, WithSeveralInFlightFilesAreStoredAsTheyCompleteAndAFailureMovesThemAll) {
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f"};
+    {
+        auto downloader = Make({a.baseUrl()}, {.concurrency = 4});
+        for (const auto& name : names) Offer(a, *downloader, name, std::string(30000, name[0]));
+        a.SetFault("/1/b", FaultRule::Of(Fault::SlowFirstByte));
+        downloader->Start();
+        ASSERT_TRUE(player.RunUntil([&] { return stored.size() == 5; }, 30));
+        EXPECT_EQ(std::count(stored.begin(), stored.end(), "b"), 0) << "the held file comes last";
+        a.Release();
+        RunToEnd(*downloader);
+        ASSERT_EQ(stored.size(), 6u);
+        EXPECT_EQ(stored.back(), "b");
+        for (const auto& name : names) EXPECT_EQ(Stored(name), std::string(30000, name[0]));
+    }
+    stored.clear();
+    {
+        std::filesystem::remove_all(dir.path() / "store");
+        auto downloader = Make({a.baseUrl(), b.baseUrl()}, {.concurrency = 4});
+        for (const auto& name : names) {
+            Offer(a, *downloader, name, std::string(30000, name[0]));
+            b.AddFile("/1/" + name, std::string(30000, name[0]));
+        }
+        a.SetFault("/1/c", FaultRule::Status(404));
+        downloader->Start();
+        RunToEnd(*downloader);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        std::vector<std::string> sorted = stored;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, names) << "each file stored once";
+        EXPECT_EQ(downloader->remoteUriIndex(), 1);
+        const auto fromB = Paths(b);
+        EXPECT_NE(std::find(fromB.begin(), fromB.end(), "/1/c"), fromB.end());
+        for (const auto& name : names) EXPECT_EQ(Stored(name), std::string(30000, name[0]));
+    }
 }
 
 }  // namespace

@@ -15,14 +15,11 @@ class UpdatorTest : public UpdateTest::UpdateFixture {
 protected:
     void TearDown() override {
         updator.reset();
-        DiskSpace::margin = 16u << 20;
         DiskSpace::simulatedAvailable.reset();
-        Updator::recordBatchFiles = 1024;
-        Updator::recordBatchSeconds = 1.0f;
         UpdateFixture::TearDown();
     }
     void Check() {
-        updator = std::make_shared<Updator>();
+        updator = std::make_shared<Updator>(settings);
         updator->CheckUpdate();
     }
     bool RunUntilAsked() {
@@ -44,6 +41,7 @@ protected:
         AssetsController::StartZipFile = true;
     }
 
+    UpdatorSettings settings;
     std::shared_ptr<Updator> updator;
 };
 
@@ -195,7 +193,7 @@ TEST_F(UpdatorTest, ATransferThatDoesNotFitAsksForSpaceAndTheRetryChecksAgain) {
     Publish(remote, "base", "one.bundle", "1");
     ServeManifest(remote);
     AssetsController::StartZipFile = true;
-    DiskSpace::margin = std::numeric_limits<std::uint64_t>::max() / 2;
+    settings.diskSpaceMargin = std::numeric_limits<std::uint64_t>::max() / 2;
 
     Check();
     ASSERT_TRUE(RunUntilAsked());
@@ -207,7 +205,7 @@ TEST_F(UpdatorTest, ATransferThatDoesNotFitAsksForSpaceAndTheRetryChecksAgain) {
     EXPECT_EQ(questions.size(), 2u) << "still no room: asked again";
     EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/7/db.bytes"}));
 
-    DiskSpace::margin = 0;
+    updator->settings.diskSpaceMargin = 0;
     questions[1].confirm.InvokeUnchecked();
     ASSERT_TRUE(RunUntil([&] { return progress.size() == 1; }));
     EXPECT_EQ(Stored("one.bundle"), "1");
@@ -218,8 +216,8 @@ TEST_F(UpdatorTest, ATransferThatDoesNotFitAsksForSpaceAndTheRetryChecksAgain) {
 TEST_F(UpdatorTest, TheLocalManifestListsTheStoredFilesPerBatchAndAllOfThemAtTheEnd) {
     Packages remote;
     PublishFiles(remote, 5);
-    Updator::recordBatchFiles = 2;
-    Updator::recordBatchSeconds = 1000;
+    settings.recordBatchFiles = 2;
+    settings.recordBatchSeconds = 1000;
     std::vector<std::size_t> listed;
     const Framework::Event::CallbackWithIntParams onListed = [&](const std::vector<std::int32_t>&) {
         listed.push_back(Listed());
@@ -238,7 +236,7 @@ TEST_F(UpdatorTest, AStoredFileIsListedOnceTheBatchTimeIsUpThoughTheNextFileStal
     Packages remote;
     PublishFiles(remote, 2);
     server.SetFault("/a/3/file2.bundle", FaultRule::Of(TestSupport::Fault::SlowFirstByte));
-    Updator::recordBatchSeconds = 0.5f;
+    settings.recordBatchSeconds = 0.5f;
 
     Check();
     ASSERT_TRUE(RunUntil([&] { return progress.size() == 1; }));
@@ -265,7 +263,7 @@ TEST_F(UpdatorTest, AFailureOrTheDriverGoingInTheMiddleOfABatchListsTheFilesStor
     local.pkgs["base"].assets.Set("file2.bundle", Asset{2, UpdateTest::Md5("old"), 3, 1});
     WriteLocal(local);
     server.SetFault("/a/3/file3.bundle", FaultRule::Status(503, "", 1));
-    Updator::recordBatchSeconds = 1000;
+    settings.recordBatchSeconds = 1000;
 
     Check();
     ASSERT_TRUE(RunUntilAsked());
@@ -383,7 +381,7 @@ TEST_F(UpdatorTest, AnInPlaceUpdateThatFitsIsNotRefused) {
     WriteLocal(local);
     ServeManifest(remote);
     AssetsController::StartZipFile = true;
-    DiskSpace::margin = 0;
+    settings.diskSpaceMargin = 0;
     DiskSpace::simulatedAvailable = 7 * 1000 + 500;  // the sum, 10000, would not fit
     Check();
     ASSERT_TRUE(RunUntil([&] { return progress.size() == 10 || !questions.empty(); }));
