@@ -165,6 +165,28 @@ TEST_F(ReleaseSignatureRunTest, ATamperedDocumentOrSignatureIsRefusedAndNeverUse
     EXPECT_EQ(Setting("releaseResv"), "2");
 }
 
+// With parallel transfers an archive above a megabyte arrives in ranges; it is checked the same.
+TEST_F(ReleaseSignatureRunTest, AnArchiveFetchedInRangesIsCheckedToo) {
+    auto build = nlohmann::json::parse(ReadFile(dir.path() / "build.json"));
+    build["update"]["concurrency"] = 8;
+    WriteFile(dir.path() / "build.json", build.dump());
+    Content("base", "f0.bundle", TestSupport::Noise(3u << 20, 7));
+    Publish(2, {"--zip", "1"});
+    const std::string archive = ReadFile(cdn() / "zip/1/zipFile.zip");
+    Tamper(cdn() / "zip/1/zipFile.zip");
+    const auto tampered = Run("confirm,close");
+    EXPECT_NE(tampered.exitCode, 0);
+    EXPECT_TRUE(Has(tampered.err, "refused the archive " + base + "/zip/1/zipFile.zip: the signature does not verify"))
+        << tampered.err;
+    EXPECT_FALSE(fs::exists(res() / "f0.bundle"));
+    EXPECT_FALSE(fs::exists(res() / "zipFile.zip"));
+
+    WriteFile(cdn() / "zip/1/zipFile.zip", archive);
+    const auto good = Run("confirm");
+    ASSERT_EQ(good.exitCode, 0) << good.out << good.err;
+    EXPECT_EQ(ReadFile(res() / "f0.bundle"), TestSupport::Noise(3u << 20, 7));
+}
+
 // An update whose manifest was changed is refused without replacing the manifest or any file; the
 // release as published is then taken; and an older signed release served again is refused.
 TEST_F(ReleaseSignatureRunTest, ATamperedManifestAndARolledBackReleaseAreRefused) {
