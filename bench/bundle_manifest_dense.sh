@@ -4,16 +4,13 @@
 # the peak memory of the command, for each N. The table lists N * (N - 1) names, so time per name
 # is the figure that should stay about flat.
 #   HOTBOOT=path/to/hotboot COUNTS="500 1000 2000" bash bench/bundle_manifest_dense.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
-HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
+# shellcheck source=bench/lib/bench.sh
+source "$(dirname "$0")/lib/bench.sh"
 COUNTS=${COUNTS:-500 1000 2000}
 TIMEOUT=${TIMEOUT:-300}
-[ -x "$HOTBOOT" ] || { echo "no hotboot binary at $HOTBOOT (./dev build)" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is needed for the specs, the timing and the peak memory" >&2; exit 1; }
-
-WORK=$(mktemp -d /tmp/hotboot-bench-XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
+require hotboot
+require_python "the specs, the timing and the peak memory"
+bench_workdir hotboot-bench
 
 python3 - "$HOTBOOT" "$WORK" "$TIMEOUT" $COUNTS <<'PY'
 import json, os, signal, sys, time

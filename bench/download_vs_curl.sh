@@ -3,29 +3,16 @@
 # loopback: wall time ratio (target at most 1.25) and the peak memory of each. curl fetches the
 # address list sequentially in one process, reusing its connection, as the downloader does.
 #   HOTBOOT=path/to/hotboot RUNS=3 bash bench/download_vs_curl.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
-# shellcheck source=bench/lib/nginx.sh
-source bench/lib/nginx.sh
-HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
+# shellcheck source=bench/lib/bench.sh
+source "$(dirname "$0")/lib/bench.sh"
 RUNS=${RUNS:-3}
 FILES=${FILES:-2000}
 SIZE=${SIZE:-65536}
-NGINX=${NGINX:-/usr/sbin/nginx}
-[ -x "$HOTBOOT" ] || { echo "no hotboot binary at $HOTBOOT (./dev build)" >&2; exit 1; }
-[ -x "$NGINX" ] || { echo "nginx is not installed" >&2; exit 1; }
-command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is needed for the files, the timing and the peak memory" >&2; exit 1; }
+require hotboot nginx curl
+require_python "the files, the timing and the peak memory"
+bench_workdir hotboot-bench
 
-WORK=$(mktemp -d /tmp/hotboot-bench-XXXXXX)
-NGINX_PID=
-cleanup() {
-  [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+PORT=$(free_port)
 BASE="http://127.0.0.1:$PORT"
 
 # Files, the downloader's list and curl's configuration.
@@ -44,22 +31,7 @@ with open(f"{work}/list.txt", "w") as lst, open(f"{work}/curl.cfg", "w") as cfg:
 PY
 
 start_nginx "$WORK" "$PORT"
-for _ in $(seq 100); do curl -s -o /dev/null "$BASE/1/file00000.bin" && break; sleep 0.05; done
-
-# measure NAME COMMAND...: prints "NAME seconds peak_kib" (wall time and the child's peak RSS).
-measure() {
-  python3 - "$@" <<'PY'
-import resource, subprocess, sys, time
-name, cmd = sys.argv[1], sys.argv[2:]
-start = time.monotonic()
-result = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-seconds = time.monotonic() - start
-if result.returncode != 0:
-    sys.stderr.write(result.stderr.decode(errors="replace"))
-    sys.exit(f"{name} failed with {result.returncode}")
-print(name, f"{seconds:.3f}", resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-PY
-}
+wait_for_url "$BASE/1/file00000.bin"
 
 results=()
 for run in $(seq "$RUNS"); do

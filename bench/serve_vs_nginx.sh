@@ -4,33 +4,17 @@
 # file of 256 MiB. Prints the median wall time of each (and the ratio to nginx, target at most
 # 1.5) and the peak memory of the hotboot server.
 #   HOTBOOT=path/to/hotboot RUNS=3 bash bench/serve_vs_nginx.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
-# shellcheck source=bench/lib/nginx.sh
-source bench/lib/nginx.sh
-HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
+# shellcheck source=bench/lib/bench.sh
+source "$(dirname "$0")/lib/bench.sh"
 RUNS=${RUNS:-3}
 FILES=${FILES:-2000}
 SIZE=${SIZE:-65536}
 PARALLEL=${PARALLEL:-16}
 BIG_MIB=${BIG_MIB:-256}
-NGINX=${NGINX:-/usr/sbin/nginx}
-[ -x "$HOTBOOT" ] || { echo "no hotboot binary at $HOTBOOT (./dev build)" >&2; exit 1; }
-[ -x "$NGINX" ] || { echo "nginx is not installed" >&2; exit 1; }
-command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is needed for the files and the timing" >&2; exit 1; }
+require hotboot nginx curl
+require_python "the files and the timing"
+bench_workdir hotboot-serve-bench
 
-WORK=$(mktemp -d /tmp/hotboot-serve-bench-XXXXXX)
-NGINX_PID=
-SERVE_PID=
-cleanup() {
-  [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null
-  [ -n "$SERVE_PID" ] && kill "$SERVE_PID" 2>/dev/null && wait "$SERVE_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 NGINX_PORT=$(free_port)
 
 python3 - "$WORK" "$FILES" "$SIZE" "$BIG_MIB" <<'PY'
@@ -48,12 +32,9 @@ PY
 
 start_nginx "$WORK" "$NGINX_PORT"
 
-"$HOTBOOT" serve "$WORK/www" > "$WORK/serve.out" &
-SERVE_PID=$!
-for _ in $(seq 100); do grep -q "^serving " "$WORK/serve.out" 2>/dev/null && break; sleep 0.05; done
-SERVE_BASE=$(sed -E 's/^serving .* at (http:[^ ]*)\/$/\1/' "$WORK/serve.out")
+start_hotboot_serve "$WORK/www"
 NGINX_BASE="http://127.0.0.1:$NGINX_PORT"
-for _ in $(seq 100); do curl -s -o /dev/null "$NGINX_BASE/1/file00000.bin" && break; sleep 0.05; done
+wait_for_url "$NGINX_BASE/1/file00000.bin"
 
 # One curl configuration per base and per share of the files.
 python3 - "$WORK" "$FILES" "$PARALLEL" "$NGINX_BASE" "$SERVE_BASE" <<'PY'

@@ -4,34 +4,22 @@
 # time and the CPU time (user + system) of each process, median of RUNS.
 #   HOTBOOT=path/to/hotboot PACKAGE=path/to/demo/package RUNS=10 bash bench/start_vs_curl.sh
 # (BUILD_FILE defaults to the build.json beside the package.)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-HOTBOOT=${HOTBOOT:-build/release/apps/hotboot/hotboot}
+# shellcheck source=bench/lib/bench.sh
+source "$(dirname "$0")/lib/bench.sh"
 PACKAGE=${PACKAGE:-build/release/demo/package}
 # The build writes the demo's build file with the public key its game code is signed with.
 BUILD_FILE=${BUILD_FILE:-$(dirname "$PACKAGE")/build.json}
 RUNS=${RUNS:-10}
-[ -x "$HOTBOOT" ] || { echo "no hotboot binary at $HOTBOOT (./dev build)" >&2; exit 1; }
-[ -d "$PACKAGE" ] || { echo "no demo package at $PACKAGE (./dev build)" >&2; exit 1; }
-[ -f "$BUILD_FILE" ] || { echo "no demo build file at $BUILD_FILE (./dev build)" >&2; exit 1; }
-command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is needed for the timing" >&2; exit 1; }
-
-WORK=$(mktemp -d /tmp/hotboot-start-XXXXXX)
-SERVE_PID=
-cleanup() {
-  [ -n "$SERVE_PID" ] && kill "$SERVE_PID" 2>/dev/null && wait "$SERVE_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+require hotboot
+require_demo "$PACKAGE" "$BUILD_FILE"
+require curl
+require_python "the timing"
+bench_workdir hotboot-start
 
 cp -r data/demo/cdn "$WORK/cdn"
-"$HOTBOOT" serve "$WORK/cdn" --port 0 > "$WORK/serve.out" &
-SERVE_PID=$!
-for _ in $(seq 100); do grep -q " at " "$WORK/serve.out" 2>/dev/null && break; sleep 0.05; done
-BASE=$(sed -n 's/.* at \(http[^ ]*\).*/\1/p' "$WORK/serve.out" | sed 's:/*$::')
-[ -n "$BASE" ] || { echo "hotboot serve did not start" >&2; exit 1; }
-sed "s#http://127.0.0.1:8080#$BASE#g" "$BUILD_FILE" > "$WORK/build.json"
+start_hotboot_serve "$WORK/cdn" --port 0
+BASE=$SERVE_BASE
+demo_build_file "$BUILD_FILE" "$BASE" "$WORK/build.json"
 
 python3 - "$RUNS" "$HOTBOOT" "$WORK" "$PACKAGE" "$BASE" <<'PY'
 import os, resource, shutil, statistics, subprocess, sys, time

@@ -13,57 +13,21 @@
 # stored and the update waits for it: every row gives the whole run and the run less that wait,
 # and the targets hold for the latter. Median wall time of RUNS (default 1).
 #   HOTBOOT=path/to/hotboot PACKAGE=path/to/demo/package DEMO_BUILD=path/to/demo/build.json RUNS=1 bash bench/update_delay_vs_curl.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
-# shellcheck source=bench/lib/nginx.sh
-source bench/lib/nginx.sh
-HOTBOOT=$(realpath "${HOTBOOT:-build/release/apps/hotboot/hotboot}")
-PACKAGE=${PACKAGE:-build/release/demo/package}
-DEMO_BUILD=${DEMO_BUILD:-build/release/demo/build.json}
+# shellcheck source=bench/lib/bench.sh
+source "$(dirname "$0")/lib/bench.sh"
 RUNS=${RUNS:-1}
 FILES=${FILES:-2000}
 SIZE=${SIZE:-16384}
 ARCHIVE_MIB=${ARCHIVE_MIB:-64}
 CONCURRENCY=${CONCURRENCY:-8}
 DELAY_MS=${DELAY_MS:-25}
-NGINX=${NGINX:-/usr/sbin/nginx}
-[ -x "$HOTBOOT" ] || { echo "no hotboot binary at $HOTBOOT (./dev build)" >&2; exit 1; }
-[ -d "$PACKAGE" ] || { echo "no demo package at $PACKAGE (./dev build)" >&2; exit 1; }
-[ -f "$DEMO_BUILD" ] || { echo "no demo build file at $DEMO_BUILD (./dev build)" >&2; exit 1; }
-[ -x "$NGINX" ] || { echo "nginx is not installed" >&2; exit 1; }
-for tool in curl unzip python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
+demo_release_setup hotboot-delay-bench
 
-WORK=$(mktemp -d /tmp/hotboot-delay-bench-XXXXXX)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do { kill "$pid" && wait "$pid"; } 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-cp -r "$PACKAGE" "$WORK/package"
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 # content DIR KIND SEED: a release's content; "files": FILES files of SIZE bytes, "archive": files
-# of 1 MiB making ARCHIVE_MIB MiB. Random bytes from SEED, so that the archive does not shrink
-# them and every file changes between two seeds.
+# of 1 MiB making ARCHIVE_MIB MiB.
 content() {
-  python3 - "$1" "$2" "$FILES" "$SIZE" "$ARCHIVE_MIB" "$3" <<'PY'
-import os, random, sys
-out, kind, files, size, mib, seed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
-if kind == "archive":
-    files, size = mib, 1 << 20
-rng = random.Random(seed)
-os.makedirs(f"{out}/base", exist_ok=True)
-for i in range(files):
-    with open(f"{out}/base/file{i:05d}.bundle", "wb") as f:
-        f.write(rng.randbytes(size))
-with open(f"{out}/entry.json", "w") as f:
-    f.write('{"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"}')
-with open(f"{out}/runtime_configuration.json", "w") as f:
-    f.write('{"dbFile": "db.bytes"}')
-PY
+  if [ "$2" = archive ]; then release_content "$1" "$ARCHIVE_MIB" $((1 << 20)) "$3"
+  else release_content "$1" "$FILES" "$SIZE" "$3"; fi
 }
 # build_file BASE CONCURRENCY OUT: the demo's build file on BASE; CONCURRENCY 0 leaves the
 # update section as the demo has it.
@@ -85,40 +49,22 @@ serve() {
   origin=$(free_port)
   mkdir -p "$WORK/$name/www"
   start_nginx "$WORK/$name" "$origin" > /dev/null 2>&1
-  PIDS+=("$NGINX_PID")
   BASE="http://127.0.0.1:$origin"
   if [ "$route" = delay ]; then
     python3 bench/lib/delay_proxy.py "$origin" "$DELAY_MS" "$WORK/proxy-$name.peak" > "$WORK/proxy-$name.port" &
     PROXY_PID=$!
-    PIDS+=("$PROXY_PID")
+    track_pid "$PROXY_PID"
     for _ in $(seq 100); do [ -s "$WORK/proxy-$name.port" ] && break; sleep 0.05; done
     BASE="http://127.0.0.1:$(head -n 1 "$WORK/proxy-$name.port")"
   fi
 }
 # publish NAME CONTENT ARGS...: a release of CONTENT into WORK/NAME/www, for BASE.
-publish() {
-  "$HOTBOOT" publish "$2" --out "$WORK/$1/www" --version 1.0.0 --package "$WORK/package" --base "$BASE" \
-    "${@:3}" > /dev/null
-}
-
-# measure NAME COMMAND...: appends "NAME seconds" (wall time) to the results.
-measure() {
-  python3 - "$@" >> "$WORK/results.txt" <<'PY'
-import subprocess, sys, time
-name, cmd = sys.argv[1], sys.argv[2:]
-start = time.monotonic()
-result = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-seconds = time.monotonic() - start
-if result.returncode != 0:
-    sys.stderr.write(result.stderr.decode(errors="replace")[-4000:])
-    sys.exit(f"{name} failed with {result.returncode}")
-print(name, f"{seconds:.3f}")
-PY
-}
-run_client() { # run_client BUILD DATA: a start to the entry scene, every question confirmed
-  "$HOTBOOT" run --build "$1" --package "$WORK/package" --data "$2" --until-entry --yes --quiet --max-seconds 1200
-}
-export -f run_client
+publish() { publish_release "$2" "$WORK/$1/www" "${@:3}"; }
+# record NAME COMMAND...: appends what measure prints to the results.
+record() { measure "$@" >> "$WORK/results.txt"; }
+# client BUILD DATA: run_client, quiet, with this script's stall guard.
+client() { run_client "$@" --quiet --max-seconds 1200; }
+export -f client
 export HOTBOOT WORK
 # curl_list BASE OUT: the requests of the file update, for curl -K.
 curl_list() {
@@ -144,24 +90,24 @@ for route in delay plain; do
   [ -d "$WORK/content-files-2" ] || content "$WORK/content-files-2" files 2
   publish "files-$route" "$WORK/content-files-1" --resv 2 --zip 1
   curl_list "$base" "$WORK/curl-$route.cfg"
-  build_file "$base" 0 "$WORK/build-$route-1.json"
+  build_file "$base" 1 "$WORK/build-$route-1.json"
   build_file "$base" "$CONCURRENCY" "$WORK/build-$route-n.json"
-  run_client "$WORK/build-$route-1.json" "$WORK/installed" > /dev/null 2>&1 ||
+  client "$WORK/build-$route-1.json" "$WORK/installed" > /dev/null 2>&1 ||
     { echo "the first start from the archive failed" >&2; exit 1; }
   publish "files-$route" "$WORK/content-files-2" --resv 3 --previous "$WORK/files-$route/www"
   for _ in $(seq "$RUNS"); do
     rm -rf "$WORK/curl-out" "$WORK/data"; mkdir -p "$WORK/curl-out"; cp -a "$WORK/installed" "$WORK/data"
-    measure "files-$route-curl-1" curl -sS --fail -K "$WORK/curl-$route.cfg"
+    record "files-$route-curl-1" curl -sS --fail -K "$WORK/curl-$route.cfg"
     rm -rf "$WORK/curl-out"; mkdir -p "$WORK/curl-out"
-    measure "files-$route-hotboot-1" bash -c 'run_client "$0" "$1"' "$WORK/build-$route-1.json" "$WORK/data"
+    record "files-$route-hotboot-1" bash -c 'client "$0" "$1"' "$WORK/build-$route-1.json" "$WORK/data"
     cmp -s "$WORK/files-$route/www/3/file00000.bundle" "$WORK/data/res/file00000.bundle" ||
       { echo "the update did not fetch the files" >&2; exit 1; }
     if [ "$parallel" != 0 ]; then
       rm -rf "$WORK/data"; cp -a "$WORK/installed" "$WORK/data"
-      measure "files-$route-curl-n" curl -sS --fail --parallel --parallel-max "$CONCURRENCY" -K "$WORK/curl-$route.cfg"
+      record "files-$route-curl-n" curl -sS --fail --parallel --parallel-max "$CONCURRENCY" -K "$WORK/curl-$route.cfg"
       rm -rf "$WORK/curl-out"; mkdir -p "$WORK/curl-out"
       [ "$route" = delay ] && { kill -USR1 "$PROXY_PID"; sleep 0.2; }
-      measure "files-$route-hotboot-n" bash -c 'run_client "$0" "$1"' "$WORK/build-$route-n.json" "$WORK/data"
+      record "files-$route-hotboot-n" bash -c 'client "$0" "$1"' "$WORK/build-$route-n.json" "$WORK/data"
       # The build file's "update" section is read as a whole, so a client that does not know
       # "concurrency" passes it over in silence: the connections it kept open at once tell.
       if [ "$route" = delay ] && [ "$(cat "$WORK/proxy-files-$route.peak")" -lt "$CONCURRENCY" ]; then
@@ -180,12 +126,12 @@ for route in delay plain; do
   build_file "$base" 0 "$WORK/build-archive-$route.json"
   for _ in $(seq "$RUNS"); do
     rm -rf "$WORK/data" "$WORK/curl.zip" "$WORK/unzipped"
-    measure "archive-$route-curl" curl -sS --fail -o "$WORK/curl.zip" "$base/zip/1/zipFile.zip"
+    record "archive-$route-curl" curl -sS --fail -o "$WORK/curl.zip" "$base/zip/1/zipFile.zip"
     rm -f "$WORK/curl.zip"
-    measure "archive-$route-curl-unzip" sh -c "curl -sS --fail -o '$WORK/curl.zip' '$base/zip/1/zipFile.zip' &&
-                                                unzip -q '$WORK/curl.zip' -d '$WORK/unzipped'"
+    measure_curl_unzip "archive-$route-curl-unzip" "$base/zip/1/zipFile.zip" "$WORK/curl.zip" "$WORK/unzipped" \
+      >> "$WORK/results.txt"
     rm -rf "$WORK/curl.zip" "$WORK/unzipped"
-    measure "archive-$route-hotboot" bash -c 'run_client "$0" "$1"' "$WORK/build-archive-$route.json" "$WORK/data"
+    record "archive-$route-hotboot" bash -c 'client "$0" "$1"' "$WORK/build-archive-$route.json" "$WORK/data"
     cmp -s "$WORK/content-archive/base/file00000.bundle" "$WORK/data/res/file00000.bundle" ||
       { echo "the first start did not install the archive's files" >&2; exit 1; }
   done

@@ -12,84 +12,27 @@
 #    one sync of their file system (the like-for-like baseline, printed on lines of its own).
 # Median wall time of RUNS.
 #   HOTBOOT=path/to/hotboot PACKAGE=path/to/demo/package DEMO_BUILD=path/to/demo/build.json RUNS=3 bash bench/update_nginx_vs_curl.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
-# shellcheck source=bench/lib/nginx.sh
-source bench/lib/nginx.sh
-HOTBOOT=$(realpath "${HOTBOOT:-build/release/apps/hotboot/hotboot}")
-PACKAGE=${PACKAGE:-build/release/demo/package}
-DEMO_BUILD=${DEMO_BUILD:-build/release/demo/build.json}
+# shellcheck source=bench/lib/bench.sh
+source "$(dirname "$0")/lib/bench.sh"
 RUNS=${RUNS:-3}
 FILES=${FILES:-2000}
 SIZE=${SIZE:-65536}
-NGINX=${NGINX:-/usr/sbin/nginx}
-[ -x "$HOTBOOT" ] || { echo "no hotboot binary at $HOTBOOT (./dev build)" >&2; exit 1; }
-[ -d "$PACKAGE" ] || { echo "no demo package at $PACKAGE (./dev build)" >&2; exit 1; }
-[ -f "$DEMO_BUILD" ] || { echo "no demo build file at $DEMO_BUILD (./dev build)" >&2; exit 1; }
-[ -x "$NGINX" ] || { echo "nginx is not installed" >&2; exit 1; }
-for tool in curl unzip python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
+demo_release_setup hotboot-update-bench
 
-WORK=$(mktemp -d /tmp/hotboot-update-bench-XXXXXX)
-NGINX_PID=
-cleanup() {
-  [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+PORT=$(free_port)
 BASE="http://127.0.0.1:$PORT"
-cp -r "$PACKAGE" "$WORK/package"
 
-# content FILL: the release's files (package "base", FILES files of SIZE random bytes) and the
-# build file; FILL seeds the bytes, so every file changes between two seeds.
-content() {
-  python3 - "$WORK" "$FILES" "$SIZE" "$1" <<'PY'
-import os, random, sys
-work, files, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-rng = random.Random(seed)
-os.makedirs(f"{work}/content/base", exist_ok=True)
-for i in range(files):
-    with open(f"{work}/content/base/file{i:05d}.bundle", "wb") as f:
-        f.write(rng.randbytes(size))
-with open(f"{work}/content/entry.json", "w") as f:
-    f.write('{"api": ["http://127.0.0.1:1/api"], "appver": "1.0.0"}')
-with open(f"{work}/content/runtime_configuration.json", "w") as f:
-    f.write('{"dbFile": "db.bytes"}')
-PY
-}
-publish() { "$HOTBOOT" publish "$WORK/content" --out "$WORK/www" --version 1.0.0 --package "$WORK/package" \
-              --base "$BASE" "$@" > /dev/null; }
+# content SEED: the release's content, FILES files of SIZE random bytes from SEED.
+content() { release_content "$WORK/content" "$FILES" "$SIZE" "$1"; }
+publish() { publish_release "$WORK/content" "$WORK/www" "$@"; }
 
 content 1
 publish --resv 2 --zip 1
-# The demo's build file (with the key its game code is signed with) on this server.
-sed "s#http://127.0.0.1:8080#$BASE#g" "$DEMO_BUILD" > "$WORK/build.json"
+demo_build_file "$DEMO_BUILD" "$BASE" "$WORK/build.json"
 
 start_nginx "$WORK" "$PORT"
-for _ in $(seq 100); do curl -s -o /dev/null "$BASE/versions.json" && break; sleep 0.05; done
+wait_for_url "$BASE/versions.json"
 
-# measure NAME COMMAND...: prints "NAME seconds peak_kib" (wall time and the child's peak RSS).
-measure() {
-  python3 - "$@" <<'PY'
-import resource, subprocess, sys, time
-name, cmd = sys.argv[1], sys.argv[2:]
-start = time.monotonic()
-result = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-seconds = time.monotonic() - start
-if result.returncode != 0:
-    sys.stderr.write(result.stderr.decode(errors="replace")[-4000:])
-    sys.exit(f"{name} failed with {result.returncode}")
-print(name, f"{seconds:.3f}", resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-PY
-}
-run_client() { # run_client DATA: a start to the entry scene, every question confirmed
-  "$HOTBOOT" run --build "$WORK/build.json" --package "$WORK/package" --data "$1" --until-entry --yes \
-    --max-seconds 600
-}
-export -f run_client
 export HOTBOOT WORK
 
 results=()
@@ -99,10 +42,9 @@ for _ in $(seq "$RUNS"); do
   # Each side starts with nothing left to write back: the client syncs the store once it has
   # unpacked, which would otherwise also write the baseline's unsynced output.
   sync
-  results+=("$(measure first-curl sh -c "curl -sS --fail -o '$WORK/curl.zip' '$BASE/zip/1/zipFile.zip' &&
-                                       unzip -q '$WORK/curl.zip' -d '$WORK/unzipped'")")
+  results+=("$(measure_curl_unzip first-curl "$BASE/zip/1/zipFile.zip" "$WORK/curl.zip" "$WORK/unzipped")")
   sync
-  results+=("$(measure first-hotboot bash -c 'run_client "$WORK/first"')")
+  results+=("$(measure first-hotboot bash -c 'run_client "$WORK/build.json" "$WORK/first" --max-seconds 600')")
   cmp -s "$WORK/unzipped/file01999.bundle" "$WORK/first/res/file01999.bundle" || [ "$FILES" -lt 2000 ] ||
     { echo "the first start did not install the archive's files" >&2; exit 1; }
 done
@@ -133,7 +75,7 @@ for _ in $(seq "$RUNS"); do
   results+=("$(measure update-curl-over sh -c "curl -sS --fail -K '$WORK/curl-over.cfg' && sync -f '$WORK/curl-over/res'")")
   rm -rf "$WORK/curl-over"
   sync
-  results+=("$(measure update-hotboot bash -c 'run_client "$WORK/update"')")
+  results+=("$(measure update-hotboot bash -c 'run_client "$WORK/build.json" "$WORK/update" --max-seconds 600')")
   cmp -s "$WORK/curl-out/file01999.bundle" "$WORK/update/res/file01999.bundle" || [ "$FILES" -lt 2000 ] ||
     { echo "the update did not fetch the changed files" >&2; exit 1; }
 done

@@ -1,5 +1,7 @@
-# Sourced by the comparison scripts. start_nginx WORK PORT: nginx with one worker serving
-# WORK/www on 127.0.0.1:PORT in the background (its process id in NGINX_PID), logs in WORK/logs.
+# shellcheck shell=bash
+# Sourced by bench/lib/bench.sh. start_nginx WORK PORT: nginx with one worker serving WORK/www on
+# 127.0.0.1:PORT in the background (its process id in NGINX_PID, stopped on exit), logs in
+# WORK/logs.
 start_nginx() {
   local work=$1 port=$2
   mkdir -p "$work/logs"
@@ -26,4 +28,5 @@ CONF
   } > "$work/nginx.conf"
   "$NGINX" -p "$work/" -e "$work/logs/error.log" -c "$work/nginx.conf" &
   NGINX_PID=$!
+  track_pid "$NGINX_PID"
 }

@@ -82,7 +82,7 @@ public:
         EventInfo* info = Find(key);
         if (!info || !info->callbacks) return -1;
         const int count = Pass(*info->callbacks);
-        info->Compact();
+        Compact(*info);
         return count;
     }
 
@@ -106,7 +106,7 @@ public:
         const int typed = DispatchWithArgs(key, args);
         const int plain = Dispatch(key);
         if (plain == -1) {
-            if (EventInfo* info = Find(key)) info->Compact();
+            if (EventInfo* info = Find(key)) Compact(*info);
             return typed;
         }
         return typed + plain;
@@ -126,6 +126,7 @@ private:
         for (const Listener& existing : list->items)
             if (existing == listener) return;
         list->items.push_back(listener);
+        ++_reshapes;
     }
     template <class Listener>
     void IgnoreShape(Key key, const Listener& listener) {
@@ -147,8 +148,7 @@ private:
     struct PassScope {
         explicit PassScope(EventDispatcher& d) : dispatcher(d) { ++dispatcher._passDepth; }
         ~PassScope() {
-            if (--dispatcher._passDepth == 0 && (!dispatcher._retired.empty() || !dispatcher._retiredInfos.empty()))
-                dispatcher.ReleaseRetired();
+            if (--dispatcher._passDepth == 0 && dispatcher._holdsRetired) dispatcher.ReleaseRetired();
         }
         EventDispatcher& dispatcher;
     };
@@ -157,16 +157,21 @@ private:
         if constexpr (std::is_integral_v<T>) {
             // Hot numeric keys skip the table: records live on the heap, so a cached pointer stays
             // good until its key is forgotten.
-            CacheSlot& slot = _cache[CacheIndex(key)];
-            if (slot.info && slot.key == key) return slot.info;
-            auto it = events.find(key);
-            if (it == events.end()) return nullptr;
-            slot = CacheSlot{key, it->second.get()};
-            return slot.info;
+            const CacheSlot& slot = _cache[CacheIndex(key)];
+            if (slot.info && slot.key == key) [[likely]]
+                return slot.info;
+            return FindAndCache(key);
         } else {
             auto it = events.find(key);
             return it == events.end() ? nullptr : it->second.get();
         }
+    }
+    // Kept out of the dispatch path, which then need not spill the key for the table's lookup.
+    [[gnu::noinline]] EventInfo* FindAndCache(Key key) {
+        auto it = events.find(key);
+        if (it == events.end()) return nullptr;
+        _cache[CacheIndex(key)] = CacheSlot{key, it->second.get()};
+        return it->second.get();
     }
     static std::size_t CacheIndex(Key key) {
         return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits));
@@ -178,40 +183,61 @@ private:
         }
     }
 
-    // One pass: the length is read at every step, so listeners added meanwhile run in this pass;
-    // empty and dead entries are removed where the pass meets them (the position stays).
+    // One pass: listeners added meanwhile run in this pass; empty and dead entries are removed where
+    // the pass meets them (the position stays). The list's place and length are read again only
+    // after a call that changed the shape of some list, which keeps the common step to one test.
     template <class Listener, class... A>
     int Pass(ListenerList<Listener>& list, const A&... args) {
-        std::size_t i = 0;
-        // Compared as positions, not as a count, to spare a division by the element size per step.
-        while (list.items.data() + i < list.items.data() + list.items.size()) {
-            Listener& l = list.items[i];
-            if (l.IsEmpty()) {
-                list.items.erase(list.items.begin() + static_cast<std::ptrdiff_t>(i));
-                --list.holes;
-                continue;
+        Listener* begin = list.items.data();
+        Listener* at = begin;
+        Listener* end = begin + list.items.size();
+        std::uint64_t seen = _reshapes;
+        // Compared as positions: a nested pass may have shortened the list below the position.
+        while (at < end) {
+            Listener& l = *at;
+            if (!l.IsEmpty() && !l.IsDead()) [[likely]] {
+                // The slot may move (or be emptied) during the call; the callable it ran stays alive.
+                l.InvokeUnchecked(args...);
+                ++at;
+                if (_reshapes == seen) [[likely]]
+                    continue;
+            } else {
+                if (l.IsEmpty())
+                    --list.holes;
+                else
+                    Retire(std::move(l));
+                list.items.erase(list.items.begin() + (at - begin));
+                ++_reshapes;
             }
-            if (l.IsDead()) {
-                Retire(std::move(l));
-                list.items.erase(list.items.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
-            }
-            // The slot may move (or be emptied) during the call; the callable it ran stays alive.
-            l.InvokeUnchecked(args...);
-            ++i;
+            const std::ptrdiff_t position = at - begin;
+            seen = _reshapes;
+            begin = list.items.data();
+            at = begin + position;
+            end = begin + list.items.size();
         }
-        return static_cast<int>(i);
+        return static_cast<int>(at - begin);
+    }
+
+    void Compact(EventInfo& info) {
+        if (info.holes == 0) return;
+        info.Compact();
+        ++_reshapes;
     }
 
     template <class Listener>
     void Retire(Listener&& listener) {
-        if (_passDepth > 0) _retired.push_back(std::make_shared<Listener>(std::move(listener)));
+        if (_passDepth == 0) return;
+        _retired.push_back(std::make_shared<Listener>(std::move(listener)));
+        _holdsRetired = true;
     }
     void RetireInfo(std::unique_ptr<EventInfo> info) {
-        if (_passDepth > 0) _retiredInfos.push_back(std::move(info));
+        if (_passDepth == 0) return;
+        _retiredInfos.push_back(std::move(info));
+        _holdsRetired = true;
     }
     void ReleaseRetired() {
         // Moved out first: destroying a listener may run code that dispatches again.
+        _holdsRetired = false;
         auto retired = std::move(_retired);
         auto infos = std::move(_retiredInfos);
         _retired.clear();
@@ -229,8 +255,12 @@ private:
     typename internal::KeyTraits<T>::Map events;
     Cache _cache{};
     int _passDepth = 0;
+    // Counts every insertion into and removal from a listener vector, so that a pass can tell
+    // whether the list it walks may have moved.
+    std::uint64_t _reshapes = 0;
     std::vector<std::shared_ptr<void>> _retired;
     std::vector<std::unique_ptr<EventInfo>> _retiredInfos;
+    bool _holdsRetired = false;  // either list above is not empty: one test at the end of a dispatch
 };
 
 }  // namespace Framework::Event

@@ -183,14 +183,18 @@ Engine::Routine CheckZipAssets::DownloadFile() {
                 co_await TransferInRanges(address, ranged);
                 if (!ranged.refused) {
                     const std::uint64_t onDisk = FileLength(savePath);
-                    if (!ranged.failed && onDisk == fileSize) {
+                    auto refused = std::make_shared<std::string>();
+                    if (!ranged.failed && onDisk == fileSize && ReleaseSignature::enabled())
+                        co_await CheckSignature(address, savePath, refused);
+                    if (!ranged.failed && onDisk == fileSize && refused->empty()) {
                         DownloadProgressChanged.Raise(DownloadProgressEventArgs{onDisk, fileSize, 0});
                         DownloadProgressCompleted.Raise();
                         co_return;
                     }
-                    lastError = ranged.failed ? ranged.error
-                                              : address + ": the archive ends at byte " + std::to_string(onDisk) +
-                                                    " of " + std::to_string(fileSize);
+                    lastError = !refused->empty() ? *refused
+                                : ranged.failed   ? ranged.error
+                                                  : address + ": the archive ends at byte " + std::to_string(onDisk) +
+                                                      " of " + std::to_string(fileSize);
                     Framework::Log::RD::Log(lastError);
                     ++remoteUrlIndex;
                     continue;

@@ -104,6 +104,14 @@ std::string ServeBase(BackgroundProcess& server) {
     return base;
 }
 
+std::string StartServe(std::unique_ptr<BackgroundProcess>& server, const std::string& root,
+                       const std::vector<std::string>& extra) {
+    std::vector<std::string> args{HotbootBinary(), "serve", root, "--port", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    server = std::make_unique<BackgroundProcess>(args);
+    return ServeBase(*server);
+}
+
 std::string HotbootBinary() { return std::string(HOTBOOT_BINARY_DIR) + "/apps/hotboot/hotboot"; }
 
 ProcessResult RunHotboot(std::vector<std::string> args, const ProcessOptions& options) {

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,5 +65,8 @@ private:
 // The base address `hotboot serve` announces on its first line, without a trailing slash; empty
 // when the line does not come.
 std::string ServeBase(BackgroundProcess& server);
+// Starts `hotboot serve ROOT --port 0 EXTRA...` into server; the address it announces (ServeBase).
+std::string StartServe(std::unique_ptr<BackgroundProcess>& server, const std::string& root,
+                       const std::vector<std::string>& extra = {});
 
 }  // namespace TestSupport

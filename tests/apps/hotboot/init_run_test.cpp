@@ -30,9 +30,7 @@ class InitRun : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(cdn());
-        server = std::make_unique<TestSupport::BackgroundProcess>(
-            std::vector<std::string>{TestSupport::HotbootBinary(), "serve", cdn().string(), "--port", "0"});
-        base = TestSupport::ServeBase(*server);
+        base = TestSupport::StartServe(server, cdn().string());
         ASSERT_FALSE(base.empty()) << "hotboot serve did not announce its address";
     }
 

@@ -34,9 +34,7 @@ class ReleaseSignatureRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(cdn());
-        server = std::make_unique<TestSupport::BackgroundProcess>(std::vector<std::string>{
-            TestSupport::HotbootBinary(), "serve", cdn().string(), "--port", "0", "--access-log", accessLog().string()});
-        base = TestSupport::ServeBase(*server);
+        base = TestSupport::StartServe(server, cdn().string(), {"--access-log", accessLog().string()});
         ASSERT_FALSE(base.empty()) << "hotboot serve did not announce its address";
 
         for (int i = 0; i < 3; ++i) Content("base", "f" + std::to_string(i) + ".bundle", Original(i));
@@ -165,6 +163,28 @@ TEST_F(ReleaseSignatureRunTest, ATamperedDocumentOrSignatureIsRefusedAndNeverUse
     EXPECT_TRUE(WasRequested("/zip/1/zipFile.zip.sig"));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadFile(res() / ("f" + std::to_string(i) + ".bundle")), Original(i));
     EXPECT_EQ(Setting("releaseResv"), "2");
+}
+
+// With parallel transfers an archive above a megabyte arrives in ranges; it is checked the same.
+TEST_F(ReleaseSignatureRunTest, AnArchiveFetchedInRangesIsCheckedToo) {
+    auto build = nlohmann::json::parse(ReadFile(dir.path() / "build.json"));
+    build["update"]["concurrency"] = 8;
+    WriteFile(dir.path() / "build.json", build.dump());
+    Content("base", "f0.bundle", TestSupport::Noise(3u << 20, 7));
+    Publish(2, {"--zip", "1"});
+    const std::string archive = ReadFile(cdn() / "zip/1/zipFile.zip");
+    Tamper(cdn() / "zip/1/zipFile.zip");
+    const auto tampered = Run("confirm,close");
+    EXPECT_NE(tampered.exitCode, 0);
+    EXPECT_TRUE(Has(tampered.err, "refused the archive " + base + "/zip/1/zipFile.zip: the signature does not verify"))
+        << tampered.err;
+    EXPECT_FALSE(fs::exists(res() / "f0.bundle"));
+    EXPECT_FALSE(fs::exists(res() / "zipFile.zip"));
+
+    WriteFile(cdn() / "zip/1/zipFile.zip", archive);
+    const auto good = Run("confirm");
+    ASSERT_EQ(good.exitCode, 0) << good.out << good.err;
+    EXPECT_EQ(ReadFile(res() / "f0.bundle"), TestSupport::Noise(3u << 20, 7));
 }
 
 // An update whose manifest was changed is refused without replacing the manifest or any file; the

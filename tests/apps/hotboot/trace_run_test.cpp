@@ -136,9 +136,7 @@ class TraceRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(cdn());
-        server = std::make_unique<TestSupport::BackgroundProcess>(
-            std::vector<std::string>{TestSupport::HotbootBinary(), "serve", cdn().string(), "--port", "0"});
-        base = TestSupport::ServeBase(*server);
+        base = TestSupport::StartServe(server, cdn().string());
         ASSERT_FALSE(base.empty()) << "hotboot serve did not announce its address";
         for (int i = 0; i < 3; ++i) Content("f" + std::to_string(i) + ".bundle", std::string(20000, 'a' + i));
         UpdateBuild::WriteClient(dir.path(), base);

@@ -32,9 +32,7 @@ class UpdateRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(cdn());
-        server = std::make_unique<TestSupport::BackgroundProcess>(
-            std::vector<std::string>{TestSupport::HotbootBinary(), "serve", cdn().string(), "--port", "0"});
-        base = TestSupport::ServeBase(*server);
+        base = TestSupport::StartServe(server, cdn().string());
         ASSERT_FALSE(base.empty()) << "hotboot serve did not announce its address";
 
         for (int i = 0; i < 5; ++i) Content("base", "f" + std::to_string(i) + ".bundle", Original(i));
@@ -57,6 +55,15 @@ protected:
 
     void Content(const std::string& pkg, const std::string& name, const std::string& body) {
         WriteFile(dir.path() / "content" / pkg / name, body);
+    }
+    // The settings a start leaves when it stopped partway through archive 1 of `size` bytes.
+    void RecordArchiveInProgress(std::size_t size) {
+        for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"zipPartVersion", "1"}, {"zipPartSize", std::to_string(size)}})
+            ASSERT_EQ(RunProcess({TestSupport::HotbootBinary(), "settings", "set", key, value, "--type", "string",
+                                  "--data", (dir.path() / "data").string()})
+                          .exitCode,
+                      0);
     }
     void WriteBuild() { WriteFile(dir.path() / "build.json", UpdateBuild::BuildFile(base + "/versions.json")); }
     // The bundle manifest and the entry scene's bundle, built into the package.
@@ -154,12 +161,7 @@ TEST_F(UpdateRunTest, AnInterruptedArchiveResumesFromTheBytesOnDisk) {
     const std::string archive = ReadFile(cdn() / "zip/1/zipFile.zip");
     const std::size_t kept = archive.size() / 3;
     WriteFile(res() / "zipFile.zip", archive.substr(0, kept));
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"zipPartVersion", "1"}, {"zipPartSize", std::to_string(archive.size())}})
-        ASSERT_EQ(RunProcess({TestSupport::HotbootBinary(), "settings", "set", key, value, "--type", "string", "--data",
-                              (dir.path() / "data").string()})
-                      .exitCode,
-                  0);
+    ASSERT_NO_FATAL_FAILURE(RecordArchiveInProgress(archive.size()));
     const auto run = Run("");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(Lines(run.out, "question: ").empty()) << "a partly downloaded archive resumes without asking";
@@ -183,12 +185,7 @@ TEST_F(UpdateRunTest, AServerThatAnswersARangeWithTheWholeArchiveHasItWrittenFro
     const std::size_t kept = archive.size() / 3;
     // Bytes that are not the archive's: appending the whole answer after them would corrupt it.
     WriteFile(res() / "zipFile.zip", std::string(kept, 'x'));
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"zipPartVersion", "1"}, {"zipPartSize", std::to_string(archive.size())}})
-        ASSERT_EQ(RunProcess({TestSupport::HotbootBinary(), "settings", "set", key, value, "--type", "string", "--data",
-                              (dir.path() / "data").string()})
-                      .exitCode,
-                  0);
+    ASSERT_NO_FATAL_FAILURE(RecordArchiveInProgress(archive.size()));
     const auto run = Run("");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(Has(run.err, "Download zip file from " + plainBase + "/zip/1/zipFile.zip")) << run.err;

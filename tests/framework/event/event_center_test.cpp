@@ -123,6 +123,28 @@ TEST_F(EventCenterTest, ListenersAddedDuringThePassMayMoveTheListWhileOneRuns) {
     EXPECT_EQ(calls, std::vector<std::string>{"first:0"});
 }
 
+TEST_F(EventCenterTest, ANestedPassThatShortensTheListEndsTheOuterOneWithoutRepeats) {
+    // The nested dispatch drops the two emptied slots in front of the running listener: the outer
+    // pass must not read past the shortened list and call "d" a second time.
+    const Callback a = Record("a");
+    const Callback b = Record("b");
+    bool nested = false;
+    EventCenter::Observe(1u, a);
+    EventCenter::Observe(1u, b);
+    EventCenter::Observe(1u, Callback([&] {
+        calls.push_back("c");
+        if (nested) return;
+        nested = true;
+        EventCenter::Ignore(1u, a);
+        EventCenter::Ignore(1u, b);
+        EXPECT_EQ(EventCenter::Dispatch(1u), 2);
+    }));
+    EventCenter::Observe(1u, Record("d"));
+    EXPECT_EQ(EventCenter::Dispatch(1u), 3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "c", "c", "d"}));
+    EXPECT_EQ(EventCenter::Dispatch(1u), 2);
+}
+
 TEST_F(EventCenterTest, AListenerIgnoredBeforeItsTurnIsNotCalled) {
     const Callback c = Record("C");
     EventCenter::Observe(1u, Callback([&] {
