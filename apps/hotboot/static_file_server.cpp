@@ -179,6 +179,7 @@ struct StaticFileServer::Impl {
     void AnswerFile(Connection& connection, const RequestHead& request, bool keepAlive);
     void AnswerError(Connection& connection, int status, bool keepAlive, const std::string& extraFields = "");
     void AnswerNotModified(Connection& connection, bool keepAlive, const std::string& cacheFields);
+    void SendText(Connection& connection, int status, std::string text, std::uint64_t bodyBytes, bool keepAlive);
     std::string StatusHead(int status, const std::string& contentType, std::uint64_t length, bool keepAlive,
                            const std::string& extraFields) const;
     void Write(Connection& connection);
@@ -482,17 +483,10 @@ void StaticFileServer::Impl::AnswerError(Connection& connection, int status, boo
         body += "\n";
     }
     if (status == 500) body = "cannot read file\n";
-    connection.closeAfterAnswer = !keepAlive;
-    connection.pieces.clear();
-    connection.pieces.push_back({StatusHead(status, body.empty() ? "" : "text/plain", body.size(), keepAlive, extraFields) +
-                                 (connection.headRequest ? "" : body)});
-    LogAccess(connection, status, connection.headRequest ? 0 : body.size());
-    connection.file.Reset();
-    connection.piece = connection.textSent = 0;
-    connection.fileSent = 0;
-    connection.state = Connection::State::Sending;
-    connection.since = now();
-    Write(connection);
+    SendText(connection, status,
+             StatusHead(status, body.empty() ? "" : "text/plain", body.size(), keepAlive, extraFields) +
+                 (connection.headRequest ? "" : body),
+             connection.headRequest ? 0 : body.size(), keepAlive);
 }
 
 void StaticFileServer::Impl::AnswerNotModified(Connection& connection, bool keepAlive, const std::string& cacheFields) {
@@ -502,10 +496,16 @@ void StaticFileServer::Impl::AnswerNotModified(Connection& connection, bool keep
         head += "Connection: keep-alive\r\nKeep-Alive: timeout=" + std::to_string(limits.idleTimeout.count() / 1000) + "\r\n";
     else
         head += "Connection: close\r\n";
+    SendText(connection, 304, head + "\r\n", 0, keepAlive);
+}
+
+// Sends an answer that is all text (no file part); the access log counts `bodyBytes`.
+void StaticFileServer::Impl::SendText(Connection& connection, int status, std::string text, std::uint64_t bodyBytes,
+                                      bool keepAlive) {
     connection.closeAfterAnswer = !keepAlive;
     connection.pieces.clear();
-    connection.pieces.push_back({head + "\r\n"});
-    LogAccess(connection, 304, 0);
+    connection.pieces.push_back({std::move(text)});
+    LogAccess(connection, status, bodyBytes);
     connection.file.Reset();
     connection.piece = connection.textSent = 0;
     connection.fileSent = 0;

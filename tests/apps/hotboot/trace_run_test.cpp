@@ -145,11 +145,7 @@ protected:
     fs::path cdn() const { return dir.path() / "cdn"; }
     void Content(const std::string& name, const std::string& body) { WriteFile(dir.path() / "content" / "base" / name, body); }
     void Publish(int resv, std::vector<std::string> extra) {
-        std::vector<std::string> argv = {TestSupport::HotbootBinary(), "publish", (dir.path() / "content").string(),
-                                         "--out", cdn().string(), "--version", "1.0.0", "--resv", std::to_string(resv),
-                                         "--package", (dir.path() / "package").string()};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        const auto result = RunProcess(argv);
+        const auto result = UpdateBuild::Publish(dir.path(), cdn(), resv, extra);
         ASSERT_EQ(result.exitCode, 0) << result.err;
     }
     std::vector<std::string> RunArgs(const fs::path& trace) const {

@@ -13,6 +13,7 @@
 #include "engine/platform/files.hpp"
 #include "framework/core/util.hpp"
 #include "tests/support/launcher_package.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace UpdateBuild {
@@ -77,6 +78,17 @@ inline void WriteClient(const std::filesystem::path& dir, const std::string& bas
     WriteEntrySceneBundle(dir / "package" / Framework::Util::GetPlatformName(), R"({"objects": [{"name": "Ready"}]})");
     CopySignedDemoCode(dir / "package");
     TestSupport::CopyLauncherBundle(dir / "package");
+}
+
+// `hotboot publish` of `dir`/content as version 1.0.0, resource version `resv`, into `cdn`, with the
+// package `dir`/package and the options in `extra`.
+inline TestSupport::ProcessResult Publish(const std::filesystem::path& dir, const std::filesystem::path& cdn, int resv,
+                                          const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv = {TestSupport::HotbootBinary(), "publish", (dir / "content").string(),
+                                     "--out", cdn.string(), "--version", "1.0.0", "--resv", std::to_string(resv),
+                                     "--package", (dir / "package").string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return TestSupport::RunProcess(argv);
 }
 
 // The run's clock becomes the manual one while this lives: waits of seconds pass in frames.
