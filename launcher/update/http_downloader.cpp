@@ -276,8 +276,9 @@ Engine::Routine HttpDownloader::Transfer() {
             co_await first;
             continue;
         }
-        // A file of its own in each frame.
-        if (reportFrame == Engine::Time::frameCount()) {
+        // One request at a time: a file of its own in each frame. With several in flight, every
+        // file stored by now is reported in this frame, so that frames do not pace the transfers.
+        if (inOrder && reportFrame == Engine::Time::frameCount()) {
             co_await NextFrameAtOnce();
             continue;
         }
